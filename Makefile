@@ -1,0 +1,22 @@
+# Thin wrapper around CMake.
+BUILD      ?= build
+BUILD_TYPE ?= Release
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all configure test demo bench fuzz clean
+
+all: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+configure:
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+test: all
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+demo: all
+	@test -f $(BUILD)/board/USERS || $(BUILD)/mkboard $(BUILD)/board
+	$(BUILD)/taltuchk $(BUILD)/board
+
+clean:
+	rm -rf $(BUILD)

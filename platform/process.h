@@ -1,0 +1,36 @@
+// Command line, the end of the program and the run-time error report.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace taltu {
+
+// Thrown to end the program: unwinds to the entry, which restores the terminal, prints
+// the report (when there is one) and returns the code. Nothing may catch it on the way.
+struct ProgramExit {
+  int code = 0;
+  std::string stdoutReport;  // e.g. "Runtime error 002 at 4F3A:0057.\n"
+  std::string stderrReport;  // one plain line naming file, operation and reason
+};
+
+void SetProgramArgs(std::vector<std::string> args);  // args[0] is the first argument
+std::uint16_t ArgCount();
+std::string ArgText(std::uint16_t index);  // 1-based; "" when absent
+
+// Ends the program with the exit code (throws ProgramExit).
+[[noreturn]] void TerminateProgram(int code);
+
+// The location text "XXXX:XXXX" of a check site: stable for a given site and distinct
+// between sites (a hash of the source file's name, then the line).
+std::string CheckSiteText(const std::source_location& site);
+
+// Ends the program with "Runtime error NNN at XXXX:XXXX." on standard output, the
+// detail line on standard error and NNN as exit code.
+[[noreturn]] void RunError(int number, std::string_view detail,
+                           const std::source_location& site = std::source_location::current());
+
+}  // namespace taltu
