@@ -63,6 +63,8 @@ KeyCode ConReadKey();
 // The first call switches the console to screen mode.
 ScreenMemory& ScreenBufferAt(std::uint16_t segment);
 
+// The screen buffer as it is, without switching modes (for tests and diagnostics).
+const ScreenMemory& ConScreenPeek();
 // True once the console has switched from line mode to screen mode.
 bool ConInScreenMode();
 // Switches to screen mode now if not yet (the first screen operation does it anyway).

@@ -1,0 +1,264 @@
+#include "platform/console.h"
+
+#include <csignal>
+#include <cstring>
+
+#include "platform/bios.h"
+#include "platform/console_backend.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace taltu {
+
+std::uint8_t ConAttr = 7;
+std::uint16_t ConRegionMin = 0;
+std::uint16_t ConRegionMax = ((kScreenRows - 1) << 8) | (kScreenColumns - 1);
+bool ConDirectOutput = false;
+
+namespace {
+
+struct ConsoleCore {
+  ConsoleBackend* backend = nullptr;
+  ScreenMemory screen{};
+  int cursorColumn = 1;  // absolute, 1-based
+  int cursorRow = 1;
+  bool screenMode = false;
+  bool finished = false;
+  bool scanPending = false;
+  std::uint8_t pendingScan = 0;
+  std::uint16_t cursorShape = kDefaultCursorShape;
+  bool mono = false;
+  bool insertLock = false;
+};
+
+ConsoleCore g_core;
+volatile std::sig_atomic_t g_breakRequested = 0;
+
+int RegionLeft() { return (ConRegionMin & 0xFF) + 1; }
+int RegionTop() { return (ConRegionMin >> 8) + 1; }
+int RegionRight() { return (ConRegionMax & 0xFF) + 1; }
+int RegionBottom() { return (ConRegionMax >> 8) + 1; }
+
+std::uint8_t* CellAt(int column, int row) {
+  return &g_core.screen[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1)) * 2];
+}
+
+void BlankRow(int row, int left, int right) {
+  for (int c = left; c <= right; ++c) {
+    std::uint8_t* cell = CellAt(c, row);
+    cell[0] = ' ';
+    cell[1] = ConAttr;
+  }
+}
+
+// The region's rows move up by one; the new bottom row is blank in ConAttr.
+void ScrollRegionUp() {
+  const int left = RegionLeft();
+  const int right = RegionRight();
+  const std::size_t bytes = static_cast<std::size_t>(right - left + 1) * 2;
+  for (int row = RegionTop(); row < RegionBottom(); ++row) {
+    std::memmove(CellAt(left, row), CellAt(left, row + 1), bytes);
+  }
+  BlankRow(RegionBottom(), left, right);
+}
+
+void LineFeed() {
+  if (g_core.cursorRow >= RegionBottom()) {
+    ScrollRegionUp();
+    g_core.cursorRow = RegionBottom();
+  } else {
+    ++g_core.cursorRow;
+  }
+}
+
+[[noreturn]] void TakeBreak();
+
+// Ctrl-Break takes effect at the next key read or text write.
+void CheckBreak() {
+  if (g_breakRequested) TakeBreak();
+}
+
+void WriteScreenText(std::string_view text) {
+  ConEnsureScreenMode();
+  for (char ch : text) {
+    // Every byte is a glyph: data from the user files cannot move the cursor.
+    std::uint8_t* cell = CellAt(g_core.cursorColumn, g_core.cursorRow);
+    cell[0] = static_cast<std::uint8_t>(ch);
+    cell[1] = ConAttr;
+    if (++g_core.cursorColumn > RegionRight()) {
+      g_core.cursorColumn = RegionLeft();
+      LineFeed();
+    }
+  }
+}
+
+void WriteText(std::string_view text, bool lineEnd) {
+  CheckBreak();
+  if (!g_core.screenMode) {
+    std::string out(text);
+    if (lineEnd) out += '\n';
+    if (!g_core.backend->WriteLineModeText(out)) {
+      RunError(kErrShortWrite, "cannot write to standard output");
+    }
+    return;
+  }
+  WriteScreenText(text);
+  if (lineEnd) {
+    g_core.cursorColumn = RegionLeft();
+    LineFeed();
+  }
+}
+
+void TakeBreak() {
+  g_breakRequested = 0;
+  g_core.scanPending = false;
+  // The break is reported where the console writes, then the program ends.
+  if (!g_core.screenMode) {
+    g_core.backend->WriteLineModeText("^C\n");
+  } else {
+    WriteScreenText("^C");
+    g_core.cursorColumn = RegionLeft();
+    LineFeed();
+  }
+  TerminateProgram(255);
+}
+
+}  // namespace
+
+void ConInit(ConsoleBackend& backend) {
+  g_core = ConsoleCore{};
+  g_core.backend = &backend;
+  g_core.mono = backend.IsMono();
+  for (std::size_t i = 0; i < g_core.screen.size(); i += 2) {
+    g_core.screen[i] = ' ';
+    g_core.screen[i + 1] = 7;
+  }
+  ConRegionMin = 0;
+  ConRegionMax = ((kScreenRows - 1) << 8) | (kScreenColumns - 1);
+  ConAttr = CellAt(1, 1)[1] & 0x7F;
+  ConDirectOutput = true;
+  g_breakRequested = 0;
+}
+
+ConsoleBackend& ConBackend() { return *g_core.backend; }
+
+void ConSetRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2) {
+  if (x1 < 1 || x1 > x2 || x2 > kScreenColumns || y1 < 1 || y1 > y2 || y2 > kScreenRows) return;
+  ConRegionMin = static_cast<std::uint16_t>(((y1 - 1) << 8) | (x1 - 1));
+  ConRegionMax = static_cast<std::uint16_t>(((y2 - 1) << 8) | (x2 - 1));
+  g_core.cursorColumn = x1;
+  g_core.cursorRow = y1;
+}
+
+void ConClearRegion() {
+  ConEnsureScreenMode();
+  for (int row = RegionTop(); row <= RegionBottom(); ++row) BlankRow(row, RegionLeft(), RegionRight());
+  g_core.cursorColumn = RegionLeft();
+  g_core.cursorRow = RegionTop();
+}
+
+void ConMoveTo(std::uint8_t column, std::uint8_t row) {
+  ConEnsureScreenMode();
+  const int x = RegionLeft() + column - 1;
+  const int y = RegionTop() + row - 1;
+  if (column < 1 || row < 1 || x > RegionRight() || y > RegionBottom()) return;
+  g_core.cursorColumn = x;
+  g_core.cursorRow = y;
+}
+
+std::uint8_t ConColumn() { return static_cast<std::uint8_t>(g_core.cursorColumn - RegionLeft() + 1); }
+std::uint8_t ConRow() { return static_cast<std::uint8_t>(g_core.cursorRow - RegionTop() + 1); }
+
+void ConSetFore(std::uint8_t colour) {
+  ConAttr = static_cast<std::uint8_t>((ConAttr & 0x70) | (colour & 0x0F) | (colour > 15 ? 0x80 : 0));
+}
+
+void ConSetBack(std::uint8_t colour) {
+  ConAttr = static_cast<std::uint8_t>((ConAttr & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void ConWrite(std::string_view text) { WriteText(text, false); }
+void ConWriteLine(std::string_view text) { WriteText(text, true); }
+
+std::uint8_t ConGetChar() {
+  CheckBreak();
+  if (g_core.scanPending) {
+    g_core.scanPending = false;
+    return g_core.pendingScan;
+  }
+  ConFlush();
+  const KeyInput input = g_core.backend->ReadKey();
+  switch (input.kind) {
+    case KeyInput::Kind::Break:
+      TakeBreak();
+    case KeyInput::Kind::Hangup:
+      TerminateProgram(255);
+    case KeyInput::Kind::Key:
+      break;
+  }
+  if (input.key == KeyIns) g_core.insertLock = !g_core.insertLock;
+  if (input.key >= 256) {
+    g_core.scanPending = true;
+    g_core.pendingScan = static_cast<std::uint8_t>(input.key - 256);
+    return 0;
+  }
+  return static_cast<std::uint8_t>(input.key);
+}
+
+bool ConCharWaiting() { return g_core.scanPending; }
+
+void ConToneOn(std::uint16_t hertz) {
+  if (hertz > 18) g_core.backend->ToneOn(hertz);
+}
+
+void ConToneOff() { g_core.backend->ToneOff(); }
+
+void ConPause(std::uint16_t milliseconds) {
+  if (milliseconds == 0) return;
+  ConFlush();
+  g_core.backend->Pause(milliseconds);
+}
+
+KeyCode ConReadKey() {
+  const std::uint8_t c = ConGetChar();
+  if (c == 0 && ConCharWaiting()) return static_cast<KeyCode>(256 + ConGetChar());
+  return c;
+}
+
+ScreenMemory& ScreenBufferAt(std::uint16_t /*segment*/) {
+  ConEnsureScreenMode();
+  return g_core.screen;
+}
+
+const ScreenMemory& ConScreenPeek() { return g_core.screen; }
+
+bool ConInScreenMode() { return g_core.screenMode; }
+
+void ConEnsureScreenMode() {
+  if (g_core.screenMode) return;
+  g_core.backend->EnterScreenMode();
+  g_core.screenMode = true;
+}
+
+void ConFlush() {
+  if (g_core.screenMode && !g_core.finished) {
+    g_core.backend->Present(g_core.screen, g_core.cursorColumn, g_core.cursorRow, g_core.cursorShape);
+  }
+}
+
+void ConFinish() {
+  if (!g_core.screenMode || g_core.finished || g_core.backend == nullptr) return;
+  g_core.finished = true;
+  g_core.backend->Finish(g_core.screen);
+}
+
+void ConRequestBreak() { g_breakRequested = 1; }
+
+std::uint16_t CursorShapeGet() { return g_core.cursorShape; }
+void CursorShapeSet(std::uint16_t shape) { g_core.cursorShape = shape; }
+bool AdapterIsMono() { return g_core.mono; }
+bool InsertLockOn() { return g_core.insertLock; }
+void SetInsertLock(bool on) { g_core.insertLock = on; }
+std::uint16_t VideoSegment() { return g_core.mono ? 0xB000 : 0xB800; }
+
+}  // namespace taltu
