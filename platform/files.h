@@ -45,7 +45,9 @@ std::string ResolveHostPath(std::string_view dosPath);
 
 // Directory search, attribute masks as DOS: 63 every kind of entry, 47 all but
 // directories. DosLastError is 0 when an entry was found.
+inline constexpr std::uint8_t kAttrReadOnly = 1;  // not writable by us
 inline constexpr std::uint8_t kAttrDirectory = 16;
+inline constexpr std::uint8_t kAttrArchive = 32;  // every other file
 inline constexpr std::uint8_t kMaskAnyEntry = 63;
 inline constexpr std::uint8_t kMaskNoDirectories = 47;
 struct FoundEntry {
@@ -71,7 +73,10 @@ class RecordFile {
   int fd_ = -1;
   std::uint16_t recordSize_ = 1;
   std::int64_t position_ = 0;
-  std::string path_;  // as given, for reports
+  std::string path_;      // as given (cut at kMaxPathLength), for reports
+  std::string hostPath_;  // as resolved on this system
+  bool readable_ = false;
+  bool writable_ = false;
 };
 
 using Site = std::source_location;
@@ -101,5 +106,11 @@ enum class FileOp { Open, Seek, Read, Write, Size, Close };
 inline constexpr int kInjectShortTransfer = -1;
 using FileFaultInjector = std::function<int(FileOp op, const std::string& path)>;
 void SetFileFaultInjector(FileFaultInjector injector);  // empty function: none
+
+// Operations attempted per kind since the last reset (injected failures included), so
+// that a test can fail each one of a run in turn.
+inline constexpr std::size_t kFileOpKinds = 6;
+std::uint64_t FileOperationCount(FileOp op);
+void ResetFileOperationCounts();
 
 }  // namespace taltu

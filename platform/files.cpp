@@ -1,0 +1,409 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "platform/process.h"
+
+namespace taltu {
+
+std::uint8_t ShareMode = 2;
+int DosLastError = 0;
+
+namespace {
+
+FileFaultInjector g_injector;
+std::array<std::uint64_t, kFileOpKinds> g_opCounts{};
+
+// Counts the operation and asks the injector, if any: 0 means go ahead.
+int BeforeOperation(FileOp op, const std::string& path) {
+  ++g_opCounts[static_cast<std::size_t>(op)];
+  return g_injector ? g_injector(op, path) : 0;
+}
+
+std::string CutPath(std::string_view path) {
+  return std::string(path.substr(0, std::min(path.size(), kMaxPathLength)));
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool NameExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The smallest name in directory dir that equals name but for ASCII case, or "".
+std::string FindCaseInsensitive(const std::string& dir, std::string_view name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  while (const dirent* entry = ::readdir(d)) {
+    std::string_view candidate = entry->d_name;
+    if (EqualsIgnoringCase(candidate, name) && (best.empty() || candidate < best)) {
+      best = candidate;
+    }
+  }
+  ::closedir(d);
+  return best;
+}
+
+// The directory part of a host path, "" for the current directory.
+std::string HostParent(const std::string& hostPath) {
+  std::string p = hostPath;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const auto slash = p.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// DOS number for a refused open or probe of hostPath: a missing file inside a missing
+// directory is "path not found".
+int DosErrorForPath(int err, const std::string& hostPath) {
+  if (err == ENOENT && !IsDirectory(HostParent(hostPath))) return kErrPathNotFound;
+  return DosErrorFromErrno(err);
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// The file as the reports name it: as given, and the host path when it differs.
+std::string FileLabel(const std::string& given, const std::string& host) {
+  std::string label = Quoted(given);
+  if (host != given) label += " (" + Quoted(host) + ")";
+  return label;
+}
+
+[[noreturn]] void Refuse(int number, const std::string& what, const std::string& reason,
+                         const Site& site) {
+  RunError(number, what + ": " + reason, site);
+}
+
+}  // namespace
+
+struct RecordFileAccess {
+  static int& Fd(RecordFile& f) { return f.fd_; }
+  static std::uint16_t& RecordSize(RecordFile& f) { return f.recordSize_; }
+  static std::int64_t& Position(RecordFile& f) { return f.position_; }
+  static std::string& Path(RecordFile& f) { return f.path_; }
+  static std::string& HostPath(RecordFile& f) { return f.hostPath_; }
+  static bool& Readable(RecordFile& f) { return f.readable_; }
+  static bool& Writable(RecordFile& f) { return f.writable_; }
+};
+
+namespace {
+using Access = RecordFileAccess;
+
+std::string Label(RecordFile& f) { return FileLabel(Access::Path(f), Access::HostPath(f)); }
+
+// The open file, or run-time error 6 for an operation on a closed one.
+int OpenFd(RecordFile& f, const char* operation, const Site& site) {
+  const int fd = Access::Fd(f);
+  if (fd < 0) Refuse(kErrInvalidHandle, std::string(operation) + " of a file that is not open",
+                     std::strerror(EBADF), site);
+  return fd;
+}
+
+// Refuses an injected fault for an operation on an open file.
+void CheckInjected(int injected, RecordFile& f, const char* operation, const Site& site) {
+  if (injected > 0) {
+    Refuse(DosErrorFromErrno(injected), std::string(operation) + " " + Label(f),
+           std::strerror(injected), site);
+  }
+}
+
+std::int64_t FileSize(RecordFile& f, const char* operation, const Site& site) {
+  const int injected = BeforeOperation(FileOp::Size, Access::Path(f));
+  const int fd = OpenFd(f, operation, site);
+  CheckInjected(injected, f, operation, site);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    Refuse(DosErrorFromErrno(err), std::string(operation) + " " + Label(f), std::strerror(err),
+           site);
+  }
+  return st.st_size;
+}
+
+// A full disk shows on DOS as a write that stores fewer bytes than given.
+int WriteErrorNumber(int err) {
+  if (err == ENOSPC || err == EFBIG || err == EDQUOT) return kErrShortWrite;
+  return DosErrorFromErrno(err);
+}
+
+std::string Bytes(std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
+}  // namespace
+
+RecordFile::~RecordFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int DosErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT:
+      return kErrFileNotFound;
+    case ENOTDIR:
+      return kErrPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return kErrAccessDenied;
+    case EBADF:
+      return kErrInvalidHandle;
+    default:
+      return kErrGeneralFailure;
+  }
+}
+
+std::string ResolveHostPath(std::string_view dosPath) {
+  std::string path(dosPath);
+  std::replace(path.begin(), path.end(), '\\', '/');
+
+  std::string resolved;
+  std::size_t start = 0;
+  if (!path.empty() && path[0] == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  bool matching = true;  // once a component matches nothing, nothing below it can
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string component = path.substr(start, end - start);
+    const std::string dir = resolved;
+    if (matching && !component.empty() && component != "." && component != "..") {
+      if (!NameExists(dir + component)) {
+        std::string found = FindCaseInsensitive(dir, component);
+        if (found.empty()) {
+          matching = false;
+        } else {
+          component = std::move(found);
+        }
+      }
+    }
+    resolved += component;
+    if (end == path.size()) break;
+    resolved += '/';
+    start = end + 1;
+  }
+  return resolved;
+}
+
+FoundEntry FindFirstEntry(std::string_view path, std::uint8_t mask) {
+  const std::string host = ResolveHostPath(CutPath(path));
+  FoundEntry entry;
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
+    DosLastError = DosErrorForPath(errno, host);
+    return entry;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if ((mask & kAttrDirectory) == 0) {
+      DosLastError = kErrFileNotFound;
+      return entry;
+    }
+    entry.attributes = kAttrDirectory;
+  } else {
+    entry.attributes = ::access(host.c_str(), W_OK) == 0 ? kAttrArchive : kAttrReadOnly;
+  }
+  DosLastError = 0;
+  return entry;
+}
+
+void OpenRecordFile(RecordFile& file, std::string_view path, std::uint16_t recordSize,
+                    const Site& site) {
+  // Opening an open file starts over with the new one, as a reset of a DOS file does.
+  if (Access::Fd(file) >= 0) {
+    ::close(Access::Fd(file));
+    Access::Fd(file) = -1;
+  }
+  Access::Path(file) = CutPath(path);
+  Access::HostPath(file) = ResolveHostPath(Access::Path(file));
+  Access::RecordSize(file) = recordSize;
+  Access::Position(file) = 0;
+  const std::string& host = Access::HostPath(file);
+
+  const int injected = BeforeOperation(FileOp::Open, Access::Path(file));
+
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO must not hang the open
+  bool readable = true;
+  bool writable = false;
+  const char* modeText = "reading";
+  switch (ShareMode & 0x03) {
+    case 0:
+      flags |= O_RDONLY;
+      break;
+    case 1:
+      flags |= O_WRONLY;
+      readable = false;
+      writable = true;
+      modeText = "writing";
+      break;
+    case 2:
+      flags |= O_RDWR;
+      writable = true;
+      modeText = "reading and writing";
+      break;
+    default:
+      Refuse(kErrGeneralFailure, std::string("open ") + FileLabel(Access::Path(file), host),
+             "invalid open mode", site);
+  }
+  const std::string what = std::string("open ") + FileLabel(Access::Path(file), host) +
+                           " for " + modeText;
+  if (injected > 0) Refuse(DosErrorForPath(injected, host), what, std::strerror(injected), site);
+
+  int fd;
+  do {
+    fd = ::open(host.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int err = errno;
+    Refuse(DosErrorForPath(err, host), what, std::strerror(err), site);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool isDir = S_ISDIR(st.st_mode);
+    ::close(fd);
+    Refuse(kErrAccessDenied, what, isDir ? std::strerror(EISDIR) : "not a regular file", site);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  Access::Fd(file) = fd;
+  Access::Readable(file) = readable;
+  Access::Writable(file) = writable;
+}
+
+void SeekRecord(RecordFile& file, std::int32_t number, const Site& site) {
+  const int injected = BeforeOperation(FileOp::Seek, Access::Path(file));
+  OpenFd(file, "seek", site);
+  CheckInjected(injected, file, "seek in", site);
+  Access::Position(file) = static_cast<std::int64_t>(number) * Access::RecordSize(file);
+}
+
+void ReadBlock(RecordFile& file, std::span<std::uint8_t> buffer, std::uint16_t count,
+               const Site& site) {
+  const int injected = BeforeOperation(FileOp::Read, Access::Path(file));
+  const int fd = OpenFd(file, "read", site);
+  const std::int64_t position = Access::Position(file);
+  const std::string what = "read of " + Bytes(count) + " from " + Label(file) + " at byte " +
+                           std::to_string(position);
+  if (count > buffer.size()) {
+    Refuse(kErrGeneralFailure, what, "buffer of only " + Bytes(buffer.size()), site);
+  }
+  CheckInjected(injected, file, "read from", site);
+  if (!Access::Readable(file)) Refuse(kErrAccessDenied, what, "file is open for writing only", site);
+  if (position < 0) Refuse(kErrGeneralFailure, what, std::strerror(EINVAL), site);
+
+  const std::size_t wanted = injected == kInjectShortTransfer && count > 0 ? count - 1u : count;
+  std::size_t done = 0;
+  while (done < wanted) {
+    const ssize_t n = ::pread(fd, buffer.data() + done, wanted - done,
+                              static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      Refuse(DosErrorFromErrno(err), what, std::strerror(err), site);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  Access::Position(file) = position + static_cast<std::int64_t>(done);
+  if (done < count) {
+    Refuse(kErrShortRead, what, "got only " + Bytes(done) + " (end of file)", site);
+  }
+}
+
+void ReadRecord(RecordFile& file, std::span<std::uint8_t> buffer, const Site& site) {
+  ReadBlock(file, buffer, Access::RecordSize(file), site);
+}
+
+void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uint16_t count,
+                const Site& site) {
+  const int injected = BeforeOperation(FileOp::Write, Access::Path(file));
+  const int fd = OpenFd(file, "write", site);
+  const std::int64_t position = Access::Position(file);
+  const std::string what = "write of " + Bytes(count) + " to " + Label(file) + " at byte " +
+                           std::to_string(position);
+  if (count > buffer.size()) {
+    Refuse(kErrGeneralFailure, what, "buffer of only " + Bytes(buffer.size()), site);
+  }
+  if (injected > 0) Refuse(WriteErrorNumber(injected), what, std::strerror(injected), site);
+  if (!Access::Writable(file)) Refuse(kErrAccessDenied, what, "file is open for reading only", site);
+  if (position < 0) Refuse(kErrGeneralFailure, what, std::strerror(EINVAL), site);
+
+  const std::size_t wanted = injected == kInjectShortTransfer && count > 0 ? count - 1u : count;
+  std::size_t done = 0;
+  while (done < wanted) {
+    const ssize_t n = ::pwrite(fd, buffer.data() + done, wanted - done,
+                               static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      Refuse(WriteErrorNumber(err), what, std::string(std::strerror(err)) + " after " + Bytes(done),
+             site);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  Access::Position(file) = position + static_cast<std::int64_t>(done);
+  if (done < count) {
+    Refuse(kErrShortWrite, what, "stored only " + Bytes(done), site);
+  }
+}
+
+std::int32_t RecordCount(RecordFile& file, const Site& site) {
+  const std::int64_t size = FileSize(file, "size of", site);
+  const std::uint16_t recordSize = Access::RecordSize(file);
+  if (recordSize == 0) return 0;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(size / recordSize, INT32_MAX));
+}
+
+bool AtEnd(RecordFile& file, const Site& site) {
+  return Access::Position(file) >= FileSize(file, "end test of", site);
+}
+
+void CloseFile(RecordFile& file, const Site& site) {
+  const int injected = BeforeOperation(FileOp::Close, Access::Path(file));
+  const int fd = OpenFd(file, "close", site);
+  // The descriptor is gone after close() whatever it reports, EINTR included.
+  const int rc = ::close(fd);
+  const int err = errno;
+  Access::Fd(file) = -1;
+  CheckInjected(injected, file, "close", site);
+  if (rc != 0 && err != EINTR) {
+    Refuse(DosErrorFromErrno(err), "close " + Label(file), std::strerror(err), site);
+  }
+}
+
+void SetFileFaultInjector(FileFaultInjector injector) { g_injector = std::move(injector); }
+
+std::uint64_t FileOperationCount(FileOp op) { return g_opCounts[static_cast<std::size_t>(op)]; }
+
+void ResetFileOperationCounts() { g_opCounts.fill(0); }
+
+}  // namespace taltu
