@@ -1,0 +1,179 @@
+#include "screen/text_field.h"
+
+#include <string>
+
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "screen/field_output.h"
+
+namespace taltu {
+
+namespace {
+
+inline constexpr std::size_t kCaseTextCapacity = 80;
+inline constexpr std::size_t kWorkingCapacity = 255;
+// How far a text may grow past the field's width before it is cut back.
+inline constexpr int kGrowthAllowance = 10;
+
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsYesNo(char c) { return c == 'Y' || c == 'N'; }
+
+}  // namespace
+
+BoundedString UpperText(std::string_view text) {
+  BoundedString result(kCaseTextCapacity, text);
+  std::string changed(result.View());
+  for (char& c : changed) c = UpperChar(c);
+  result = changed;
+  return result;
+}
+
+char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
+
+BoundedString LowerText(std::string_view text) {
+  BoundedString result(kCaseTextCapacity, text);
+  std::string changed(result.View());
+  for (char& c : changed) c = LowerChar(c);
+  result = changed;
+  return result;
+}
+
+bool IsFieldExitKey(KeyCode key) {
+  switch (key) {
+    case KeyEnter: case KeyEsc: case KeyTab: case KeyShiftTab: case KeyUp: case KeyDown:
+    case KeyPgUp: case KeyPgDn: case KeyAltF: case KeyAltP: case KeyAltL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TextField::Init(std::uint8_t x, std::uint8_t y, std::uint8_t width, FieldMode mode,
+                     BoundedString& text) {
+  X = x;
+  Y = y;
+  Width = width;
+  Mode = mode;
+  switch (mode) {
+    case FieldYesNo:
+      Width = 1;
+      // A text that begins with an answer is kept as it is, case and length included.
+      if (text.Empty() || !IsYesNo(UpperChar(text[0]))) text = "";
+      break;
+    case FieldUpper:
+      text = UpperText(text);
+      break;
+    case FieldLower:
+      text = LowerText(text);
+      break;
+    case FieldNumeric: {
+      std::string digits;
+      for (char c : text.View()) {
+        if (IsDigit(c)) digits += c;
+      }
+      text = digits;
+      break;
+    }
+    case FieldPlain:
+      break;
+  }
+  TextRef = &text;
+}
+
+KeyCode TextField::GetKey() {
+  const std::uint8_t c = ConGetChar();
+  if (c == 0 && ConCharWaiting()) return ExtendedKey(ConGetChar());
+  return c;
+}
+
+KeyCode TextField::Edit() {
+  ShowCursor();
+  NormalCursor();
+  BoundedString text(kWorkingCapacity, *TextRef);
+  WritePaddedAttr(X, Y, Width, ConAttr, text);
+
+  // Region coordinates, kept wide so that the adjustment steps see true values.
+  const int first = X;
+  const int width = Width;
+  int cursor = first;
+  ConMoveTo(static_cast<std::uint8_t>(cursor), Y);
+  bool firstKey = true;
+  KeyCode key = 0;
+  bool finished = false;
+
+  while (!finished) {
+    if (InsertLockOn()) {
+      InsertCursor();
+    } else {
+      NormalCursor();
+    }
+    key = GetKey();
+    // 0-based index of the character under the cursor.
+    const auto under = [&] { return static_cast<std::size_t>(cursor - first); };
+    bool typed = false;
+
+    if (key >= 32 && key <= 127) {
+      if (firstKey) {
+        cursor = first;
+        text = "";
+      }
+      // Overwrite removes the character under the cursor even when the mode then
+      // refuses the key.
+      if (!InsertLockOn()) text.Erase(under(), 1);
+      const char c = static_cast<char>(key);
+      char accepted = 0;
+      switch (Mode) {
+        case FieldPlain: accepted = c; break;
+        case FieldYesNo: accepted = IsYesNo(UpperChar(c)) ? UpperChar(c) : 0; break;
+        case FieldUpper: accepted = UpperChar(c); break;
+        case FieldLower: accepted = LowerChar(c); break;
+        case FieldNumeric:
+          if (IsDigit(c) || (c == '-' && (firstKey || cursor == first))) accepted = c;
+          break;
+      }
+      if (accepted != 0) {
+        text.Insert(under(), std::string_view(&accepted, 1));
+        typed = true;
+      }
+    } else {
+      switch (key) {
+        case KeyLeft: case 19: --cursor; break;
+        case KeyRight: case 4: ++cursor; break;
+        case KeyDel: text.Erase(under(), 1); break;
+        case KeyBackspace:
+          if (cursor != first) {
+            text.Erase(under() - 1, 1);
+            --cursor;
+          }
+          break;
+        case KeyHome: case 1: cursor = first; break;
+        case KeyEnd: case 6: cursor = first + static_cast<int>(text.Length()); break;
+        default:
+          finished = IsFieldExitKey(key);
+          break;
+      }
+    }
+
+    const int length = static_cast<int>(text.Length());
+    if (typed) ++cursor;
+    if (cursor < first) cursor = first;
+    if (cursor > first + length) cursor = first + length;
+    if (cursor >= first + width) cursor = first + width - 1;
+    if (length > width + kGrowthAllowance) {
+      text.Erase(static_cast<std::size_t>(width + kGrowthAllowance - 1), 10);
+    }
+
+    WritePadded(X, Y, Width, text);
+    ConMoveTo(static_cast<std::uint8_t>(cursor), Y);
+    firstKey = false;
+  }
+
+  HideCursor();
+  if (key != KeyEsc) *TextRef = text;
+  return key;
+}
+
+}  // namespace taltu

@@ -1,0 +1,25 @@
+#include "screen/write_at.h"
+
+#include "platform/console.h"
+#include "platform/text.h"
+
+namespace taltu {
+
+void WriteAt(std::string_view text, std::uint8_t column, std::uint8_t row) {
+  ConMoveTo(column, row);
+  ConWrite(text);
+}
+
+void WriteIntAt(std::uint16_t value, std::uint8_t width, std::uint8_t column, std::uint8_t row) {
+  WriteAt(LongToText(value, width), column, row);
+}
+
+void WriteLongAt(std::int32_t value, std::uint8_t width, std::uint8_t column, std::uint8_t row) {
+  WriteAt(LongToText(value, width), column, row);
+}
+
+void WriteYesNoAt(bool flag, std::uint8_t column, std::uint8_t row) {
+  WriteAt(flag ? "Yes" : "No", column, row);
+}
+
+}  // namespace taltu
