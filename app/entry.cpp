@@ -1,0 +1,170 @@
+#include "app/entry.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "platform/console.h"
+#include "platform/console_backend.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "userbase/board.h"
+
+namespace taltu {
+
+const std::string_view BuildDateText = __DATE__;
+
+BoundedString UsersPath(79);
+BoundedString InfPath(79);
+
+namespace {
+
+constexpr std::size_t kDirPartLength = 67;
+constexpr std::size_t kNamePartLength = 8;
+
+bool EndsWithBackslash(const BoundedString& text) {
+  return !text.Empty() && text[text.Length() - 1] == '\\';
+}
+
+// Both not-found cases end here with the same output.
+[[noreturn]] void RefuseNoUsersFile() {
+  ConWriteLine();
+  ConWriteLine("I can't find your USERS file!");
+  ConWriteLine();
+  ShowUsage();
+  TerminateProgram(127);
+}
+
+void WriteVersionText() {
+  ConWriteLine(VersionText);
+  ConWriteLine("Compiled on " + std::string(BuildDateText));
+}
+
+// The report after the terminal is back to normal; stdout first, as the PC showed it.
+void PrintReport(const ProgramExit& exit) {
+  if (!exit.stdoutReport.empty()) {
+    std::fwrite(exit.stdoutReport.data(), 1, exit.stdoutReport.size(), stdout);
+    std::fflush(stdout);
+  }
+  if (!exit.stderrReport.empty()) {
+    std::fwrite(exit.stderrReport.data(), 1, exit.stderrReport.size(), stderr);
+    std::fflush(stderr);
+  }
+}
+
+}  // namespace
+
+void ErrorTone() {
+  ConToneOn(220);
+  ConPause(100);
+  ConToneOff();
+}
+
+void WriteUsageText() {
+  ConWriteLine();
+  ConWriteLine(CentreIn(VersionText, UsageWidth));
+  ConWriteLine(TitleLine);
+  ConWriteLine(CentreIn("Compiled on " + std::string(BuildDateText), UsageWidth));
+  ConWriteLine();
+  ConWriteLine(RepeatChar('-', static_cast<std::uint8_t>(UsageWidth)));
+  ConWriteLine();
+  ConWriteLine("   Syntax:  TALTUCHK [d:][\\path\\]filename");
+  ConWriteLine();
+  ConWriteLine("      where \"path\" indicates the location of your USERS file");
+  ConWriteLine("      and \"filename\" is the name of your USERS file");
+  ConWriteLine();
+  ConWriteLine("      e.g.   TALTUCHK C:\\PCB\\MAIN\\USERS");
+  ConWriteLine();
+  ConWriteLine();
+}
+
+void ShowUsage() {
+  ErrorTone();
+  WriteUsageText();
+}
+
+BoundedString SlashToBackslash(std::string_view path) {
+  BoundedString result(255, path);
+  std::string text = result.Str();
+  for (auto slash = text.find('/'); slash != std::string::npos; slash = text.find('/')) {
+    text[slash] = '\\';
+  }
+  result = text;
+  return result;
+}
+
+BoundedString DirPart(std::string_view path) {
+  const BoundedString text = SlashToBackslash(path);
+  const auto last = text.View().find_last_of("\\:");
+  if (last == std::string_view::npos) return BoundedString(255);
+  return BoundedString(255, text.View().substr(0, std::min(last + 1, kDirPartLength)));
+}
+
+BoundedString NamePart(std::string_view path) {
+  const BoundedString text = SlashToBackslash(path);
+  std::string_view rest = text.View();
+  if (const auto last = rest.find_last_of("\\:"); last != std::string_view::npos) {
+    rest.remove_prefix(last + 1);
+  }
+  rest = rest.substr(0, rest.find('.'));
+  return BoundedString(255, rest.substr(0, std::min(rest.size(), kNamePartLength)));
+}
+
+void ResolveUserFiles() {
+  if (ArgCount() < 1) {
+    ShowUsage();
+    TerminateProgram(255);
+  }
+  UsersPath = ArgText(1);
+  if (EndsWithBackslash(UsersPath)) UsersPath += "USERS";
+
+  const FoundEntry entry = FindFirstEntry(UsersPath, kMaskAnyEntry);
+  if (DosLastError != 0) RefuseNoUsersFile();
+  if ((entry.attributes & kAttrDirectory) != 0) {
+    if (!EndsWithBackslash(UsersPath)) UsersPath += "\\";
+    BoundedString probe(79, UsersPath);
+    probe += "USERS";
+    FindFirstEntry(probe, kMaskNoDirectories);
+    if (DosLastError != 0) RefuseNoUsersFile();
+    UsersPath += "USERS";
+  }
+
+  const BoundedString directory = DirPart(UsersPath);
+  InfPath = directory.Str() + NamePart(UsersPath).Str() + ".INF";
+  IndexPrefix = directory.Str() + "PCBNDX.";
+}
+
+int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
+  SetProgramArgs(std::move(args));
+  try {
+    ConInit(backend);
+    // screen toolkit start
+    ConDirectOutput = true;
+
+    const std::string first = ArgText(1);
+    if (first == "--help" || first == "-h") {
+      WriteUsageText();
+      TerminateProgram(0);
+    }
+    if (first == "--version") {
+      WriteVersionText();
+      TerminateProgram(0);
+    }
+
+    ResolveUserFiles();
+    // StartUp();      (may end the program with 63)
+    // CommandLoop();
+    // ShutDown();
+    TerminateProgram(0);
+  } catch (const ProgramExit& exit) {
+    ConFinish();
+    PrintReport(exit);
+    return exit.code;
+  } catch (...) {
+    // Never leave the terminal raw, whatever escapes.
+    ConFinish();
+    throw;
+  }
+}
+
+}  // namespace taltu
