@@ -1,0 +1,298 @@
+#include "app/entry.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/scripted_backend.h"
+#include "userbase/board.h"
+
+namespace taltu {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string UsageText() {
+  return "\n"
+         "                        TaltuChk v1.0\n"
+         "Taltu Time Bank Audit Utility - (C) 1994 Brambleway Doorworks\n"
+         "                   Compiled on " + std::string(BuildDateText) + "\n"
+         "\n" + std::string(61, '-') + "\n"
+         "\n"
+         "   Syntax:  TALTUCHK [d:][\\path\\]filename\n"
+         "\n"
+         "      where \"path\" indicates the location of your USERS file\n"
+         "      and \"filename\" is the name of your USERS file\n"
+         "\n"
+         "      e.g.   TALTUCHK C:\\PCB\\MAIN\\USERS\n"
+         "\n"
+         "\n";
+}
+
+const std::string kNotFound = "\nI can't find your USERS file!\n\n";
+
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/taltu-entry-XXXXXX";
+    path_ = ::mkdtemp(name);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void Touch(std::string_view name) const {
+    fs::create_directories(fs::path(*this / name).parent_path());
+    std::ofstream(*this / name) << "x";
+  }
+  void MakeDir(std::string_view name) const { fs::create_directories(*this / name); }
+
+ private:
+  std::string path_;
+};
+
+struct ProgramRun {
+  int code;
+  std::string output;
+  int errorTones;
+  std::size_t sounds;
+};
+
+ProgramRun RunWith(std::vector<std::string> args) {
+  ScriptedBackend backend;
+  const int code = RunProgram(std::move(args), backend);
+  return {code, backend.lineOutput, backend.CountTones(220, 100), backend.sounds.size()};
+}
+
+TEST(Entry, NoArgumentShowsUsageWithOneToneAndExits255) {
+  const ProgramRun run = RunWith({});
+  EXPECT_EQ(run.code, 255);
+  EXPECT_EQ(run.output, UsageText());
+  EXPECT_EQ(run.errorTones, 1);
+  EXPECT_EQ(run.sounds, 3u) << "ErrorTone and nothing else";
+  EXPECT_EQ(run.output.substr(1, 25), std::string(24, ' ') + "T");
+}
+
+TEST(Entry, NoUsersFileGivesNotFoundAndExits127) {
+  TempDir dir;
+  dir.MakeDir("empty");
+  dir.MakeDir("nested/USERS");  // USERS is itself a directory
+  dir.Touch("other/users.inf");
+  const std::string cases[] = {
+      dir / "nothing",     dir / "none/USERS", dir / "empty",        dir / "empty\\",
+      dir / "nested",      dir / "nested/",    dir.Path() + "\\other", "",
+  };
+  for (const auto& arg : cases) {
+    const ProgramRun run = RunWith({arg});
+    EXPECT_EQ(run.code, 127) << "argument " << arg;
+    EXPECT_EQ(run.output, kNotFound + UsageText()) << "argument " << arg;
+    EXPECT_EQ(run.errorTones, 1) << "argument " << arg;
+  }
+}
+
+TEST(Entry, OnlyTheFirstArgumentCounts) {
+  TempDir dir;
+  dir.Touch("USERS");
+  EXPECT_EQ(RunWith({dir / "missing", dir / "USERS"}).code, 127);
+  const ProgramRun run = RunWith({dir / "USERS", dir / "missing", "--help"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.sounds, 0u);
+}
+
+TEST(Entry, ConventionalOptions) {
+  for (const char* help : {"--help", "-h"}) {
+    const ProgramRun run = RunWith({help});
+    EXPECT_EQ(run.code, 0) << help;
+    EXPECT_EQ(run.output, UsageText()) << help;
+    EXPECT_EQ(run.sounds, 0u) << help;
+  }
+  const ProgramRun version = RunWith({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.output, "TaltuChk v1.0\nCompiled on " + std::string(BuildDateText) + "\n");
+}
+
+// A console whose standard output is gone: the usage text cannot be written.
+class BrokenOutput : public ScriptedBackend {
+ public:
+  bool WriteLineModeText(std::string_view) override { return false; }
+};
+
+TEST(Entry, RunTimeErrorReportGoesToStandardOutputWithItsCode) {
+  BrokenOutput backend;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int code = RunProgram({}, backend);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 101);
+  EXPECT_TRUE(std::regex_match(out, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+      << out;
+  EXPECT_NE(err.find("standard output"), std::string::npos) << err;
+}
+
+TEST(PathParts, PureTextRows) {
+  struct Case {
+    const char* usersPath;
+    const char* dir;
+    const char* name;
+    const char* infPath;
+    const char* indexPrefix;
+  } cases[] = {
+      {"C:\\PCB\\MAIN\\USERS", "C:\\PCB\\MAIN\\", "USERS", "C:\\PCB\\MAIN\\USERS.INF",
+       "C:\\PCB\\MAIN\\PCBNDX."},
+      {"C:\\PCB\\MAIN\\USERS.DAT", "C:\\PCB\\MAIN\\", "USERS", "C:\\PCB\\MAIN\\USERS.INF",
+       "C:\\PCB\\MAIN\\PCBNDX."},
+      {"C:/PCB/MAIN/USERS", "C:\\PCB\\MAIN\\", "USERS", "C:\\PCB\\MAIN\\USERS.INF",
+       "C:\\PCB\\MAIN\\PCBNDX."},
+      {"USERS", "", "USERS", "USERS.INF", "PCBNDX."},
+      {"C:USERS", "C:", "USERS", "C:USERS.INF", "C:PCBNDX."},
+      {"C:\\PCB\\LONGUSERSFILE.DAT", "C:\\PCB\\", "LONGUSER", "C:\\PCB\\LONGUSER.INF",
+       "C:\\PCB\\PCBNDX."},
+      {"D:\\B.1\\USERS.X.Y", "D:\\B.1\\", "USERS", "D:\\B.1\\USERS.INF", "D:\\B.1\\PCBNDX."},
+      {"C:\\PCB\\", "C:\\PCB\\", "", "C:\\PCB\\.INF", "C:\\PCB\\PCBNDX."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DirPart(c.usersPath), c.dir) << c.usersPath;
+    EXPECT_EQ(NamePart(c.usersPath), c.name) << c.usersPath;
+    EXPECT_EQ(DirPart(c.usersPath).Str() + NamePart(c.usersPath).Str() + ".INF", c.infPath);
+    EXPECT_EQ(DirPart(c.usersPath).Str() + "PCBNDX.", c.indexPrefix);
+  }
+  EXPECT_EQ(SlashToBackslash("a//b/c\\d"), "a\\\\b\\c\\d");
+  EXPECT_EQ(DirPart(std::string(80, 'd') + "\\USERS").Length(), 67u);
+}
+
+class ResolveUserFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ConInit(backend_); }
+
+  // Resolves for one argument; the exit code when it ends the program, else -1.
+  int Resolve(const std::string& arg) {
+    SetProgramArgs({arg});
+    return ExitCodeOf([] { ResolveUserFiles(); });
+  }
+
+  ScriptedBackend backend_;
+  TempDir dir_;
+};
+
+TEST_F(ResolveUserFilesTest, ResolvedNamesAgainstRealFiles) {
+  dir_.Touch("PCB/MAIN/USERS");
+  dir_.Touch("PCB/MAIN/USERS.DAT");
+  dir_.Touch("PCB/MAIN/USERS.INF");
+  dir_.Touch("lower/users");
+  dir_.Touch("lower/users.inf");
+  dir_.Touch("LongUsersFile.dat");
+  const std::string d = dir_.Path();
+  const std::string b = SlashToBackslash(d).Str();  // the directory as derived names show it
+  struct Case {
+    std::string arg;
+    std::string usersPath;
+    std::string infPath;
+    std::string indexPrefix;
+  } cases[] = {
+      {d + "/PCB/MAIN/USERS", d + "/PCB/MAIN/USERS", b + "\\PCB\\MAIN\\USERS.INF",
+       b + "\\PCB\\MAIN\\PCBNDX."},
+      {d + "/PCB/MAIN\\", d + "/PCB/MAIN\\USERS", b + "\\PCB\\MAIN\\USERS.INF",
+       b + "\\PCB\\MAIN\\PCBNDX."},
+      {d + "/PCB/MAIN", d + "/PCB/MAIN\\USERS", b + "\\PCB\\MAIN\\USERS.INF",
+       b + "\\PCB\\MAIN\\PCBNDX."},
+      {d + "/PCB/MAIN/USERS.DAT", d + "/PCB/MAIN/USERS.DAT", b + "\\PCB\\MAIN\\USERS.INF",
+       b + "\\PCB\\MAIN\\PCBNDX."},
+      {b + "\\PCB\\MAIN\\USERS", b + "\\PCB\\MAIN\\USERS", b + "\\PCB\\MAIN\\USERS.INF",
+       b + "\\PCB\\MAIN\\PCBNDX."},
+      // A Linux-style trailing "/" gets the separator doubled, which still opens.
+      {d + "/pcb/main/", d + "/pcb/main/\\USERS", b + "\\pcb\\main\\\\USERS.INF",
+       b + "\\pcb\\main\\\\PCBNDX."},
+      // A lower-case users file through its directory.
+      {d + "/lower", d + "/lower\\USERS", b + "\\lower\\USERS.INF", b + "\\lower\\PCBNDX."},
+      {d + "/LongUsersFile.dat", d + "/LongUsersFile.dat", b + "\\LongUser.INF",
+       b + "\\PCBNDX."},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Resolve(c.arg), -1) << c.arg;
+    EXPECT_EQ(UsersPath, c.usersPath) << c.arg;
+    EXPECT_EQ(InfPath, c.infPath) << c.arg;
+    EXPECT_EQ(IndexPrefix, c.indexPrefix) << c.arg;
+    if (c.arg.find("LongUsers") == std::string::npos) {
+      FindFirstEntry(InfPath, kMaskNoDirectories);
+      EXPECT_EQ(DosLastError, 0) << "USERS.INF reachable from " << InfPath;
+    }
+  }
+  EXPECT_EQ(backend_.lineOutput, "") << "success writes nothing";
+  EXPECT_TRUE(backend_.sounds.empty());
+}
+
+TEST_F(ResolveUserFilesTest, RelativeToTheCurrentDirectory) {
+  dir_.Touch("USERS");
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir_.Path());
+  EXPECT_EQ(Resolve("USERS"), -1);
+  EXPECT_EQ(UsersPath, "USERS");
+  EXPECT_EQ(InfPath, "USERS.INF");
+  EXPECT_EQ(IndexPrefix, "PCBNDX.");
+  EXPECT_EQ(Resolve("."), -1);
+  EXPECT_EQ(UsersPath, ".\\USERS");
+  EXPECT_EQ(InfPath, ".\\USERS.INF");
+  fs::current_path(saved);
+}
+
+TEST_F(ResolveUserFilesTest, LongArgumentIsCutAt79) {
+  const std::string name(79 - dir_.Path().size() - 1, 'u');
+  dir_.Touch(name);
+  EXPECT_EQ(Resolve((dir_ / name) + "/more/beyond/the/cut"), -1);
+  EXPECT_EQ(UsersPath, dir_ / name);
+  EXPECT_EQ(UsersPath.Length(), 79u);
+}
+
+// The real program, with no terminal: line mode to a pipe.
+struct BinaryRun {
+  int code;
+  std::string out;
+};
+
+BinaryRun RunBinary(const std::string& args) {
+  const std::string binary = std::string(TALTU_BINARY_DIR) + "/taltuchk";
+  if (::access(binary.c_str(), X_OK) != 0) {
+    ADD_FAILURE() << binary << " is not built";
+    return {-1, {}};
+  }
+  const std::string command = "'" + binary + "' " + args + " </dev/null 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(Binary, RefusalsAndHelpThroughAPipe) {
+  const BinaryRun none = RunBinary("");
+  EXPECT_EQ(none.code, 255);
+  EXPECT_EQ(none.out, UsageText());
+
+  const BinaryRun missing = RunBinary("/nonexistent/taltu/USERS");
+  EXPECT_EQ(missing.code, 127);
+  EXPECT_EQ(missing.out, kNotFound + UsageText());
+
+  const BinaryRun help = RunBinary("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out, UsageText());
+}
+
+}  // namespace
+}  // namespace taltu
