@@ -1,0 +1,95 @@
+// Shared set-up of the screen toolkit tests: a scripted console, the toolkit started,
+// and helpers that compare whole screens with readable failures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/scripted_backend.h"
+#include "screen/cells.h"
+#include "screen/windows.h"
+
+namespace taltu {
+
+// The console state that windows save and restore.
+struct ConsoleState {
+  std::uint8_t column, row;
+  std::uint16_t regionMin, regionMax;
+  std::uint8_t attr;
+  bool operator==(const ConsoleState&) const = default;
+};
+
+inline ConsoleState CurrentConsoleState() {
+  return {ConColumn(), ConRow(), ConRegionMin, ConRegionMax, ConAttr};
+}
+
+inline std::ostream& operator<<(std::ostream& os, const ConsoleState& s) {
+  return os << "cursor (" << int(s.column) << "," << int(s.row) << ") region " << std::hex
+            << s.regionMin << "-" << s.regionMax << " attr " << int(s.attr) << std::dec;
+}
+
+// Differences between two screens, cell by cell, at most a few listed; empty when equal.
+inline std::string ScreenDiff(const ScreenMemory& expected, const ScreenMemory& actual) {
+  std::ostringstream out;
+  int differing = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const std::size_t at = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1) * 2;
+      if (expected[at] == actual[at] && expected[at + 1] == actual[at + 1]) continue;
+      if (++differing <= 5) {
+        out << "(" << column << "," << row << "): expected " << std::hex << int(expected[at])
+            << "/" << int(expected[at + 1]) << " got " << int(actual[at]) << "/"
+            << int(actual[at + 1]) << std::dec << "\n";
+      }
+    }
+  }
+  if (differing > 5) out << "... " << differing << " cells differ\n";
+  return out.str();
+}
+
+inline ScreenMemory ScreenSnapshot() { return ConScreenPeek(); }
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ConInit(backend);
+    ScreenToolkitInit();
+  }
+  void TearDown() override {
+    TheWindowStack().Done();
+    CancelSimulatedOutOfMemory();
+  }
+
+  // Every cell distinct enough to catch a misplaced copy: characters and attributes
+  // vary with column and row (no attribute 7, so shadow cells stand out).
+  static void FillPattern() {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        const auto c = static_cast<std::uint8_t>('A' + (column + row) % 26);
+        auto attr = static_cast<std::uint8_t>(0x10 + (column * 3 + row) % 0x60);
+        if (attr == kShadowAttr) attr = 0x1E;
+        PutCell(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), c, attr);
+      }
+    }
+  }
+
+  void FeedKeys(const std::vector<KeyCode>& keys) {
+    for (KeyCode k : keys) backend.Feed({k});
+  }
+
+  ScriptedBackend backend;
+};
+
+inline std::string KeysText(const std::vector<KeyCode>& keys) {
+  std::string text;
+  for (KeyCode k : keys) text += KeyName(k) + " ";
+  return text;
+}
+
+}  // namespace taltu
