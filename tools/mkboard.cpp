@@ -1,0 +1,66 @@
+// mkboard DIR [--users N] [--seed S]: writes a complete, deterministic sample board.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "userbase/board_builder.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: mkboard DIR [--users N] [--seed S]   (N: 0 to 65535)\n";
+
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "mkboard: %s\n%s", why.c_str(), kUsage);
+  return 2;
+}
+
+// A decimal number of at most max, digits only.
+bool ParseNumber(std::string_view text, unsigned long long max, unsigned long long& out) {
+  if (text.empty() || text.size() > 20) return false;
+  unsigned long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > max) return false;
+  }
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir;
+  taltu::BoardSpec spec;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--users" || arg == "--seed") {
+      if (i + 1 >= argc) return Refuse(std::string(arg) + " needs a number");
+      unsigned long long value = 0;
+      const unsigned long long max = arg == "--users" ? taltu::kMaxBoardUsers : 0xFFFFFFFFull;
+      if (!ParseNumber(argv[++i], max, value)) {
+        return Refuse("bad value for " + std::string(arg) + ": " + argv[i]);
+      }
+      (arg == "--users" ? spec.users : spec.seed) = static_cast<std::uint32_t>(value);
+    } else if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg.starts_with("-") || !dir.empty()) {
+      return Refuse("unexpected argument: " + std::string(arg));
+    } else {
+      dir = arg;
+    }
+  }
+  if (dir.empty()) return Refuse("no directory given");
+
+  try {
+    taltu::WriteBoard(dir, spec);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mkboard: %s\n", e.what());
+    return 1;
+  }
+  std::printf("mkboard: wrote a board of %u users to %s\n", spec.users, dir.c_str());
+  return 0;
+}

@@ -1,0 +1,66 @@
+// Deterministic sample boards: the USERS file, USERS.INF and the name index files of a
+// made-up board, built in memory and written with one write per file. Used by the
+// mkboard tool and by tests that need a realistic board.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "userbase/inf_file.h"
+#include "userbase/name_index.h"
+#include "userbase/user_record.h"
+
+namespace taltu {
+
+inline constexpr std::uint32_t kMaxBoardUsers = 65535;
+
+struct BoardSpec {
+  std::uint32_t users = 250;  // 0 to kMaxBoardUsers
+  std::uint32_t seed = 1;     // the same spec always gives the same board
+};
+
+// A board in memory. The tests that need particular values change it before encoding.
+struct SampleBoard {
+  InfHeader header;                      // AppCount and InfRecordSize agree with the rest
+  std::vector<AppEntry> apps;            // the application directory, in file order
+  std::vector<UserRecord> users;         // USERS record n is users[n - 1]
+  std::vector<std::uint8_t> infRecords;  // per-user records; record r at (r - 1) x size
+};
+
+SampleBoard MakeSampleBoard(const BoardSpec& spec);
+
+// Byte position of per-user record 1 in USERS.INF.
+std::size_t InfDataStartOf(const SampleBoard& board);
+// The directory entry named TALTU (the board always has one).
+const AppEntry& TaltuEntryOf(const SampleBoard& board);
+
+// What LoadUser finds for USERS record n; all zero for a user without a USERS.INF record.
+InfUserHead InfHeadOf(const SampleBoard& board, std::uint16_t n);
+TimeBankRecord TimeBankOf(const SampleBoard& board, std::uint16_t n);
+// Stores into user n's USERS.INF record (which must exist).
+void SetInfHead(SampleBoard& board, std::uint16_t n, const InfUserHead& head);
+void SetTimeBank(SampleBoard& board, std::uint16_t n, const TimeBankRecord& bank);
+
+// The name index: for each first character of a name in use, entries (UserNumber, name)
+// sorted by name and then number. Users with a blank name are not indexed.
+struct IndexFileImage {
+  char firstChar = 0;
+  std::vector<IndexEntry> entries;
+};
+std::vector<IndexFileImage> BuildNameIndex(const SampleBoard& board);
+
+struct BoardFile {
+  std::string name;  // "USERS", "USERS.INF", "PCBNDX.A", ...
+  std::vector<std::uint8_t> bytes;
+};
+std::vector<BoardFile> EncodeBoard(const SampleBoard& board);
+
+// Creates dir when missing and writes the files into it, replacing files of the same
+// name. Throws std::runtime_error naming the file and the reason on failure.
+void WriteBoardFiles(const std::string& dir, const std::vector<BoardFile>& files);
+void WriteBoard(const std::string& dir, const SampleBoard& board);
+void WriteBoard(const std::string& dir, const BoardSpec& spec);
+
+}  // namespace taltu

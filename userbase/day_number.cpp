@@ -1,0 +1,46 @@
+#include "userbase/day_number.h"
+
+#include <array>
+#include <cstdio>
+
+namespace taltu {
+
+namespace {
+
+// Days of the year before each month.
+constexpr std::array<std::int32_t, 12> kCommonYearDays = {0,   31,  59,  90,  120, 151,
+                                                          181, 212, 243, 273, 304, 334};
+constexpr std::array<std::int32_t, 12> kLeapYearDays = {0,   31,  60,  91,  121, 152,
+                                                        182, 213, 244, 274, 305, 335};
+
+BoundedString TwoDigits(std::int64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%2lld", static_cast<long long>(value));
+  if (text[0] == ' ') text[0] = '0';
+  return BoundedString(2, text);
+}
+
+}  // namespace
+
+DayNumberTexts DayNumberToText(std::int32_t n) {
+  // 64-bit so that no argument can overflow; for day numbers the results are those of
+  // 32-bit arithmetic. Division truncates toward zero in both.
+  const std::int64_t year = static_cast<std::int64_t>(n) * 100 / 36525;
+  const std::int64_t t = year * 36525;
+  std::int64_t day = n - t / 100;
+  const bool leap = t % 100 == 0;
+  if (leap) ++day;
+  const auto& table = leap ? kLeapYearDays : kCommonYearDays;
+  std::size_t month = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i] < day) month = i;
+  }
+  DayNumberTexts out;
+  out.DayText = TwoDigits(day - table[month]);
+  out.MonthText = TwoDigits(static_cast<std::int64_t>(month) + 1);
+  // Years 100 to 179 have three digits; two characters show the last two.
+  out.YearText = TwoDigits(year % 100);
+  return out;
+}
+
+}  // namespace taltu

@@ -1,0 +1,211 @@
+#include "userbase/inf_file.h"
+
+#include <limits>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "userbase/board.h"
+#include "userbase/le.h"
+
+namespace taltu {
+
+InfHeader InfFileHeader;
+AppEntry TaltuEntry;
+std::uint16_t InfDataStart = 0;
+UserRecord LoadedUser;
+InfUserHead LoadedInfHead;
+TimeBankRecord LoadedTimeBank;
+std::int32_t TimeBankPos = -1;
+bool UserHasInfRecord = false;
+
+namespace {
+
+namespace header_at {
+constexpr std::size_t kAppCount = 10;
+constexpr std::size_t kInfRecordSize = 12;
+}  // namespace header_at
+namespace entry_at {
+constexpr std::size_t kAppDataOffset = 30;
+}
+namespace head_at {
+constexpr std::size_t kMessagesRead = 25;
+constexpr std::size_t kMessagesLeft = 29;
+}  // namespace head_at
+namespace bank_at {
+constexpr std::size_t kKept = 2;
+constexpr std::size_t kBalanceMinutes = 3;
+}  // namespace bank_at
+
+static_assert(header_at::kInfRecordSize + 4 == kInfHeaderSize);
+static_assert(entry_at::kAppDataOffset + 4 == kAppEntrySize);
+static_assert(head_at::kMessagesLeft + 4 == kInfUserHeadSize);
+static_assert(bank_at::kBalanceMinutes + 2 == kTimeBankRecordSize);
+
+constexpr std::string_view kTaltuName = "TALTU";
+
+}  // namespace
+
+InfHeader DecodeInfHeader(std::span<const std::uint8_t, kInfHeaderSize> bytes) {
+  InfHeader h;
+  for (std::size_t i = 0; i < h.Leading.size(); ++i) h.Leading[i] = bytes[i];
+  h.AppCount = le::ReadU16(bytes.data() + header_at::kAppCount);
+  h.InfRecordSize = le::ReadI32(bytes.data() + header_at::kInfRecordSize);
+  return h;
+}
+
+std::array<std::uint8_t, kInfHeaderSize> EncodeInfHeader(const InfHeader& h) {
+  std::array<std::uint8_t, kInfHeaderSize> bytes{};
+  for (std::size_t i = 0; i < h.Leading.size(); ++i) bytes[i] = h.Leading[i];
+  le::WriteU16(bytes.data() + header_at::kAppCount, h.AppCount);
+  le::WriteI32(bytes.data() + header_at::kInfRecordSize, h.InfRecordSize);
+  return bytes;
+}
+
+AppEntry DecodeAppEntry(std::span<const std::uint8_t, kAppEntrySize> bytes) {
+  AppEntry e;
+  for (std::size_t i = 0; i < kAppNameWidth; ++i) e.AppName[i] = bytes[i];
+  e.AppDataOffset = le::ReadI32(bytes.data() + entry_at::kAppDataOffset);
+  return e;
+}
+
+std::array<std::uint8_t, kAppEntrySize> EncodeAppEntry(const AppEntry& e) {
+  std::array<std::uint8_t, kAppEntrySize> bytes{};
+  for (std::size_t i = 0; i < kAppNameWidth; ++i) bytes[i] = e.AppName[i];
+  le::WriteI32(bytes.data() + entry_at::kAppDataOffset, e.AppDataOffset);
+  return bytes;
+}
+
+InfUserHead DecodeInfUserHead(std::span<const std::uint8_t, kInfUserHeadSize> bytes) {
+  InfUserHead h;
+  CopyText(bytes.data(), h.InfUserName);
+  h.MessagesRead = le::ReadI32(bytes.data() + head_at::kMessagesRead);
+  h.MessagesLeft = le::ReadI32(bytes.data() + head_at::kMessagesLeft);
+  return h;
+}
+
+std::array<std::uint8_t, kInfUserHeadSize> EncodeInfUserHead(const InfUserHead& h) {
+  std::array<std::uint8_t, kInfUserHeadSize> bytes{};
+  CopyText(h.InfUserName, bytes.data());
+  le::WriteI32(bytes.data() + head_at::kMessagesRead, h.MessagesRead);
+  le::WriteI32(bytes.data() + head_at::kMessagesLeft, h.MessagesLeft);
+  return bytes;
+}
+
+TimeBankRecord DecodeTimeBankRecord(std::span<const std::uint8_t, kTimeBankRecordSize> bytes) {
+  TimeBankRecord r;
+  r.LastVisitDay = le::ReadU16(bytes.data());
+  r.Kept = bytes[bank_at::kKept];
+  r.BalanceMinutes = le::ReadI16(bytes.data() + bank_at::kBalanceMinutes);
+  return r;
+}
+
+std::array<std::uint8_t, kTimeBankRecordSize> EncodeTimeBankRecord(const TimeBankRecord& r) {
+  std::array<std::uint8_t, kTimeBankRecordSize> bytes{};
+  le::WriteU16(bytes.data(), r.LastVisitDay);
+  bytes[bank_at::kKept] = r.Kept;
+  le::WriteI16(bytes.data() + bank_at::kBalanceMinutes, r.BalanceMinutes);
+  return bytes;
+}
+
+BoundedString AppNameOf(const AppEntry& entry) { return AsciizToString(entry.AppName); }
+
+AppEntry MakeAppEntry(std::string_view name, std::int32_t dataOffset) {
+  AppEntry e;
+  for (std::size_t i = 0; i < kAppNameWidth && i < name.size(); ++i) {
+    e.AppName[i] = static_cast<std::uint8_t>(name[i]);
+  }
+  e.AppDataOffset = dataOffset;
+  return e;
+}
+
+bool FindTaltuEntry() {
+  std::array<std::uint8_t, kInfHeaderSize> headerBytes;
+  ReadBlock(InfFile, headerBytes, kInfHeaderSize);
+  InfFileHeader = DecodeInfHeader(headerBytes);
+  if (InfFileHeader.AppCount == 0) return false;
+
+  // Read one entry after the other; the last entry is tested like every other.
+  AppEntry entry;
+  std::array<std::uint8_t, kAppEntrySize> entryBytes;
+  for (std::uint32_t i = 1;; ++i) {
+    ReadBlock(InfFile, entryBytes, kAppEntrySize);
+    entry = DecodeAppEntry(entryBytes);
+    if (i == InfFileHeader.AppCount || AppNameOf(entry) == kTaltuName) break;
+  }
+  if (!(AppNameOf(entry) == kTaltuName)) return false;
+  TaltuEntry = entry;
+  // Wraps for more than 1926 entries; CheckInfLayout refuses such a file.
+  InfDataStart = static_cast<std::uint16_t>(InfFileHeader.AppCount * kAppEntrySize + kInfHeaderSize);
+  return true;
+}
+
+std::optional<InfLayoutProblem> CheckInfLayout() {
+  if (InfFileHeader.AppCount > kMaxAppCount) {
+    return InfLayoutProblem{kExitTooManyApps,
+                            "USERS.INF lists more than 1926 applications; the file cannot be used."};
+  }
+  // Every per-user record begins with the 33-byte head; a shorter record would make the
+  // head of one user run into the next user's record.
+  if (InfFileHeader.InfRecordSize < static_cast<std::int32_t>(kInfUserHeadSize)) {
+    return InfLayoutProblem{kExitInfRecordTooShort,
+                            "USERS.INF user records are shorter than 33 bytes; the file cannot be used."};
+  }
+  const std::int64_t offset = TaltuEntry.AppDataOffset;
+  if (offset < 0 ||
+      offset > static_cast<std::int64_t>(InfFileHeader.InfRecordSize) -
+                    static_cast<std::int64_t>(kTimeBankRecordSize)) {
+    return InfLayoutProblem{kExitTaltuSliceOutside,
+                            "USERS.INF puts the TALTU data outside the user record; it cannot be used."};
+  }
+  return std::nullopt;
+}
+
+void LoadUser(std::uint16_t n) {
+  std::array<std::uint8_t, kUserRecordSize> userBytes;
+  SeekRecord(UsersFile, static_cast<std::int32_t>(n) - 1);
+  ReadRecord(UsersFile, userBytes);
+  const UserRecord user = DecodeUserRecord(userBytes);
+
+  InfUserHead head;
+  TimeBankRecord bank;
+  std::int32_t bankPos = -1;
+  const std::int32_t r = user.InfRecordNumber;
+  if (r >= 1) {
+    // 64-bit, so no record number and size can overflow into another user's record.
+    const std::int64_t start = (static_cast<std::int64_t>(r) - 1) * InfFileHeader.InfRecordSize +
+                               InfDataStart;
+    const std::int64_t bankStart = start + TaltuEntry.AppDataOffset;
+    constexpr std::int64_t kLastPosition = std::numeric_limits<std::int32_t>::max();
+    if (start > kLastPosition || bankStart > kLastPosition) {
+      RunError(kErrShortRead, "read of USERS.INF record " + std::to_string(r) + " at byte " +
+                                  std::to_string(start) +
+                                  ": beyond the 2 GiB that file positions reach");
+    }
+    std::array<std::uint8_t, kInfUserHeadSize> headBytes;
+    SeekRecord(InfFile, static_cast<std::int32_t>(start));
+    ReadBlock(InfFile, headBytes, kInfUserHeadSize);
+    head = DecodeInfUserHead(headBytes);
+
+    bankPos = static_cast<std::int32_t>(bankStart);
+    std::array<std::uint8_t, kTimeBankRecordSize> bankBytes;
+    SeekRecord(InfFile, bankPos);
+    ReadBlock(InfFile, bankBytes, kTimeBankRecordSize);
+    bank = DecodeTimeBankRecord(bankBytes);
+  }
+
+  LoadedUser = user;
+  LoadedInfHead = head;
+  LoadedTimeBank = bank;
+  TimeBankPos = bankPos;
+  UserHasInfRecord = r >= 1;
+}
+
+bool SaveTimeBank() {
+  if (!UserHasInfRecord || TimeBankPos < 0) return false;
+  const auto bytes = EncodeTimeBankRecord(LoadedTimeBank);
+  SeekRecord(InfFile, TimeBankPos);
+  WriteBlock(InfFile, bytes, kTimeBankRecordSize);
+  return true;
+}
+
+}  // namespace taltu

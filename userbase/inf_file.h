@@ -1,0 +1,105 @@
+// USERS.INF: the header, the directory of installed applications and the per-user
+// records, in each of which the Taltu door owns a 5-byte time-bank slice. Also the
+// loading of one user (USERS record and USERS.INF data together) and the write-back of
+// the time-bank record.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/text.h"
+#include "userbase/fixed_text.h"
+#include "userbase/user_record.h"
+
+namespace taltu {
+
+inline constexpr std::size_t kInfHeaderSize = 16;
+inline constexpr std::size_t kAppEntrySize = 34;
+inline constexpr std::size_t kInfUserHeadSize = 33;
+inline constexpr std::size_t kTimeBankRecordSize = 5;
+inline constexpr std::size_t kAppNameWidth = 30;
+// InfDataStart is 16-bit; the directory is limited to 1926 entries (1926 x 34 + 16 =
+// 65500).
+inline constexpr std::uint16_t kMaxAppCount = 1926;
+static_assert(kMaxAppCount * kAppEntrySize + kInfHeaderSize <= 0xFFFF);
+
+struct InfHeader {
+  std::array<std::uint8_t, 10> Leading{};  // not used by this program
+  std::uint16_t AppCount = 0;
+  std::int32_t InfRecordSize = 0;
+};
+
+struct AppEntry {
+  std::array<std::uint8_t, kAppNameWidth> AppName{};  // name before the first zero byte
+  std::int32_t AppDataOffset = 0;
+};
+
+struct InfUserHead {
+  FixedText<25> InfUserName{};
+  std::int32_t MessagesRead = 0;
+  std::int32_t MessagesLeft = 0;
+};
+
+struct TimeBankRecord {
+  std::uint16_t LastVisitDay = 0;  // a DayNumber
+  std::uint8_t Kept = 0;           // not ours: written back as it was read
+  std::int16_t BalanceMinutes = 0;
+};
+
+InfHeader DecodeInfHeader(std::span<const std::uint8_t, kInfHeaderSize> bytes);
+std::array<std::uint8_t, kInfHeaderSize> EncodeInfHeader(const InfHeader& header);
+AppEntry DecodeAppEntry(std::span<const std::uint8_t, kAppEntrySize> bytes);
+std::array<std::uint8_t, kAppEntrySize> EncodeAppEntry(const AppEntry& entry);
+InfUserHead DecodeInfUserHead(std::span<const std::uint8_t, kInfUserHeadSize> bytes);
+std::array<std::uint8_t, kInfUserHeadSize> EncodeInfUserHead(const InfUserHead& head);
+TimeBankRecord DecodeTimeBankRecord(std::span<const std::uint8_t, kTimeBankRecordSize> bytes);
+std::array<std::uint8_t, kTimeBankRecordSize> EncodeTimeBankRecord(const TimeBankRecord& record);
+
+// The name bytes before the first zero byte.
+BoundedString AppNameOf(const AppEntry& entry);
+// An entry whose name field holds name, zero-filled behind it (cut at 30 bytes).
+AppEntry MakeAppEntry(std::string_view name, std::int32_t dataOffset);
+
+// Program-wide state: one copy each. The header and the TALTU entry are set by
+// FindTaltuEntry at start-up; the rest is replaced together by every LoadUser.
+extern InfHeader InfFileHeader;
+extern AppEntry TaltuEntry;
+extern std::uint16_t InfDataStart;  // byte position of per-user record 1
+extern UserRecord LoadedUser;
+extern InfUserHead LoadedInfHead;
+extern TimeBankRecord LoadedTimeBank;
+extern std::int32_t TimeBankPos;  // byte position of LoadedTimeBank in USERS.INF; -1: none
+extern bool UserHasInfRecord;     // false when the user's InfRecordNumber is below 1
+
+// Reads the header and the directory from the current position of InfFile (its start)
+// up to the first entry named exactly "TALTU". True when there is one; then TaltuEntry
+// and InfDataStart are set. A file that ends early is a run-time error 100.
+bool FindTaltuEntry();
+
+// Refusal of a USERS.INF layout that this program cannot use without reading one user's
+// data as another's or writing outside the Taltu slice.
+struct InfLayoutProblem {
+  int exitCode = 0;
+  std::string message;  // one line, under 80 characters
+};
+inline constexpr int kExitTooManyApps = 65;
+inline constexpr int kExitTaltuSliceOutside = 66;
+inline constexpr int kExitInfRecordTooShort = 67;
+
+// Checks the header and TALTU entry that FindTaltuEntry has just found.
+std::optional<InfLayoutProblem> CheckInfLayout();
+
+// Loads USERS record n (1-based) and that user's USERS.INF head and time-bank record.
+// A user whose InfRecordNumber is below 1 has no USERS.INF data: nothing is read from
+// USERS.INF, the head and time-bank record are all zero and TimeBankPos is -1.
+void LoadUser(std::uint16_t n);
+
+// Writes LoadedTimeBank back at TimeBankPos. False, with nothing written, for a user
+// without a USERS.INF record.
+bool SaveTimeBank();
+
+}  // namespace taltu

@@ -1,0 +1,51 @@
+#include "userbase/name_index.h"
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "userbase/board.h"
+#include "userbase/le.h"
+
+namespace taltu {
+
+IndexEntry DecodeIndexEntry(std::span<const std::uint8_t, kIndexEntrySize> bytes) {
+  IndexEntry e;
+  e.UserNumber = le::ReadU16(bytes.data());
+  CopyText(bytes.data() + 2, e.IndexName);
+  return e;
+}
+
+std::array<std::uint8_t, kIndexEntrySize> EncodeIndexEntry(const IndexEntry& e) {
+  std::array<std::uint8_t, kIndexEntrySize> bytes{};
+  le::WriteU16(bytes.data(), e.UserNumber);
+  CopyText(e.IndexName, bytes.data() + 2);
+  return bytes;
+}
+
+std::optional<std::uint16_t> LookupIndexedName(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  BoundedString path(kMaxPathLength, IndexPrefix);
+  path += text.substr(0, 1);
+
+  // The board keeps files only for the first characters in use: no file (or a directory
+  // in its place) simply means no such name.
+  FindFirstEntry(path, kMaskNoDirectories);
+  if (DosLastError != 0) return std::nullopt;
+
+  const std::uint8_t savedMode = ShareMode;
+  ShareMode = kShareReadOnly;
+  RecordFile index;
+  OpenRecordFile(index, path, kIndexEntrySize);
+
+  std::optional<std::uint16_t> found;
+  std::array<std::uint8_t, kIndexEntrySize> bytes;
+  while (!found && !AtEnd(index)) {
+    ReadRecord(index, bytes);
+    const IndexEntry entry = DecodeIndexEntry(bytes);
+    if (TextView(entry.IndexName).starts_with(text)) found = entry.UserNumber;
+  }
+  CloseFile(index);
+  ShareMode = savedMode;
+  return found;
+}
+
+}  // namespace taltu

@@ -1,0 +1,33 @@
+// The board's name index files PCBNDX.<first character>: 27-byte entries mapping an
+// indexed name to its USERS record number.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "userbase/fixed_text.h"
+
+namespace taltu {
+
+inline constexpr std::size_t kIndexEntrySize = 27;
+inline constexpr std::size_t kIndexNameWidth = 25;
+
+struct IndexEntry {
+  std::uint16_t UserNumber = 0;  // USERS record number, from 1
+  FixedText<kIndexNameWidth> IndexName{};
+};
+
+IndexEntry DecodeIndexEntry(std::span<const std::uint8_t, kIndexEntrySize> bytes);
+std::array<std::uint8_t, kIndexEntrySize> EncodeIndexEntry(const IndexEntry& entry);
+
+// The UserNumber of the first entry, in file order, whose name begins with text (byte for
+// byte) in the index file IndexPrefix + text[0]. The file is opened read-only for this
+// lookup alone. No index file for that character is "not found"; any other failure of
+// the file is a run-time error.
+std::optional<std::uint16_t> LookupIndexedName(std::string_view text);
+
+}  // namespace taltu
