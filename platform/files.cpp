@@ -90,13 +90,21 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 // The file as the reports name it: as given, and the host path when it differs.
 std::string FileLabel(const std::string& given, const std::string& host) {
   std::string label = Quoted(given);
-  if (host != given) label += " (" + Quoted(host) + ")";
+  if (host != given) label += " (resolved as " + Quoted(host) + ")";
   return label;
 }
 
 [[noreturn]] void Refuse(int number, const std::string& what, const std::string& reason,
                          const Site& site) {
   RunError(number, what + ": " + reason, site);
+}
+
+[[noreturn]] void RefuseOpen(int err, const std::string& host, const std::string& what,
+                            const Site& site) {
+  const int number = DosErrorForPath(err, host);
+  std::string reason = std::strerror(err);
+  if (number == kErrPathNotFound && err == ENOENT) reason += " (its directory does not exist)";
+  Refuse(number, what, reason, site);
 }
 
 }  // namespace
@@ -276,17 +284,14 @@ void OpenRecordFile(RecordFile& file, std::string_view path, std::uint16_t recor
   }
   const std::string what = std::string("open ") + FileLabel(Access::Path(file), host) +
                            " for " + modeText;
-  if (injected > 0) Refuse(DosErrorForPath(injected, host), what, std::strerror(injected), site);
+  if (injected > 0) RefuseOpen(injected, host, what, site);
 
   int fd;
   do {
     fd = ::open(host.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    const int err = errno;
-    Refuse(DosErrorForPath(err, host), what, std::strerror(err), site);
-  }
-  struct stat st;
+  if (fd < 0) RefuseOpen(errno, host, what, site);
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const bool isDir = S_ISDIR(st.st_mode);
     ::close(fd);
