@@ -1,52 +1,243 @@
 #include "platform/terminal/terminal_backend.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "platform/process.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/screen_renderer.h"
+#include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/terminal_signals.h"
 
 namespace taltu {
 namespace {
 
-// Interim line-mode-only backend.
-class StubTerminalBackend final : public ConsoleBackend {
+using Clock = std::chrono::steady_clock;
+
+std::string FdName(int fd, bool input) {
+  if (fd == 0) return "standard input";
+  if (fd == 1) return "standard output";
+  return std::string(input ? "input" : "output") + " (descriptor " + std::to_string(fd) + ")";
+}
+
+[[noreturn]] void Refuse(const std::string& reason) {
+  throw ProgramExit{1, "", "taltuchk: " + reason + "\n"};
+}
+
+class TerminalBackend final : public ConsoleBackend {
  public:
-  StubTerminalBackend(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
+  TerminalBackend(int inFd, int outFd, const char* term, bool utf8)
+      : inFd_(inFd),
+        outFd_(outFd),
+        utf8_(utf8),
+        caps_(LoadTerminalCaps(term)),
+        renderer_(RenderOptions{utf8, !caps_.colour, caps_}),
+        decoder_(utf8, caps_.keys) {}
+
+  ~TerminalBackend() override {
+    // Normally Finish has done this; this is the path of an unexpected unwind.
+    if (screenMode_) {
+      WriteAll(renderer_.RestoreSequence());
+      tcsetattr(inFd_, TCSADRAIN, &savedModes_);
+    }
+  }
+
   bool WriteLineModeText(std::string_view text) override {
-    while (!text.empty()) {
-      ssize_t n = ::write(outFd_, text.data(), text.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      text.remove_prefix(static_cast<std::size_t>(n));
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+      const auto byte = static_cast<std::uint8_t>(ch);
+      if (byte < 0x80) {
+        out.push_back(ch);
+      } else if (utf8_) {
+        AppendUtf8(out, Cp437ToUnicode(byte));
+      } else {
+        out.push_back(AsciiLookAlike(byte));
+      }
+    }
+    return WriteAll(out);
+  }
+
+  void EnterScreenMode() override {
+    if (screenMode_) return;
+    if (!isatty(inFd_)) Refuse("the screen needs a terminal, but " + FdName(inFd_, true) + " is not a terminal");
+    if (!isatty(outFd_)) Refuse("the screen needs a terminal, but " + FdName(outFd_, false) + " is not a terminal");
+    winsize size{};
+    if (ioctl(outFd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+      if (ioctl(inFd_, TIOCGWINSZ, &size) != 0) size = winsize{};
+    }
+    // A terminal that reports no size at all is given the benefit of the doubt.
+    const bool sizeKnown = size.ws_col != 0 && size.ws_row != 0;
+    if (sizeKnown && (size.ws_col < kScreenColumns || size.ws_row < kScreenRows)) {
+      Refuse("the screen needs a terminal of at least 80 x 25, but this one is " +
+             std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row));
+    }
+    if (tcgetattr(inFd_, &savedModes_) != 0) {
+      Refuse("cannot read the terminal's modes: " + std::string(std::strerror(errno)));
+    }
+    termios raw = savedModes_;
+    // Input: no break-to-SIGINT (BRKINT), CR stays CR (ICRNL, and no INLCR / IGNCR)
+    // so Enter is seen as sent, no parity checking (INPCK), all 8 bits kept for UTF-8 and
+    // meta keys (ISTRIP), and Ctrl-S / Ctrl-Q reach the program as keys (IXON).
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    // Output: no post-processing, so "\n" is a plain line feed and every move is explicit.
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    // 8-bit characters.
+    raw.c_cflag |= CS8;
+    // No echo, byte-at-a-time input (ICANON), Ctrl-C / Ctrl-Z / Ctrl-\ as plain bytes
+    // (ISIG), and no Ctrl-V literal-next processing (IEXTEN).
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+    // read() returns as soon as one byte is there; the wait itself is a poll().
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(inFd_, TCSANOW, &raw) != 0) {
+      Refuse("cannot set the terminal's modes: " + std::string(std::strerror(errno)));
+    }
+    screenMode_ = true;
+    signals_.EnterScreenMode(inFd_, savedModes_, renderer_.RestoreSequence() + "\x1b[25;1H\n");
+    renderer_.Invalidate();
+    WriteAll("\x1b[0m\x1b[H\x1b[2J");
+  }
+
+  void Present(const ScreenMemory& cells, int column, int row, std::uint16_t cursorShape) override {
+    last_ = cells;
+    lastColumn_ = column;
+    lastRow_ = row;
+    lastShape_ = cursorShape;
+    presented_ = true;
+    if (!screenMode_ || hungUp_) return;
+    if (signals_.TakeResize()) renderer_.Invalidate();
+    WriteAll(renderer_.Render(cells, column, row, cursorShape));
+  }
+
+  KeyInput ReadKey() override {
+    for (;;) {
+      if (hungUp_ || signals_.TerminationRequested()) return {KeyInput::Kind::Hangup, 0};
+      if (signals_.TakeInterrupt()) return {KeyInput::Kind::Break, 0};
+      if (signals_.TakeResize() && screenMode_ && presented_) {
+        renderer_.Invalidate();
+        WriteAll(renderer_.Render(last_, lastColumn_, lastRow_, lastShape_));
+        continue;
+      }
+      const auto sinceLastByte =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByte_);
+      if (auto key = decoder_.Next(sinceLastByte)) return *key;
+      int timeout = -1;
+      if (decoder_.Waiting()) {
+        timeout = static_cast<int>((KeyDecoder::kEscDelay - sinceLastByte).count()) + 1;
+        if (timeout < 1) timeout = 1;
+      }
+      pollfd fds[2] = {{inFd_, POLLIN, 0}, {signals_.WakeFd(), POLLIN, 0}};
+      const int ready = poll(fds, signals_.WakeFd() >= 0 ? 2 : 1, timeout);
+      if (ready < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        hungUp_ = true;
+        continue;
+      }
+      if (ready == 0) continue;  // the Esc delay has run out
+      if (fds[1].revents != 0) signals_.DrainWake();
+      if (fds[0].revents & POLLNVAL) {
+        hungUp_ = true;
+        continue;
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
+    }
+  }
+
+  void ToneOn(std::uint16_t) override {
+    if (hungUp_) return;
+    // A bell in redirected output would only be a stray byte in a file.
+    if (screenMode_ || isatty(outFd_)) WriteAll("\a");
+  }
+
+  void ToneOff() override {}
+
+  void Pause(std::uint16_t milliseconds) override {
+    timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+      if (hungUp_ || signals_.TerminationRequested()) return;
+    }
+  }
+
+  bool IsMono() const override { return !caps_.colour; }
+
+  void Finish(const ScreenMemory& cells) override {
+    if (!screenMode_) return;
+    if (!hungUp_) WriteAll(renderer_.Finish(cells));
+    tcsetattr(inFd_, TCSADRAIN, &savedModes_);
+    signals_.LeaveScreenMode();
+    screenMode_ = false;
+  }
+
+ private:
+  void ReadInput() {
+    char buffer[256];
+    const ssize_t n = read(inFd_, buffer, sizeof buffer);
+    if (n > 0) {
+      decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      lastByte_ = Clock::now();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      // End of input, or EIO from a terminal that has gone away.
+      hungUp_ = true;
+    }
+  }
+
+  // Goes on until every byte is out. False when the output failed; a terminal that
+  // fails (EIO: it has gone away) counts as a hang-up from then on.
+  bool WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = write(outFd_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) {
+        if (signals_.TerminationRequested()) return false;
+        continue;
+      }
+      if (n < 0 && errno == EAGAIN) {
+        pollfd out{outFd_, POLLOUT, 0};
+        if (poll(&out, 1, -1) < 0 && errno != EINTR) return false;
+        if (signals_.TerminationRequested()) return false;
+        continue;
+      }
+      if (screenMode_ || isatty(outFd_) || errno == EIO) hungUp_ = true;
+      return false;
     }
     return true;
   }
-  void EnterScreenMode() override {}
-  void Present(const ScreenMemory&, int, int, std::uint16_t) override {}
-  KeyInput ReadKey() override {
-    unsigned char c = 0;
-    for (;;) {
-      ssize_t n = ::read(inFd_, &c, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return {KeyInput::Kind::Hangup, 0};
-      if (c == 3) return {KeyInput::Kind::Break, 0};
-      return {KeyInput::Kind::Key, c};
-    }
-  }
-  void ToneOn(std::uint16_t) override {}
-  void ToneOff() override {}
-  void Pause(std::uint16_t) override {}
-  bool IsMono() const override { return false; }
-  void Finish(const ScreenMemory&) override {}
 
- private:
   int inFd_;
   int outFd_;
+  bool utf8_;
+  TerminalCaps caps_;
+  ScreenRenderer renderer_;
+  KeyDecoder decoder_;
+  TerminalSignals signals_;
+  bool screenMode_ = false;
+  bool hungUp_ = false;
+  termios savedModes_{};
+  ScreenMemory last_{};
+  int lastColumn_ = 1;
+  int lastRow_ = 1;
+  std::uint16_t lastShape_ = 0;
+  bool presented_ = false;
+  Clock::time_point lastByte_ = Clock::now();
 };
 
 }  // namespace
 
-std::unique_ptr<ConsoleBackend> MakeTerminalBackend(int inFd, int outFd, const char*, bool) {
-  return std::make_unique<StubTerminalBackend>(inFd, outFd);
+std::unique_ptr<ConsoleBackend> MakeTerminalBackend(int inFd, int outFd, const char* term, bool utf8) {
+  return std::make_unique<TerminalBackend>(inFd, outFd, term, utf8);
 }
 
 }  // namespace taltu

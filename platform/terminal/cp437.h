@@ -1,0 +1,30 @@
+// The PC character set: each code page 437 byte as its Unicode glyph, and the look-alikes
+// used where the terminal cannot show Unicode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace taltu {
+
+// The glyph the PC shows for the byte. 0x00 is a blank; 0x01-0x1F and 0x7F are the PC's
+// pictures (0x1B is an arrow), so no byte maps to a control character.
+char32_t Cp437ToUnicode(std::uint8_t byte);
+
+// The byte whose glyph is the character, if there is one (a few common variants, such
+// as Greek beta for sharp s, are accepted too).
+std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
+
+// Appends the UTF-8 form of a code point (which must be a valid scalar value).
+void AppendUtf8(std::string& out, char32_t ch);
+
+// A printable ASCII character that resembles the byte's glyph (never a control byte).
+char AsciiLookAlike(std::uint8_t byte);
+
+// The VT100 line-drawing character ('q' for a horizontal line, 'l' for a top-left
+// corner, ...) that draws the byte, or 0 when it is not a line-drawing glyph. Double
+// lines get the single-line character.
+char LineDrawingChar(std::uint8_t byte);
+
+}  // namespace taltu
