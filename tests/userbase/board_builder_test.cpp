@@ -1,0 +1,182 @@
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+#include "tests/userbase/userbase_fixture.h"
+#include "userbase/board.h"
+#include "userbase/board_builder.h"
+#include "userbase/inf_file.h"
+#include "userbase/name_index.h"
+
+namespace taltu {
+namespace {
+
+using testing::ReadFile;
+
+class BoardBuilderTest : public testing::BoardFilesTest {
+ protected:
+  testing::TempDir dir_;
+};
+
+TEST_F(BoardBuilderTest, SampleBoardReadsBackFieldForFieldThroughLoadUser) {
+  const SampleBoard board = MakeSampleBoard({300, 7});
+  WriteBoard(dir_.Path(), board);
+  OpenBoard(dir_.Path());
+  ASSERT_TRUE(FindTaltuEntry());
+  ASSERT_FALSE(CheckInfLayout().has_value());
+  EXPECT_EQ(InfDataStart, InfDataStartOf(board));
+  EXPECT_EQ(TaltuEntry.AppDataOffset, TaltuEntryOf(board).AppDataOffset);
+  EXPECT_EQ(RecordCount(UsersFile), 300);
+
+  int moved = 0;
+  for (std::uint16_t n = 1; n <= 300; ++n) {
+    SCOPED_TRACE(n);
+    LoadUser(n);
+    const UserRecord& expected = board.users[n - 1u];
+    ASSERT_EQ(EncodeUserRecord(LoadedUser), EncodeUserRecord(expected));
+    ASSERT_EQ(LoadedUser.Raw, EncodeUserRecord(expected));
+    ASSERT_EQ(TextView(LoadedUser.UserName), TextView(expected.UserName));
+    ASSERT_EQ(BasicDoubleToLong(LoadedUser.TotalDownload), BasicDoubleToLong(expected.TotalDownload));
+
+    const InfUserHead head = InfHeadOf(board, n);
+    EXPECT_EQ(TextView(LoadedInfHead.InfUserName), TextView(head.InfUserName));
+    // The board repeats the name in USERS.INF: a mix-up of records shows here.
+    EXPECT_EQ(TextView(LoadedInfHead.InfUserName), TextView(LoadedUser.UserName));
+    EXPECT_EQ(LoadedInfHead.MessagesRead, head.MessagesRead);
+    EXPECT_EQ(LoadedInfHead.MessagesLeft, head.MessagesLeft);
+    const TimeBankRecord bank = TimeBankOf(board, n);
+    EXPECT_EQ(LoadedTimeBank.LastVisitDay, bank.LastVisitDay);
+    EXPECT_EQ(LoadedTimeBank.Kept, bank.Kept);
+    EXPECT_EQ(LoadedTimeBank.BalanceMinutes, bank.BalanceMinutes);
+    EXPECT_EQ(TimeBankPos, InfDataStart + (LoadedUser.InfRecordNumber - 1) * InfFileHeader.InfRecordSize +
+                               TaltuEntry.AppDataOffset);
+    if (LoadedUser.InfRecordNumber != n) ++moved;
+  }
+  EXPECT_GT(moved, 250);
+}
+
+TEST_F(BoardBuilderTest, SavingOneUserChangesOnlyThatUsersFiveBytes) {
+  const SampleBoard board = MakeSampleBoard({40, 3});
+  WriteBoard(dir_.Path(), board);
+  const auto infBefore = ReadFile(dir_ / "USERS.INF");
+  const auto usersBefore = ReadFile(dir_ / "USERS");
+  OpenBoard(dir_.Path());
+  ASSERT_TRUE(FindTaltuEntry());
+  LoadUser(17);
+  const std::int32_t pos = TimeBankPos;
+  LoadedTimeBank.BalanceMinutes = static_cast<std::int16_t>(LoadedTimeBank.BalanceMinutes ^ 0x5A5A);
+  ASSERT_TRUE(SaveTimeBank());
+
+  const auto infAfter = ReadFile(dir_ / "USERS.INF");
+  ASSERT_EQ(infAfter.size(), infBefore.size());
+  for (std::size_t i = 0; i < infAfter.size(); ++i) {
+    const bool inSlice = i >= static_cast<std::size_t>(pos) && i < static_cast<std::size_t>(pos) + 5;
+    if (!inSlice) {
+      ASSERT_EQ(infAfter[i], infBefore[i]) << "byte " << i;
+    }
+  }
+  const auto slice = EncodeTimeBankRecord(LoadedTimeBank);
+  EXPECT_TRUE(std::equal(slice.begin(), slice.end(), infAfter.begin() + pos));
+  EXPECT_EQ(ReadFile(dir_ / "USERS"), usersBefore);
+}
+
+TEST_F(BoardBuilderTest, BoardIsDeterministicAndRealistic) {
+  const auto a = EncodeBoard(MakeSampleBoard({250, 1}));
+  const auto b = EncodeBoard(MakeSampleBoard({250, 1}));
+  const auto c = EncodeBoard(MakeSampleBoard({250, 2}));
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].name, b[i].name);
+    EXPECT_EQ(a[i].bytes, b[i].bytes) << a[i].name;
+  }
+  EXPECT_NE(a[0].bytes, c[0].bytes);
+
+  const SampleBoard board = MakeSampleBoard({250, 1});
+  EXPECT_NE(AppNameOf(board.apps.front()), "TALTU");
+  EXPECT_GE(board.apps.size(), 3u);
+  std::set<std::int32_t> infNumbers;
+  int blankCities = 0, negative = 0, expert = 0, saturated = 0;
+  const std::int32_t infRecords =
+      static_cast<std::int32_t>(board.infRecords.size() / static_cast<std::size_t>(board.header.InfRecordSize));
+  for (std::uint16_t n = 1; n <= board.users.size(); ++n) {
+    const UserRecord& u = board.users[n - 1u];
+    const std::string name = TrimBoth(TextView(u.UserName)).Str();
+    EXPECT_NE(name.find(' '), std::string::npos) << name;
+    EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](unsigned char ch) { return std::islower(ch); }));
+    EXPECT_GE(u.InfRecordNumber, 1);
+    EXPECT_LE(u.InfRecordNumber, infRecords);
+    infNumbers.insert(u.InfRecordNumber);
+    blankCities += TrimBoth(TextView(u.City)).Empty();
+    expert += IsYesFlag(u.ExpertMode);
+    saturated += BasicDoubleToLong(u.TotalDownload) == 2147483647;
+    const TimeBankRecord bank = TimeBankOf(board, n);
+    negative += bank.BalanceMinutes < 0;
+    EXPECT_GE(bank.LastVisitDay, 31777);  // 1 January 87
+    EXPECT_LE(bank.LastVisitDay, 36524);  // 31 December 99
+    const std::string lastOn(TextView(u.LastDateOn));
+    EXPECT_TRUE(lastOn >= "870101" && lastOn <= "991231") << lastOn;
+  }
+  EXPECT_EQ(infNumbers.size(), board.users.size());  // no two users share a record
+  EXPECT_GT(blankCities, 0);
+  EXPECT_GT(negative, 0);
+  EXPECT_GT(expert, 0);
+  EXPECT_GT(saturated, 0);
+}
+
+TEST_F(BoardBuilderTest, EveryUserIsFoundThroughTheNameIndex) {
+  const SampleBoard board = MakeSampleBoard({400, 5});
+  WriteBoard(dir_.Path(), board);
+  IndexPrefix = dir_.Path() + "\\PCBNDX.";
+  std::set<char> firsts;
+  for (const UserRecord& u : board.users) {
+    firsts.insert(u.UserName[0]);
+    const auto found = LookupIndexedName(TrimRight(TextView(u.UserName)));
+    ASSERT_TRUE(found.has_value()) << TextView(u.UserName);
+    // Names repeat on a big board; the index gives one user of that name.
+    EXPECT_EQ(TextView(board.users.at(*found - 1u).UserName), TextView(u.UserName));
+  }
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    EXPECT_EQ(std::filesystem::exists(dir_ / (std::string("PCBNDX.") + c)), firsts.count(c) == 1) << c;
+  }
+}
+
+TEST_F(BoardBuilderTest, EmptyBoardHasTheDirectoryAndNoUsers) {
+  WriteBoard(dir_.Path(), BoardSpec{0, 1});
+  EXPECT_TRUE(ReadFile(dir_ / "USERS").empty());
+  OpenBoard(dir_.Path());
+  EXPECT_TRUE(FindTaltuEntry());
+  EXPECT_EQ(RecordCount(UsersFile), 0);
+}
+
+int RunCommand(const std::string& command) {
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(BoardBuilderTest, MkboardWritesTheSameBoardAndRefusesBadArguments) {
+  const std::string mkboard = std::string(TALTU_BINARY_DIR) + "/mkboard";
+  if (!std::filesystem::exists(mkboard)) GTEST_SKIP() << "mkboard not built";
+  const std::string out = dir_ / "board";
+  ASSERT_EQ(RunCommand(mkboard + " " + out + " --users 120 --seed 9"), 0);
+  for (const BoardFile& f : EncodeBoard(MakeSampleBoard({120, 9}))) {
+    EXPECT_EQ(ReadFile(out + "/" + f.name), f.bytes) << f.name;
+  }
+  for (const char* args : {"", " --users", " x --users 65536", " x --users -1", " x --users 1e3",
+                           " x --seed", " x --bogus", " x y", " x --seed 4294967296"}) {
+    EXPECT_EQ(RunCommand(mkboard + args), 2) << args;
+  }
+  EXPECT_EQ(RunCommand(mkboard + " " + out + " --users 0"), 0);
+  EXPECT_EQ(RunCommand(mkboard + " " + out + " --users 65535 --seed 4294967295"), 0);
+  EXPECT_EQ(std::filesystem::file_size(out + "/USERS"), 65535u * 400u);
+}
+
+}  // namespace
+}  // namespace taltu

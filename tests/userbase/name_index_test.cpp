@@ -1,0 +1,143 @@
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/userbase/userbase_fixture.h"
+#include "userbase/board.h"
+#include "userbase/name_index.h"
+
+namespace taltu {
+namespace {
+
+using testing::Append;
+using testing::Bytes;
+using testing::ExitCodeOf;
+using testing::WriteFile;
+
+Bytes IndexBytes(const std::vector<std::pair<std::uint16_t, std::string>>& entries) {
+  Bytes bytes;
+  for (const auto& [number, name] : entries) {
+    Append(bytes, EncodeIndexEntry(IndexEntry{number, MakeText<kIndexNameWidth>(name)}));
+  }
+  return bytes;
+}
+
+class NameIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // As file location builds it: the directory, a backslash, "PCBNDX.".
+    IndexPrefix = dir_.Path() + "\\PCBNDX.";
+    ShareMode = 2;
+  }
+  void TearDown() override {
+    SetFileFaultInjector({});
+    ShareMode = 2;
+  }
+  void WriteIndex(char first, const Bytes& bytes) {
+    WriteFile(dir_ / (std::string("PCBNDX.") + first), bytes);
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(NameIndexTest, FirstEntryWhoseNameBeginsWithTheTextWins) {
+  WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}, {3, "SMALL ANN"}, {40, "SMITH JOHN"}}));
+  struct Case {
+    std::string text;
+    std::optional<std::uint16_t> result;
+  } cases[] = {
+      {"SM", 12},
+      {"SMA", 3},
+      {"SMITH JOHN", 12},
+      {"SMITH JOHN ", 12},  // the blank padding takes part
+      {"SMITH JOHNX", std::nullopt},
+      {"SMALL ANN" + std::string(16, ' '), 3},            // all 25 characters
+      {"SMALL ANN" + std::string(17, ' '), std::nullopt},  // 26 can never match
+      {"SX", std::nullopt},
+      {"S", 12},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LookupIndexedName(c.text), c.result) << '"' << c.text << '"';
+  }
+}
+
+TEST_F(NameIndexTest, SingleLetterOpensThatLettersFileAndMatchesItsFirstEntry) {
+  WriteIndex('A', IndexBytes({{7, "ADAMS AMY"}, {2, "ALLEN BOB"}}));
+  WriteIndex('B', IndexBytes({{9, "BAKER ZED"}}));
+  EXPECT_EQ(LookupIndexedName("A"), 7);
+  EXPECT_EQ(LookupIndexedName("B"), 9);
+  EXPECT_EQ(LookupIndexedName("AL"), 2);
+}
+
+TEST_F(NameIndexTest, LowerCaseEntriesNeverMatch) {
+  WriteIndex('J', IndexBytes({{5, "john smith"}, {6, "jOHN DOE"}}));
+  EXPECT_EQ(LookupIndexedName("JOHN"), std::nullopt);
+  EXPECT_EQ(LookupIndexedName("J"), std::nullopt);
+}
+
+TEST_F(NameIndexTest, EntriesHoldingZeroOrAnyNumberAreReturnedAsTheyStand) {
+  WriteIndex('Z', IndexBytes({{0, "ZERO"}, {65535, "ZMAX"}}));
+  EXPECT_EQ(LookupIndexedName("ZE"), 0);
+  EXPECT_EQ(LookupIndexedName("ZM"), 65535);
+}
+
+TEST_F(NameIndexTest, EmptyFileIsOpenedAndClosedAndGivesNotFound) {
+  WriteIndex('E', {});
+  ResetFileOperationCounts();
+  EXPECT_EQ(LookupIndexedName("EVANS"), std::nullopt);
+  EXPECT_EQ(FileOperationCount(FileOp::Open), 1u);
+  EXPECT_EQ(FileOperationCount(FileOp::Close), 1u);
+  EXPECT_EQ(FileOperationCount(FileOp::Read), 0u);
+}
+
+TEST_F(NameIndexTest, OpensReadOnlyAndPutsTheShareModeBack) {
+  WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}}));
+  std::uint8_t modeAtOpen = 0;
+  SetFileFaultInjector([&](FileOp op, const std::string&) {
+    if (op == FileOp::Open) modeAtOpen = ShareMode;
+    return 0;
+  });
+  ShareMode = 0x42;
+  EXPECT_EQ(LookupIndexedName("SMITH"), 12);
+  EXPECT_EQ(modeAtOpen, kShareReadOnly);
+  EXPECT_EQ(ShareMode, 0x42);
+}
+
+TEST_F(NameIndexTest, NoIndexFileForTheFirstCharacterIsNotFound) {
+  WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}}));
+  std::filesystem::create_directory(dir_ / "PCBNDX.D");  // a directory is no index file
+  ResetFileOperationCounts();
+  ShareMode = 0x42;
+  for (const char* text : {"QUINN", "7 OF NINE", "!BANG", "DAVIS", ".", "-"}) {
+    EXPECT_EQ(LookupIndexedName(text), std::nullopt) << text;
+  }
+  EXPECT_EQ(FileOperationCount(FileOp::Open), 0u);
+  EXPECT_EQ(ShareMode, 0x42);
+}
+
+TEST_F(NameIndexTest, IndexFileFoundUnderAnotherCaseIsUsed) {
+  WriteFile(dir_ / "pcbndx.k", IndexBytes({{21, "KING LEE"}}));
+  EXPECT_EQ(LookupIndexedName("KING"), 21);
+}
+
+TEST_F(NameIndexTest, ShortLastEntryIsAShortReadUnlessAnEarlierEntryMatched) {
+  Bytes bytes = IndexBytes({{12, "SMITH JOHN"}, {3, "SMALL ANN"}});
+  bytes.resize(bytes.size() - 1);
+  WriteIndex('S', bytes);
+  EXPECT_EQ(LookupIndexedName("SMI"), 12);
+  EXPECT_EQ(ExitCodeOf([] { LookupIndexedName("SMA"); }), kErrShortRead);
+  EXPECT_EQ(ExitCodeOf([] { LookupIndexedName("SX"); }), kErrShortRead);
+}
+
+TEST_F(NameIndexTest, IndexFileThatCannotBeOpenedIsARunTimeError) {
+  WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}}));
+  SetFileFaultInjector([](FileOp op, const std::string&) { return op == FileOp::Open ? EACCES : 0; });
+  EXPECT_EQ(ExitCodeOf([] { LookupIndexedName("SMITH"); }), kErrAccessDenied);
+}
+
+}  // namespace
+}  // namespace taltu
