@@ -1,5 +1,9 @@
 #include "app/entry.h"
 
+#include "app/command_loop.h"
+#include "app/startup.h"
+#include "screen/windows.h"
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -138,7 +142,7 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
   SetProgramArgs(std::move(args));
   try {
     ConInit(backend);
-    // screen toolkit start
+    ScreenToolkitInit();
     ConDirectOutput = true;
 
     const std::string first = ArgText(1);
@@ -152,9 +156,9 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
     }
 
     ResolveUserFiles();
-    // StartUp();      (may end the program with 63)
-    // CommandLoop();
-    // ShutDown();
+    StartUp();
+    CommandLoop();
+    ShutDown();
     TerminateProgram(0);
   } catch (const ProgramExit& exit) {
     ConFinish();

@@ -1,0 +1,94 @@
+#include "app/dialogs.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/app_frames.h"
+#include "app/command_loop.h"
+#include "app/entry.h"
+#include "app/startup.h"
+#include "platform/console.h"
+#include "platform/text.h"
+#include "screen/text_field.h"
+#include "screen/windows.h"
+#include "screen/write_at.h"
+#include "userbase/inf_file.h"
+#include "userbase/name_index.h"
+#include "userbase/user_record.h"
+
+namespace taltu {
+
+namespace {
+
+void ShowNotFound(const BoundedString& input) {
+  ErrorTone();
+  ConClearRegion();
+  WriteAt(input.Str() + " not found!", static_cast<std::uint8_t>((38 - input.Length()) / 2), 2);
+  WriteAt("Try again or press ESC to abort", 10, 4);
+}
+
+// The frame both dialogs share: asks until search finds something or Esc.
+bool RunSearchDialog(std::string_view title, std::string_view prompt, std::uint8_t promptColumn,
+                     std::uint8_t promptRow, const std::function<bool(const BoundedString&)>& search) {
+  OpenWindow(16, 4, 64, 12, 62, true, kSingleFrame, 62, title, 63);
+  WriteAt(prompt, promptColumn, promptRow);
+  bool found = false;
+  KeyCode key;
+  do {
+    BoundedString input(25);
+    found = false;
+    TextField field;
+    field.Init(13, 6, 25, FieldUpper, input);
+    ConSetFore(15);
+    ConSetBack(0);
+    key = field.Edit();
+    ConSetFore(14);
+    ConSetBack(3);
+    field.Done();
+    if (key != KeyEsc && !input.Empty()) {
+      found = search(input);
+      if (!found) ShowNotFound(input);
+    }
+  } while (!found && key != KeyEsc);
+  CloseWindow();
+  return found;
+}
+
+bool Contains(std::string_view field, std::string_view text) {
+  return field.find(text) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool FindUserDialog() {
+  return RunSearchDialog(" Find User ", " Enter user name to be located (FIRST LAST)  ", 2, 2,
+                         [](const BoundedString& input) {
+                           if (auto number = LookupIndexedName(input.View())) {
+                             CurrentUser = *number;
+                             return true;
+                           }
+                           return false;
+                         });
+}
+
+bool LocateTextDialog() {
+  return RunSearchDialog(" Locate Text ", " Enter text to search for  ", 12, 3,
+                         [](const BoundedString& input) {
+                           const std::uint16_t kept = CurrentUser;
+                           CurrentUser = 0;
+                           bool found = false;
+                           while (!found && NextUser()) {
+                             for (std::string_view field : SearchableTexts(LoadedUser)) {
+                               if (Contains(field, input.View())) {
+                                 found = true;
+                                 break;
+                               }
+                             }
+                           }
+                           if (!found) CurrentUser = kept;
+                           return found;
+                         });
+}
+
+}  // namespace taltu

@@ -1,0 +1,79 @@
+#include "app/startup.h"
+
+#include <string>
+
+#include "app/app_frames.h"
+#include "app/entry.h"
+#include "app/record_screen.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "screen/field_output.h"
+#include "screen/windows.h"
+#include "screen/write_at.h"
+#include "userbase/board.h"
+#include "userbase/inf_file.h"
+
+namespace taltu {
+
+std::uint16_t CurrentUser = 0;
+
+namespace {
+
+void ShowBannerUntilKey() {
+  const std::string title = " " + std::string(VersionText) + " ";
+  OpenWindow(16, 5, 64, 13, 31, false, kSingleFrame, 26, title, 26);
+  WriteAt("Taltu Time Bank Audit Utility", 10, 2);
+  WriteAt(NoticeText, 10, 3);
+  WriteAt("Compiled on " + std::string(BuildDateText), 10, 5);
+  ConSetFore(11);
+  WriteAt("(press any key to proceed)", 11, 7);
+  ConReadKey();  // an extended key is consumed whole
+  CloseWindow();
+}
+
+void OpenBoardFiles() {
+  const std::uint8_t kept = ShareMode;
+  ShareMode = kShareReadOnly;
+  OpenRecordFile(UsersFile, UsersPath.View(), 400);
+  ShareMode = kShareReadWrite;
+  OpenRecordFile(InfFile, InfPath.View(), 1);
+  ShareMode = kept;
+}
+
+// The refusals after both files are open: a message at the top of the blank screen,
+// both files closed, the program ended.
+[[noreturn]] void RefuseBoard(std::string_view message, int exitCode) {
+  ConWriteLine();
+  ConWriteLine(message);
+  ConWriteLine();
+  CloseFile(UsersFile);
+  CloseFile(InfFile);
+  TerminateProgram(exitCode);
+}
+
+}  // namespace
+
+void StartUp() {
+  ConClearRegion();
+  ShowBannerUntilKey();
+  OpenBoardFiles();
+  if (!FindTaltuEntry()) {
+    RefuseBoard("Taltu TPA has not been installed!  This program is, therefore, irrelevant.",
+                kExitNotInstalled);
+  }
+  // A layout that would make one user's data read as another's, or a write land
+  // outside the Taltu slice, is refused before any user is shown.
+  if (auto problem = CheckInfLayout()) RefuseBoard(problem->message, problem->exitCode);
+  CurrentUser = 0;
+  DrawMainScreen();
+}
+
+void ShutDown() {
+  CloseWindow();
+  CloseFile(UsersFile);
+  CloseFile(InfFile);
+  ShowCursor();
+}
+
+}  // namespace taltu

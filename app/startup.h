@@ -1,0 +1,17 @@
+// Start-up (banner, opening the board's files, the TALTU check, the record screen) and
+// shutdown.
+#pragma once
+
+#include <cstdint>
+
+namespace taltu {
+
+// The 1-based USERS record on screen; 0 before the first load.
+extern std::uint16_t CurrentUser;
+
+inline constexpr int kExitNotInstalled = 63;
+
+void StartUp();
+void ShutDown();
+
+}  // namespace taltu

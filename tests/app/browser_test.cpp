@@ -1,0 +1,303 @@
+// Whole runs of the browser over real board files, driven through the scripted console.
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "platform/bios.h"
+#include "tests/app/app_fixture.h"
+
+namespace taltu::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Every byte of after equals before except [pos, pos + want.size()), which holds want.
+void ExpectOnlyChanged(const Bytes& before, const Bytes& after, std::size_t pos, const Bytes& want) {
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (i >= pos && i < pos + want.size()) {
+      EXPECT_EQ(after[i], want[i - pos]) << "byte " << i;
+    } else if (after[i] != before[i]) {
+      ADD_FAILURE() << "byte " << i << " changed from " << int(before[i]) << " to " << int(after[i]);
+      return;
+    }
+  }
+}
+
+Bytes Slice(const Bytes& b, std::size_t pos, std::size_t n) {
+  return Bytes(b.begin() + static_cast<std::ptrdiff_t>(pos), b.begin() + static_cast<std::ptrdiff_t>(pos + n));
+}
+
+// Balance field: region (48, 19) of the record window is screen column 49, row 20.
+std::string BalanceShown(const std::string& row20) { return row20.substr(48, 6); }
+
+TEST_F(AppTest, TypicalRunWritesExactlyTheFiveBytesAt1310) {
+  Write(TypicalBoard());
+  ASSERT_EQ(board.users[0].InfRecordNumber, 10);
+  Bytes want = Slice(infBefore, 1310, 5);
+  ASSERT_EQ(want[3] | (want[4] << 8), 10) << "user 1's stored balance";
+  want[3] = 150;
+  want[4] = 0;
+
+  EXPECT_EQ(Run(Seq({"150", KeyEnter, "Y", KeyEnter, KeyEsc})), 0);
+
+  ExpectOnlyChanged(infBefore, Inf(), 1310, want);
+  EXPECT_EQ(Users(), usersBefore);
+  // Waits: banner, balance (typing 150, Enter), answer Y and Enter, balance again.
+  EXPECT_EQ(BalanceShown(FrameRow(-1, 20)), "150   ") << "the field is offered again with the new value";
+  EXPECT_NE(FrameRow(5, 9).find("Write new record to disk?   (Y/N)"), std::string::npos);
+  EXPECT_EQ(FrameRow(-1, 1).substr(0, 1), "\xC9") << "back on the record screen";
+  EXPECT_EQ(ErrorTones(), 0);
+  // After shutdown the screen is blank and the terminal is handed back.
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(ScreenRowText(r), std::string(80, ' ')) << "row " << r;
+  EXPECT_TRUE(backend.finished);
+}
+
+TEST_F(AppTest, NothingIsWrittenUnlessAChangeIsConfirmed) {
+  struct Case {
+    const char* what;
+    std::vector<KeyCode> keys;
+    bool offeredAgain = true;
+  };
+  const Case cases[] = {
+      {"answer N", Seq({"150", KeyEnter, "N", KeyEnter, KeyEsc})},
+      {"Esc in the answer", Seq({"150", KeyEnter, "Y", KeyEsc, KeyEsc})},
+      {"empty answer", Seq({"150", KeyEnter, KeyEnter, KeyEsc})},
+      {"refused answer key", Seq({"150", KeyEnter, "Q", KeyEnter, KeyEsc})},
+      {"same value retyped", Seq({"10", KeyEnter, KeyEsc})},
+      {"Esc in the balance", Seq({"150", KeyEsc}), false},
+      {"Y then N in insert mode", Seq({"150", KeyEnter, KeyIns, "Y", "N", KeyEnter, KeyEsc})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    backend = ScriptedBackend{};
+    frames.clear();
+    SetInsertLock(false);
+    Write(TypicalBoard());
+    EXPECT_EQ(Run(c.keys), 0);
+    EXPECT_EQ(Inf(), infBefore);
+    if (c.offeredAgain) {
+      EXPECT_EQ(BalanceShown(FrameRow(-1, 20)), "10    ") << "the stored value is shown again";
+    }
+  }
+}
+
+TEST_F(AppTest, ChangeLeftWithPgDnAsksThenShowsTheNextUser) {
+  Write(TypicalBoard());
+  EXPECT_EQ(Run(Seq({"-7", KeyPgDn, "y", KeyEnter, KeyEsc})), 0);
+  Bytes want = Slice(infBefore, 1310, 5);
+  want[3] = 0xF9;
+  want[4] = 0xFF;
+  ExpectOnlyChanged(infBefore, Inf(), 1310, want);
+  EXPECT_NE(FrameRow(-1, 14).find("Record 2 of 12"), std::string::npos);
+  EXPECT_EQ(BalanceShown(FrameRow(-1, 20)), "20    ");
+}
+
+TEST_F(AppTest, OutOfRangeBalanceIsRefusedWithABeep) {
+  Write(TypicalBoard());
+  EXPECT_EQ(Run(Seq({"99999", KeyEnter, KeyEsc})), 0);
+  EXPECT_EQ(FieldBeeps(), 1);
+  EXPECT_EQ(Inf(), infBefore);
+}
+
+TEST_F(AppTest, PagingStopsAtEitherEndWithTwoTones) {
+  Write(TypicalBoard(3));
+  EXPECT_EQ(Run({KeyPgUp, KeyPgDn, KeyPgDn, KeyPgDn, KeyUp, KeyEsc}), 0);
+  EXPECT_EQ(ErrorTones(), 4);
+  // Waits: banner, user 1, (PgUp refused) user 1, user 2, user 3, (refused) user 3, Up: user 3.
+  EXPECT_NE(FrameRow(2, 14).find("Record 1 of 3"), std::string::npos);
+  EXPECT_NE(FrameRow(4, 14).find("Record 3 of 3"), std::string::npos);
+  EXPECT_NE(FrameRow(-1, 14).find("Record 3 of 3"), std::string::npos);
+}
+
+TEST_F(AppTest, EmptyUsersFileEndsAfterOneTone) {
+  Write(TypicalBoard(0));
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(ErrorTones(), 1);
+}
+
+TEST_F(AppTest, RecordScreenShowsOneUsersValues) {
+  SampleBoard b = TypicalBoard();
+  UserRecord& u = b.users[1];
+  SetText(u.UserName, "  FRED SMITH");
+  SetText(u.City, "DENVER, CO");
+  SetText(u.Password, " SECRET ");
+  SetText(u.BusDataPhone, "303-555-0100");
+  SetText(u.HomeVoicePhone, "");
+  SetText(u.LastDateOn, "901231");
+  SetText(u.LastTimeOn, "23:59");
+  SetText(u.LastDirListDate, "      ");
+  SetText(u.RegExpireDate, "9105");
+  SetText(u.Comment1, std::string(30, 'C'));
+  SetText(u.Comment2, "\x1b[2Jhostile");
+  u.ExpertMode = 'y';
+  u.Protocol = 'Z';
+  u.SecurityLevel = 255;
+  u.PageLength = 23;
+  u.ExpiredSecurity = 0;
+  u.TimesOn = 65535;
+  u.UploadCount = 0;
+  u.DownloadCount = 12;
+  u.DailyDownload = LongToBasicDouble(100);
+  u.TotalUpload = LongToBasicDouble(-2);
+  u.TotalDownload = RealToBasicDouble(1e12);
+  Write(b);
+  EXPECT_EQ(Run({KeyPgDn, KeyEsc}), 0);
+  auto row = [&](int r) { return FrameRow(-1, r); };
+  EXPECT_EQ(row(2).substr(3, 30), "Name        : FRED SMITH      ");
+  EXPECT_EQ(row(2).substr(45, 30), "Last DIR Listing : --         ");
+  EXPECT_EQ(row(3).substr(17, 10), "DENVER, CO");
+  EXPECT_EQ(row(3).substr(64, 8), "12-31-90");
+  EXPECT_EQ(row(4).substr(17, 13), "303-555-0100 ");
+  EXPECT_EQ(row(4).substr(64, 6), "23:59 ");
+  EXPECT_EQ(row(5).substr(17, 5), "     ");
+  EXPECT_EQ(row(5).substr(64, 8), "   65535");
+  EXPECT_EQ(row(6).substr(17, 8), "******  ");
+  EXPECT_EQ(row(6).substr(64, 8), "       0");
+  EXPECT_EQ(row(7).substr(17, 4), "255 ");
+  EXPECT_EQ(row(7).substr(64, 8), "      12");
+  EXPECT_EQ(row(8).substr(17, 4), "No  ");
+  EXPECT_EQ(row(8).substr(64, 8), "     100");
+  EXPECT_EQ(row(9).substr(17, 2), "Z ");
+  EXPECT_EQ(row(9).substr(64, 8), "      -2");
+  EXPECT_EQ(row(10).substr(17, 4), " 23 ");
+  EXPECT_EQ(row(10).substr(64, 10), "2147483647");
+  EXPECT_EQ(row(11).substr(17, 8), "05--91  ");
+  EXPECT_EQ(row(11).substr(64, 8), "     200") << "MessagesRead of user 2";
+  EXPECT_EQ(row(12).substr(17, 4), "  0 ");
+  EXPECT_EQ(row(12).substr(64, 8), "       2");
+  EXPECT_EQ(row(13).substr(17, 31), std::string(30, 'C') + " ");
+  EXPECT_EQ(row(14).substr(17, 12), "\x1b[2Jhostile ");
+  EXPECT_EQ(row(14).substr(57, 16), " Record 2 of 12 ") << "ends at screen column 72";
+  EXPECT_EQ(row(18).substr(48, 8), "08-14-87") << "day 32002";
+  EXPECT_EQ(BalanceShown(row(20)), "20    ");
+}
+
+TEST_F(AppTest, RecordScreenLayoutAndColours) {
+  Write(TypicalBoard());
+  std::vector<std::uint8_t> attrs;
+  backend.onKeyWait = nullptr;
+  backend.Feed({' ', KeyEsc});
+  int waits = 0;
+  backend.onKeyWait = [&] {
+    if (++waits == 2) {
+      frames.push_back(ScreenFrame());
+      for (int c = 1; c <= 80; ++c) attrs.push_back(ScreenAttr(c, 1));
+      attrs.push_back(ScreenAttr(4, 2));
+      attrs.push_back(ScreenAttr(18, 2));
+      attrs.push_back(ScreenAttr(72, 14));
+      attrs.push_back(ScreenAttr(20, 16));
+      attrs.push_back(ScreenAttr(33, 16));
+      attrs.push_back(ScreenAttr(49, 18));
+      attrs.push_back(ScreenAttr(49, 20));
+      attrs.push_back(ScreenAttr(2, 24));
+      attrs.push_back(ScreenAttr(79, 24));
+    }
+  };
+  EXPECT_EQ(RunProgram({dir.string()}, backend), 0);
+  ASSERT_EQ(frames.size(), 1u);
+  const std::string& f = frames[0];
+  auto row = [&](int r) { return f.substr(static_cast<std::size_t>(r - 1) * 81, 80); };
+  EXPECT_EQ(row(1), "\xC9" + std::string(23, '\xCD') + "( Taltu Time Bank Audit Utility )" + std::string(22, '\xCD') + "\xBB");
+  EXPECT_EQ(row(25), "\xC8" + std::string(78, '\xCD') + "\xBC");
+  EXPECT_EQ(row(16).substr(19, 42), "\xDA" + std::string(10, '\xC4') + "( Taltu Information )" + std::string(9, '\xC4') + "\xBF");
+  EXPECT_EQ(row(18).substr(19, 42), "\xB3  Last Date in Taltu      : 08-13-87    \xB3");
+  EXPECT_EQ(row(20).substr(19, 42), "\xB3  Taltu Time Bank Balance : 10     Min. \xB3");
+  EXPECT_EQ(row(22).substr(19, 42), "\xC0" + std::string(40, '\xC4') + "\xD9");
+  EXPECT_EQ(row(24), "\xBA    ESC=Exit   PgDn=Next   PgUp=Prev   Alt-F=Find User  Alt-L=Locate Text     \xBA");
+  EXPECT_EQ(row(14).substr(3, 14), "Comment 2   : ");
+  EXPECT_EQ(row(12).substr(45, 19), "Messages Left    : ");
+  EXPECT_EQ(attrs[0], 1) << "frame blue";
+  EXPECT_EQ(attrs[30], 10) << "title light green";
+  EXPECT_EQ(attrs[24], 1) << "title bracket in the frame colour";
+  EXPECT_EQ(attrs[80], 11) << "label";
+  EXPECT_EQ(attrs[81], 15) << "value";
+  EXPECT_EQ(attrs[82], 14) << "counter";
+  EXPECT_EQ(attrs[83], 27) << "box";
+  EXPECT_EQ(attrs[84], 30) << "box title";
+  EXPECT_EQ(attrs[85], 31) << "date white on blue";
+  EXPECT_EQ(attrs[86], 15) << "balance white on black";
+  EXPECT_EQ(attrs[87], 96) << "help line";
+  EXPECT_EQ(attrs[88], 96);
+}
+
+TEST_F(AppTest, AltPShowsTheNoticeUntilAnExtendedKey) {
+  Write(TypicalBoard());
+  EXPECT_EQ(Run({KeyAltP, ExtendedKey(ScanF1), KeyEsc}), 0);
+  ASSERT_EQ(frames.size(), 4u) << "banner, field, notice, field";
+  EXPECT_EQ(FrameRow(2, 5).substr(17, 45), "\xD5" + std::string(16, '\xCD') + "( Whoops! )" + std::string(16, '\xCD') + "\xB8");
+  EXPECT_EQ(FrameRow(2, 7).substr(19, 41), "That feature has not yet been implemented");
+  EXPECT_EQ(FrameRow(3, 7), FrameRow(1, 7)) << "the record screen is back as it was";
+  EXPECT_EQ(ErrorTones(), 0);
+}
+
+TEST_F(AppTest, BannerTakesAnExtendedKeyWhole) {
+  Write(TypicalBoard());
+  backend.Feed({KeyPgDn, KeyEsc});
+  backend.onKeyWait = [this] { frames.push_back(ScreenFrame()); };
+  EXPECT_EQ(RunProgram({dir.string()}, backend), 0);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_NE(frames[0].find("(press any key to proceed)"), std::string::npos);
+  EXPECT_NE(FrameRow(1, 14).find("Record 1 of 12"), std::string::npos);
+  EXPECT_NE(frames[0].find("( TaltuChk v1.0 )"), std::string::npos);
+}
+
+TEST_F(AppTest, NotInstalledRefusal) {
+  SampleBoard b = TypicalBoard();
+  b.apps[1] = MakeAppEntry("TALTUX", 40);
+  Write(b);
+  EXPECT_EQ(Run({}), 63);
+  EXPECT_EQ(ScreenRowText(1), std::string(80, ' '));
+  EXPECT_EQ(ScreenRowText(2).substr(0, 75),
+            "Taltu TPA has not been installed!  This program is, therefore, irrelevant. ");
+  EXPECT_EQ(ScreenRowText(4), std::string(80, ' '));
+  EXPECT_EQ(Inf(), infBefore);
+}
+
+TEST_F(AppTest, UnusableLayoutsAreRefusedBeforeAnyUserIsShown) {
+  struct Case {
+    const char* what;
+    std::int32_t recordSize;
+    std::int32_t taltuOffset;
+    int code;
+  };
+  for (Case c : {Case{"slice past the record", 128, 124, 66}, Case{"negative offset", 128, -1, 66},
+                 Case{"record too short", 0, 0, 67}}) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    backend = ScriptedBackend{};
+    SampleBoard b = TypicalBoard();
+    Write(b);
+    // Patch the header and TALTU's entry in the file itself.
+    Bytes inf = infBefore;
+    inf[12] = static_cast<std::uint8_t>(c.recordSize);
+    inf[13] = static_cast<std::uint8_t>(c.recordSize >> 8);
+    inf[14] = inf[15] = 0;
+    for (int i = 0; i < 4; ++i) inf[16 + 34 + 30 + i] = static_cast<std::uint8_t>(c.taltuOffset >> (8 * i));
+    std::ofstream(dir / "USERS.INF", std::ios::binary).write(reinterpret_cast<const char*>(inf.data()), static_cast<std::streamsize>(inf.size()));
+    EXPECT_EQ(Run({KeyEsc}), c.code);
+    EXPECT_EQ(Inf(), inf);
+  }
+}
+
+TEST_F(AppTest, UserWithoutInfRecordCannotHaveItsBalanceWritten) {
+  SampleBoard b = TypicalBoard();
+  b.users[0].InfRecordNumber = 0;
+  Write(b);
+  EXPECT_EQ(Run(Seq({"150", KeyEnter, "Y", KeyEnter, KeyEsc})), 0);
+  EXPECT_EQ(Inf(), infBefore);
+  EXPECT_EQ(ErrorTones(), 1);
+  EXPECT_EQ(BalanceShown(FrameRow(-1, 20)), "0     ");
+}
+
+TEST_F(AppTest, MissingInfFileIsARunTimeError2) {
+  Write(TypicalBoard());
+  std::filesystem::remove(dir / "USERS.INF");
+  backend.Feed({' '});
+  EXPECT_EQ(RunProgram({dir.string()}, backend), 2);
+}
+
+}  // namespace
+}  // namespace taltu::testing
