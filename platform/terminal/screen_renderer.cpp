@@ -119,6 +119,15 @@ void ScreenRenderer::MoveTo(std::string& out, int column, int row) {
 }
 
 void ScreenRenderer::RenderCells(std::string& out, const ScreenMemory& cells) {
+  if (!sentValid_) {
+    if (!options_.caps.lineDrawingOff.empty() && !options_.utf8) {
+      out += options_.caps.lineDrawingOff;
+    }
+    inLineDrawing_ = false;
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    cursorColumn_ = 1;
+    cursorRow_ = 1;
+  }
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const std::size_t i = CellIndex(column, row);
@@ -168,15 +177,6 @@ void ScreenRenderer::RenderCursor(std::string& out, int column, int row, std::ui
 std::string ScreenRenderer::Render(const ScreenMemory& cells, int column, int row,
                                    std::uint16_t shape) {
   std::string out;
-  if (!sentValid_) {
-    if (!options_.caps.lineDrawingOff.empty() && !options_.utf8) {
-      out += options_.caps.lineDrawingOff;
-    }
-    inLineDrawing_ = false;
-    out += "\x1b[0m\x1b[H\x1b[2J";
-    cursorColumn_ = 1;
-    cursorRow_ = 1;
-  }
   RenderCells(out, cells);
   RenderCursor(out, column, row, shape);
   return out;
@@ -193,7 +193,8 @@ std::string ScreenRenderer::RestoreSequence() const {
 }
 
 std::string ScreenRenderer::Finish(const ScreenMemory& cells) {
-  std::string out = Render(cells, 1, 1, kCursorHiddenBit);
+  std::string out;
+  RenderCells(out, cells);
   LeaveLineDrawing(out);
   out += "\x1b[0m";
   styleKnown_ = false;
