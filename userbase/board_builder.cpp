@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -328,10 +329,37 @@ std::vector<BoardFile> EncodeBoard(const SampleBoard& board) {
   return files;
 }
 
+namespace {
+
+bool IsIndexFileName(const std::string& name) {
+  if (name.size() != 8) return false;
+  std::string head = name.substr(0, 7);
+  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return head == "PCBNDX.";
+}
+
+// Index files of an earlier board in the same directory would send name lookups to
+// users that no longer exist.
+void RemoveStaleIndexFiles(const std::string& dir, const std::vector<BoardFile>& files) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsIndexFileName(name) || !entry.is_regular_file(ec)) continue;
+    const bool written = std::any_of(files.begin(), files.end(),
+                                     [&](const BoardFile& f) { return f.name == name; });
+    if (!written && !std::filesystem::remove(entry.path(), ec)) {
+      throw std::runtime_error("cannot remove " + entry.path().string() + ": " + ec.message());
+    }
+  }
+}
+
+}  // namespace
+
 void WriteBoardFiles(const std::string& dir, const std::vector<BoardFile>& files) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw std::runtime_error("cannot create directory " + dir + ": " + ec.message());
+  RemoveStaleIndexFiles(dir, files);
   for (const BoardFile& file : files) {
     const std::filesystem::path path = std::filesystem::path(dir) / file.name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

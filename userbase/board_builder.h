@@ -58,7 +58,8 @@ struct BoardFile {
 std::vector<BoardFile> EncodeBoard(const SampleBoard& board);
 
 // Creates dir when missing and writes the files into it, replacing files of the same
-// name. Throws std::runtime_error naming the file and the reason on failure.
+// name; name index files (PCBNDX.?) that are not among them are removed. Throws
+// std::runtime_error naming the file and the reason on failure.
 void WriteBoardFiles(const std::string& dir, const std::vector<BoardFile>& files);
 void WriteBoard(const std::string& dir, const SampleBoard& board);
 void WriteBoard(const std::string& dir, const BoardSpec& spec);

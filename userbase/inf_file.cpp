@@ -161,6 +161,9 @@ std::optional<InfLayoutProblem> CheckInfLayout() {
 }
 
 void LoadUser(std::uint16_t n) {
+  // Record numbers count from 1; a 0 (say from a damaged index entry) names no record,
+  // just as a number beyond the last one does.
+  if (n == 0) RunError(kErrShortRead, "read of USERS record 0: records are counted from 1");
   std::array<std::uint8_t, kUserRecordSize> userBytes;
   SeekRecord(UsersFile, static_cast<std::int32_t>(n) - 1);
   ReadRecord(UsersFile, userBytes);

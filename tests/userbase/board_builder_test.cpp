@@ -156,6 +156,19 @@ TEST_F(BoardBuilderTest, EmptyBoardHasTheDirectoryAndNoUsers) {
   EXPECT_EQ(RecordCount(UsersFile), 0);
 }
 
+TEST_F(BoardBuilderTest, WritingOverAnOldBoardRemovesItsUnusedIndexFiles) {
+  testing::WriteFile(dir_ / "PCBNDX.9", {1, 0});
+  testing::WriteFile(dir_ / "pcbndx.!", {});
+  testing::WriteFile(dir_ / "PCBNDX.TXT", {1});
+  testing::WriteFile(dir_ / "NOTES", {1});
+  WriteBoard(dir_.Path(), BoardSpec{20, 4});
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "PCBNDX.9"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "pcbndx.!"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "PCBNDX.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "NOTES"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / (std::string("PCBNDX.") + MakeSampleBoard({20, 4}).users[0].UserName[0])));
+}
+
 int RunCommand(const std::string& command) {
   const int status = std::system((command + " >/dev/null 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

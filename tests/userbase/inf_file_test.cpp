@@ -206,10 +206,11 @@ TEST_F(InfFileTest, FilesThatEndEarlyAreShortReads) {
     const char* what;
     std::size_t infLength;  // USERS.INF cut to this many bytes (0: not cut)
     std::vector<std::int32_t> users;
-    std::uint16_t load;  // 0: only FindTaltuEntry
+    int load;  // -1: only FindTaltuEntry
   } cases[] = {
-      {"USERS.INF shorter than its header", 15, {1}, 0},
-      {"directory ends before TALTU", 16 + 34 + 20, {1}, 0},
+      {"USERS.INF shorter than its header", 15, {1}, -1},
+      {"directory ends before TALTU", 16 + 34 + 20, {1}, -1},
+      {"USERS record 0", 0, {1}, 0},
       {"USERS record beyond the end", 0, {1, 2}, 3},
       {"per-user record beyond the end", 0, {13}, 1},
       {"time-bank record cut by the end", 84 + 128 + 42, {2}, 1},
@@ -225,7 +226,7 @@ TEST_F(InfFileTest, FilesThatEndEarlyAreShortReads) {
     OpenBoard(dir_.Path());
     const int code = ExitCodeOf([&] {
       ASSERT_TRUE(FindTaltuEntry());
-      LoadUser(c.load);
+      if (c.load >= 0) LoadUser(static_cast<std::uint16_t>(c.load));
     });
     EXPECT_EQ(code, kErrShortRead);
     CloseFile(UsersFile);
