@@ -1,0 +1,95 @@
+// Find User and Locate Text over real board files.
+#include <gtest/gtest.h>
+
+#include "tests/app/app_fixture.h"
+
+namespace taltu::testing {
+namespace {
+
+class DialogTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    SampleBoard b = TypicalBoard();
+    SetText(b.users[2].UserName, "SMITH JOHN");
+    SetText(b.users[4].UserName, "SMALL ANN");
+    SetText(b.users[1].Password, "SECRETPW");
+    SetText(b.users[6].Comment2, "FINDME NOW");
+    SetText(b.users[8].City, "findme too");  // stored lower case never matches
+    Write(b);
+  }
+  bool LastShows(const std::string& counter) const {
+    return FrameRow(-1, 14).find(counter) != std::string::npos;
+  }
+};
+
+TEST_F(DialogTest, FindUserTakesTheFirstIndexEntryBeginningWithTheText) {
+  struct Case {
+    const char* typed;
+    const char* shows;
+  };
+  for (Case c : {Case{"smi", "Record 3 of 12"}, Case{"SMITH JOHN", "Record 3 of 12"},
+                 Case{"SM", "Record 5 of 12"}, Case{"SMA", "Record 5 of 12"}}) {
+    SCOPED_TRACE(c.typed);
+    backend = ScriptedBackend{};
+    frames.clear();
+    EXPECT_EQ(Run(Seq({KeyAltF, c.typed, KeyEnter, KeyEsc})), 0);
+    EXPECT_TRUE(LastShows(c.shows));
+    EXPECT_EQ(ErrorTones(), 0);
+  }
+}
+
+TEST_F(DialogTest, FindUserNotFoundShowsTheFailureAndAsksAgain) {
+  EXPECT_EQ(Run(Seq({KeyPgDn, KeyAltF, "SMITH JOHNX", KeyEnter, KeyEnter, "1", KeyTab, KeyEsc, KeyEsc})), 0);
+  EXPECT_EQ(ErrorTones(), 2) << "one per failed attempt; a digit has no index file";
+  // The wait after the first failure: the dialog (16,4)-(64,12), region from (17,5).
+  const int afterFailure = 2 + 1 + 11 + 1;
+  const std::string line = "SMITH JOHNX not found!";
+  EXPECT_EQ(FrameRow(afterFailure, 6).substr(16 + (38 - 11) / 2 - 1, line.size()), line);
+  EXPECT_EQ(FrameRow(afterFailure, 8).substr(16 + 9, 31), "Try again or press ESC to abort");
+  EXPECT_EQ(FrameRow(afterFailure + 1, 6), FrameRow(afterFailure, 6)) << "an empty Enter asks again quietly";
+  EXPECT_TRUE(LastShows("Record 2 of 12")) << "Esc keeps the user";
+  EXPECT_EQ(FrameRow(-1, 6), FrameRow(2, 6)) << "the record screen is back";
+}
+
+TEST_F(DialogTest, FindUserDialogLooksAsDesigned) {
+  EXPECT_EQ(Run({KeyAltF, KeyEsc, KeyEsc}), 0);
+  const std::string top = FrameRow(2, 4).substr(15, 49);
+  EXPECT_EQ(top, "\xD5" + std::string(17, '\xCD') + "( Find User )" + std::string(17, '\xCD') + "\xB8");
+  EXPECT_EQ(FrameRow(2, 6).substr(17, 45), " Enter user name to be located (FIRST LAST)  ");
+  EXPECT_EQ(FrameRow(2, 10).substr(28, 25), std::string(25, ' '));
+}
+
+TEST_F(DialogTest, LocateFindsTheFirstUserWithTheTextInASearchedField) {
+  struct Case {
+    std::vector<KeyCode> keys;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {Seq({KeyAltL, "findme", KeyEnter, KeyEsc}), "Record 7 of 12"},
+      {Seq({KeyAltL, "FINDME NOW ", KeyEnter, KeyEsc}), "Record 7 of 12"},  // the blank filling
+      {Seq({KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyAltL, "ANN", KeyEnter, KeyEsc}),
+       "Record 5 of 12"},  // from the first user on, whoever is shown
+  };
+  for (const Case& c : cases) {
+    backend = ScriptedBackend{};
+    frames.clear();
+    EXPECT_EQ(Run(c.keys), 0);
+    EXPECT_TRUE(LastShows(c.shows)) << c.shows;
+    EXPECT_EQ(ErrorTones(), 0);
+  }
+}
+
+TEST_F(DialogTest, FailedLocateSoundsTwiceAndKeepsTheUser) {
+  EXPECT_EQ(Run(Seq({KeyPgDn, KeyAltL, "SECRETPW", KeyEnter, KeyEsc, KeyEsc})), 0);
+  EXPECT_EQ(ErrorTones(), 2);
+  EXPECT_TRUE(LastShows("Record 2 of 12"));
+  EXPECT_EQ(FrameRow(-1, 3).substr(17, 10), TrimBoth(TextView(board.users[1].City)).Str().substr(0, 10).append(
+                                                10 - std::min<std::size_t>(10, TrimBoth(TextView(board.users[1].City)).Length()), ' '))
+      << "user 2 read again after the search";
+  EXPECT_EQ(Inf(), infBefore);
+  EXPECT_EQ(Users(), usersBefore);
+}
+
+}  // namespace
+}  // namespace taltu::testing
