@@ -18,5 +18,14 @@ demo: all
 	@test -f $(BUILD)/board/USERS || $(BUILD)/mkboard $(BUILD)/board
 	$(BUILD)/taltuchk $(BUILD)/board
 
+# Benchmarks (Release build): prints each figure beside its reference.
+bench: all
+	bash bench/run.sh $(BUILD)
+
+# Coverage-guided fuzzing with libFuzzer (clang), each target for a bounded time.
+FUZZ_SECONDS ?= 60
+fuzz:
+	bash tests/fuzz/run.sh $(FUZZ_SECONDS)
+
 clean:
 	rm -rf $(BUILD)
