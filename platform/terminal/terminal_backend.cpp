@@ -162,9 +162,12 @@ class TerminalBackend final : public ConsoleBackend {
   void ToneOff() override {}
 
   void Pause(std::uint16_t milliseconds) override {
+    // A program that is to end does not wait.
+    auto ending = [this] { return hungUp_ || signals_.TerminationRequested(); };
+    if (ending()) return;
     timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-      if (hungUp_ || signals_.TerminationRequested()) return;
+      if (ending()) return;
     }
   }
 

@@ -1,0 +1,274 @@
+// The terminal backend over a pseudo-terminal: refusals, raw mode and its undoing, keys
+// through the real read path, hang-ups and signals.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/process.h"
+#include "platform/terminal/terminal_backend.h"
+
+namespace taltu {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  Pty(int columns, int rows) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master, TIOCSWINSZ, &size);
+  }
+  ~Pty() {
+    if (slave >= 0) close(slave);
+    CloseMaster();
+  }
+  void CloseMaster() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+  void Type(std::string_view bytes) const { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // What the program has written so far.
+  std::string Drain() const {
+    std::string out;
+    char buffer[4096];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 50) > 0) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+};
+
+struct Pipe {
+  int fds[2] = {-1, -1};
+  Pipe() { EXPECT_EQ(pipe(fds), 0); }
+  ~Pipe() {
+    for (int fd : fds) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  std::string ReadAvailable() const {
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+    return out;
+  }
+};
+
+ScreenMemory Blank() {
+  ScreenMemory s{};
+  for (std::size_t i = 0; i < s.size(); i += 2) {
+    s[i] = ' ';
+    s[i + 1] = 0x07;
+  }
+  return s;
+}
+
+std::string RefusalOf(ConsoleBackend& backend) {
+  try {
+    backend.EnterScreenMode();
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 1);
+    EXPECT_EQ(e.stdoutReport, "");
+    return e.stderrReport;
+  }
+  return "(no refusal)";
+}
+
+std::string KeyText(const KeyInput& k) {
+  if (k.kind == KeyInput::Kind::Break) return "Break";
+  if (k.kind == KeyInput::Kind::Hangup) return "Hangup";
+  return KeyName(k.key);
+}
+
+TEST(TerminalBackend, RefusesWithoutATerminalBeforeDrawing) {
+  Pipe in, out;
+  Pty pty(80, 25);
+  auto pipedInput = MakeTerminalBackend(in.fds[0], pty.slave, "xterm-256color", true);
+  EXPECT_EQ(RefusalOf(*pipedInput),
+            "taltuchk: the screen needs a terminal, but input (descriptor " + std::to_string(in.fds[0]) +
+                ") is not a terminal\n");
+  auto pipedOutput = MakeTerminalBackend(pty.slave, out.fds[1], "xterm-256color", true);
+  EXPECT_NE(RefusalOf(*pipedOutput).find("is not a terminal"), std::string::npos);
+  EXPECT_EQ(out.ReadAvailable(), "");
+  EXPECT_EQ(pty.Drain(), "");
+}
+
+TEST(TerminalBackend, RefusesATerminalSmallerThan80By25) {
+  for (auto [columns, rows] : {std::pair{79, 25}, std::pair{80, 24}, std::pair{40, 10}}) {
+    Pty pty(columns, rows);
+    termios before{};
+    tcgetattr(pty.slave, &before);
+    auto backend = MakeTerminalBackend(pty.slave, pty.slave, "xterm-256color", true);
+    EXPECT_EQ(RefusalOf(*backend), "taltuchk: the screen needs a terminal of at least 80 x 25, but this one is " +
+                                       std::to_string(columns) + " x " + std::to_string(rows) + "\n");
+    termios after{};
+    tcgetattr(pty.slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << "modes untouched";
+    EXPECT_EQ(pty.Drain(), "") << "nothing drawn";
+  }
+}
+
+TEST(TerminalBackend, LineModeTextGoesToAPipeAsGlyphs) {
+  Pipe out;
+  auto utf8 = MakeTerminalBackend(0, out.fds[1], "xterm-256color", true);
+  EXPECT_TRUE(utf8->WriteLineModeText("Usage: \xC9\xCD\xBB\n"));
+  EXPECT_EQ(out.ReadAvailable(), "Usage: ╔═╗\n");
+  auto ascii = MakeTerminalBackend(0, out.fds[1], nullptr, false);
+  EXPECT_TRUE(ascii->WriteLineModeText("Usage: \xC9\xCD\xBB\n"));
+  EXPECT_EQ(out.ReadAvailable(), "Usage: +=+\n");
+  ascii->ToneOn(220);  // no bell into a file or pipe
+  EXPECT_EQ(out.ReadAvailable(), "");
+}
+
+TEST(TerminalBackend, ScreenModeIsRawAndFinishPutsEverythingBack) {
+  Pty pty(100, 30);
+  termios before{};
+  tcgetattr(pty.slave, &before);
+  auto backend = MakeTerminalBackend(pty.slave, pty.slave, "xterm-256color", true);
+  EXPECT_FALSE(backend->IsMono());
+  backend->EnterScreenMode();
+  termios raw{};
+  tcgetattr(pty.slave, &raw);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  const std::string cleared = pty.Drain();
+  EXPECT_NE(cleared.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(cleared.find("\x1b[?1049h"), std::string::npos) << "normal screen, not the alternate one";
+
+  ScreenMemory screen = Blank();
+  screen[0] = 'A';
+  backend->Present(screen, 1, 1, 0x0607);
+  EXPECT_NE(pty.Drain().find('A'), std::string::npos);
+
+  screen[2 * 80 * 2] = 'Z';  // row 3
+  backend->Finish(screen);
+  const std::string last = pty.Drain();
+  EXPECT_NE(last.find('Z'), std::string::npos);
+  EXPECT_NE(last.find("\x1b[?25h"), std::string::npos);
+  EXPECT_NE(last.find("\x1b[2 q"), std::string::npos) << "default cursor shape";
+  EXPECT_EQ(last.substr(last.size() - 6), "\x1b[4;1H") << "below the last non-blank row";
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST(TerminalBackend, KeysThroughTheReadPath) {
+  Pty pty(80, 25);
+  auto backend = MakeTerminalBackend(pty.slave, pty.slave, "tmux-256color", true);
+  backend->EnterScreenMode();
+  pty.Drain();
+  pty.Type("\x1b[A\x1b[1~q\x7f\r");
+  for (const char* want : {"Up", "Home", "'q'", "Backspace", "Enter"}) EXPECT_EQ(KeyText(backend->ReadKey()), want);
+  pty.Type("\x03");
+  EXPECT_EQ(KeyText(backend->ReadKey()), "Break");
+
+  // A lone Esc comes after the delay, not at once and not much later.
+  pty.Type("\x1b");
+  const auto start = Clock::now();
+  EXPECT_EQ(KeyText(backend->ReadKey()), "Esc");
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(30));
+  EXPECT_LT(waited, std::chrono::milliseconds(400));
+
+  // A resize repaints everything at the next key wait.
+  ScreenMemory screen = Blank();
+  screen[0] = 'R';
+  backend->Present(screen, 1, 1, 0x0607);
+  pty.Drain();
+  raise(SIGWINCH);
+  pty.Type("x");
+  EXPECT_EQ(KeyText(backend->ReadKey()), "'x'");
+  const std::string repaint = pty.Drain();
+  EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(repaint.find('R'), std::string::npos);
+
+  backend->ToneOn(220);
+  EXPECT_EQ(pty.Drain(), "\a");
+  backend->Finish(screen);
+}
+
+TEST(TerminalBackend, HangUpEndsTheWaitAndNothingThrows) {
+  Pty pty(80, 25);
+  auto backend = MakeTerminalBackend(pty.slave, pty.slave, "xterm-256color", true);
+  backend->EnterScreenMode();
+  pty.CloseMaster();  // what a killed pane or a closed connection does
+  const auto start = Clock::now();
+  EXPECT_EQ(KeyText(backend->ReadKey()), "Hangup");
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  ScreenMemory screen = Blank();
+  EXPECT_NO_THROW(backend->Present(screen, 1, 1, 0x0607));
+  EXPECT_EQ(KeyText(backend->ReadKey()), "Hangup");
+  EXPECT_NO_THROW(backend->Finish(screen));
+}
+
+TEST(TerminalBackend, TerminationSignalEndsABlockedWait) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    Pty pty(80, 25);
+    auto backend = MakeTerminalBackend(pty.slave, pty.slave, "xterm-256color", true);
+    backend->EnterScreenMode();
+    std::thread sender([sig] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      kill(getpid(), sig);
+    });
+    EXPECT_EQ(KeyText(backend->ReadKey()), "Hangup") << "signal " << sig;
+    sender.join();
+    // A pause ends early too once the program is to end.
+    const auto start = Clock::now();
+    backend->Pause(5000);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    backend->Finish(Blank());
+  }
+}
+
+TEST(TerminalBackend, LineModeInterruptAndEndOfInput) {
+  Pipe in, out;
+  auto backend = MakeTerminalBackend(in.fds[0], out.fds[1], nullptr, true);
+  raise(SIGINT);  // Ctrl-C while the terminal is still in line mode
+  EXPECT_EQ(KeyText(backend->ReadKey()), "Break");
+  ASSERT_EQ(write(in.fds[1], "ok", 2), 2);
+  close(in.fds[1]);
+  in.fds[1] = -1;
+  EXPECT_EQ(KeyText(backend->ReadKey()), "'o'");
+  EXPECT_EQ(KeyText(backend->ReadKey()), "'k'");
+  EXPECT_EQ(KeyText(backend->ReadKey()), "Hangup");
+}
+
+TEST(TerminalBackend, PauseReallyWaits) {
+  auto backend = MakeTerminalBackend(0, 1, nullptr, true);
+  const auto start = Clock::now();
+  backend->Pause(30);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(30));
+}
+
+TEST(TerminalBackend, MonochromeWhenTheTerminalHasNoColours) {
+  EXPECT_TRUE(MakeTerminalBackend(0, 1, "vt100", true)->IsMono());
+  EXPECT_FALSE(MakeTerminalBackend(0, 1, "linux", true)->IsMono());
+  EXPECT_FALSE(MakeTerminalBackend(0, 1, nullptr, true)->IsMono());
+}
+
+}  // namespace
+}  // namespace taltu
