@@ -213,7 +213,8 @@ class TerminalBackend final : public ConsoleBackend {
         if (signals_.TerminationRequested()) return false;
         continue;
       }
-      if (screenMode_ || isatty(outFd_) || errno == EIO) hungUp_ = true;
+      const int err = errno;
+      if (screenMode_ || err == EIO || isatty(outFd_)) hungUp_ = true;
       return false;
     }
     return true;

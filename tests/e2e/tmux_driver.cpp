@@ -1,0 +1,269 @@
+#include "tests/e2e/tmux_driver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace taltu::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr milliseconds kPollInterval{20};
+
+std::string ShellQuote(std::string_view s) {
+  std::string out = "'";
+  for (char ch : s) {
+    if (ch == '\'') out += "'\\''";
+    else out.push_back(ch);
+  }
+  return out + "'";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs a program without a shell: standard input from /dev/null, standard output
+// collected, standard error collected into *err.
+int Run(const std::vector<std::string>& argv, std::string* out, std::string* err) {
+  int outPipe[2], errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return -1;
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    close(outPipe[0]);
+    close(outPipe[1]);
+    return -1;
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  // The child's environment: no TMUX (the tests may run inside tmux themselves).
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "TMUX=", 5) != 0 && std::strncmp(*e, "TMUX_PANE=", 10) != 0) envStrings.emplace_back(*e);
+  }
+  std::vector<char*> env;
+  for (std::string& e : envStrings) env.push_back(e.data());
+  env.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0) dup2(devnull, 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    execvpe(args[0], args.data(), env.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  std::string collected[2];
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd >= 0 && fds[k].revents != 0) {
+        char buffer[4096];
+        const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          collected[k].append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          close(fds[k].fd);
+          fds[k].fd = -1;
+          --open;
+        }
+      }
+    }
+  }
+  for (auto& f : fds) {
+    if (f.fd >= 0) close(f.fd);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (out != nullptr) *out = collected[0];
+  if (err != nullptr) *err = collected[1];
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string UniqueName() {
+  static std::atomic<int> counter{0};
+  std::random_device rd;
+  return "taltu-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(rd() % 1000000);
+}
+
+constexpr const char* kWrapper =
+    "#!/bin/sh\n"
+    "# Records the program's pid and exit status for the test; $1 is the directory.\n"
+    "d=$1; shift\n"
+    "if [ -n \"$TALTU_E2E_STDERR\" ]; then exec 2>\"$d/stderr\"; fi\n"
+    "sh -c 'echo $$ > \"$0/pid.tmp\" && mv \"$0/pid.tmp\" \"$0/pid\"; exec \"$@\"' \"$d\" \"$@\"\n"
+    "echo $? > \"$d/status.tmp\" && mv \"$d/status.tmp\" \"$d/status\"\n";
+
+constexpr const char* kConfig =
+    "set -s escape-time 0\n"
+    "set -g remain-on-exit on\n"
+    "set -g remain-on-exit-format \"\"\n"
+    "set -g status off\n"
+    "set -g history-limit 0\n";
+
+}  // namespace
+
+bool TmuxSession::Available() {
+  std::string out;
+  return Run({"tmux", "-V"}, &out, nullptr) == 0;
+}
+
+TmuxSession::TmuxSession(std::vector<std::string> argv) : TmuxSession(std::move(argv), Options{}) {}
+
+TmuxSession::TmuxSession(std::vector<std::string> argv, Options options) : socketName_(UniqueName()) {
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path(ec) / socketName_;
+  if (!std::filesystem::create_directory(dir, ec)) {
+    error_ = "cannot create " + dir.string();
+    return;
+  }
+  directory_ = dir.string();
+  {
+    std::ofstream(directory_ + "/wrapper.sh") << kWrapper;
+    std::ofstream config(directory_ + "/tmux.conf");
+    config << kConfig << "set -g default-terminal " << ShellQuote(options.term) << "\n";
+  }
+  chmod((directory_ + "/wrapper.sh").c_str(), 0700);
+
+  std::string command;
+  for (const std::string& e : options.environment) command += ShellQuote(e) + " ";
+  if (options.stderrToFile) command += "TALTU_E2E_STDERR=1 ";
+  command += "LANG=" + ShellQuote(options.locale) + " LC_ALL=" + ShellQuote(options.locale) + " ";
+  command += ShellQuote(directory_ + "/wrapper.sh") + " " + ShellQuote(directory_);
+  for (const std::string& a : argv) command += " " + ShellQuote(a);
+  if (!options.workingDirectory.empty()) command = "cd " + ShellQuote(options.workingDirectory) + " && " + command;
+
+  std::string err;
+  const int rc = Run({"tmux", "-u", "-L", socketName_, "-f", directory_ + "/tmux.conf", "new-session", "-d",
+                      "-s", "e2e", "-x", std::to_string(options.columns), "-y", std::to_string(options.rows),
+                      command},
+                     nullptr, &err);
+  serverRunning_ = true;  // even a failed start may have left a server behind
+  if (rc != 0) {
+    error_ = "tmux new-session failed: " + err;
+    return;
+  }
+  started_ = true;
+}
+
+TmuxSession::~TmuxSession() {
+  if (serverRunning_) {
+    Run({"tmux", "-L", socketName_, "kill-server"}, nullptr, nullptr);
+    // tmux may leave its socket behind.
+    const char* tmpdir = std::getenv("TMUX_TMPDIR");
+    const std::string socket = std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") + "/tmux-" +
+                               std::to_string(getuid()) + "/" + socketName_;
+    unlink(socket.c_str());
+  }
+  if (!directory_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(directory_, ec);
+  }
+}
+
+bool TmuxSession::Tmux(const std::vector<std::string>& args, std::string* output) {
+  std::vector<std::string> argv = {"tmux", "-u", "-L", socketName_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv, output, nullptr) == 0;
+}
+
+bool TmuxSession::SendKeys(const std::vector<std::string>& keys) {
+  std::vector<std::string> args = {"send-keys", "-t", "e2e"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return Tmux(args);
+}
+
+bool TmuxSession::SendText(std::string_view text) {
+  return Tmux({"send-keys", "-t", "e2e", "-l", std::string(text)});
+}
+
+std::string TmuxSession::Capture(bool withEscapes) {
+  std::string out;
+  std::vector<std::string> args = {"capture-pane", "-p", "-t", "e2e"};
+  if (withEscapes) args.push_back("-e");
+  Tmux(args, &out);
+  return out;
+}
+
+bool TmuxSession::WaitFor(const std::function<bool(const std::string&)>& done, milliseconds timeout,
+                          bool withEscapes) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    if (done(Capture(withEscapes))) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+bool TmuxSession::WaitForText(std::string_view text, milliseconds timeout) {
+  return WaitFor([text](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeout);
+}
+
+std::optional<int> TmuxSession::WaitForExit(milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    const std::string status = ReadFile(directory_ + "/status");
+    if (!status.empty()) return std::atoi(status.c_str());
+    if (Clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+int TmuxSession::Pid(milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    const std::string pid = ReadFile(directory_ + "/pid");
+    if (!pid.empty()) return std::atoi(pid.c_str());
+    if (Clock::now() >= end) return 0;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+bool TmuxSession::ProgramAlive() {
+  const int pid = Pid(milliseconds(0));
+  if (pid <= 0) return false;
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  if (stat.empty()) return kill(pid, 0) == 0;
+  // The state follows the command name in parentheses; a zombie has ended.
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
+}
+
+std::string TmuxSession::Stderr() const { return ReadFile(directory_ + "/stderr"); }
+
+bool TmuxSession::Resize(int columns, int rows) {
+  return Tmux({"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+bool TmuxSession::KillSession() { return Tmux({"kill-session", "-t", "e2e"}); }
+
+}  // namespace taltu::e2e
