@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -241,6 +242,30 @@ TEST(TerminalBackend, TerminationSignalEndsABlockedWait) {
     backend->Pause(5000);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
     backend->Finish(Blank());
+  }
+}
+
+TEST(TerminalBackend, CrashRestoresTheTerminalThenDiesOfTheSignal) {
+  for (int sig : {SIGSEGV, SIGABRT}) {
+    Pty pty(80, 25);
+    termios before{};
+    tcgetattr(pty.slave, &before);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto backend = MakeTerminalBackend(pty.slave, pty.slave, "xterm-256color", true);
+      backend->EnterScreenMode();
+      raise(sig);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", status " << status;
+    termios after{};
+    tcgetattr(pty.slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << "signal " << sig;
+    const std::string out = pty.Drain();
+    EXPECT_NE(out.find("\x1b[0m\x1b[2 q\x1b[?12l\x1b[?25h"), std::string::npos) << "signal " << sig;
   }
 }
 
