@@ -121,6 +121,8 @@ void ScreenRenderer::MoveTo(std::string& out, int column, int row) {
 void ScreenRenderer::RenderCells(std::string& out, const ScreenMemory& cells) {
   if (!sentValid_) {
     if (!options_.caps.lineDrawingOff.empty() && !options_.utf8) {
+      // Some terminals (SO/SI types) must first be told which set SO selects.
+      out += options_.caps.lineDrawingSetUp;
       out += options_.caps.lineDrawingOff;
     }
     inLineDrawing_ = false;

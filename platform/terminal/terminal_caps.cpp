@@ -68,6 +68,7 @@ TerminalCaps LoadTerminalCaps(const char* term) {
   if (acsc != nullptr && smacs != nullptr && rmacs != nullptr) {
     caps.lineDrawingOn = StripPadding(smacs);
     caps.lineDrawingOff = StripPadding(rmacs);
+    if (const char* enacs = StringCap("enacs")) caps.lineDrawingSetUp = StripPadding(enacs);
     for (const char* p = acsc; p[0] != '\0' && p[1] != '\0'; p += 2) {
       const auto vt = static_cast<unsigned char>(p[0]);
       const auto sent = static_cast<unsigned char>(p[1]);

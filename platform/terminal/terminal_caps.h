@@ -20,6 +20,7 @@ struct TerminalCaps {
   bool colour = true;           // at least 8 colours (assumed when the type is unknown)
   std::string lineDrawingOn;    // smacs, "" when the terminal has no line-drawing set
   std::string lineDrawingOff;   // rmacs
+  std::string lineDrawingSetUp; // enacs: makes the line-drawing set available, "" if not needed
   // For each VT100 line-drawing character, what to send in the line-drawing set (0: none).
   std::array<char, 128> lineDrawing{};
   std::string cursorHide = "\x1b[?25l";

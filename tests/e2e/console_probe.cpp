@@ -57,6 +57,7 @@ void DrawProbeScreen() {
   PutText(screen, 1, 8, "Glyphs:", 0x07);
   const std::uint8_t glyphs[] = {0x1B, 0x9B, 0x07, 0x00, 0x7F, 0x01, 0x0D, 0x0A};
   for (std::size_t i = 0; i < sizeof glyphs; ++i) Put(screen, 14 + static_cast<int>(i), 8, glyphs[i], 0x07);
+  PutText(screen, 1, 24, " F10 ends the probe ", 0x70);
   // The bottom-right cell: drawing it must not scroll the screen.
   Put(screen, 80, 25, '*', 0x07);
 }

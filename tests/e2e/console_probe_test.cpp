@@ -71,6 +71,36 @@ TEST_F(ConsoleProbe, ScreenAsDrawn) {
   }
 }
 
+TEST_F(ConsoleProbe, WithoutUtf8TheLineDrawingSetDrawsTheBox) {
+  TmuxSession::Options options;
+  options.locale = "C";
+  auto s = Start(options);
+  ASSERT_TRUE(s->Started()) << s->Error();
+  ASSERT_TRUE(s->WaitForText("Console probe")) << s->Capture();
+  // capture-pane gives line-drawing cells as their VT100 letters, shifted out (SO) with -e.
+  const std::vector<std::string> lines = Lines(s->Capture());
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "l" + std::string(30, 'q') + "k") << s->Capture();
+  EXPECT_EQ(lines[1], "x Console probe                x") << s->Capture();
+  const std::string coded = s->Capture(true);
+  EXPECT_NE(coded.find("\x0el" + std::string(30, 'q') + "k"), std::string::npos) << coded;
+  EXPECT_EQ(lines[7], "Glyphs:      <c. ^@d#") << "ASCII look-alikes, no control bytes";
+}
+
+TEST_F(ConsoleProbe, MonochromeTerminalGetsNoColours) {
+  TmuxSession::Options options;
+  options.term = "vt100";
+  auto s = Start(options);
+  ASSERT_TRUE(s->Started()) << s->Error();
+  ASSERT_TRUE(s->WaitForText("Console probe")) << s->Capture();
+  const std::string coloured = s->Capture(true);
+  for (const char* sgr : {"\x1b[44m", "\x1b[97m", "\x1b[34m"}) {
+    EXPECT_EQ(coloured.find(sgr), std::string::npos) << "colour " << sgr + 1 << " on a monochrome terminal";
+  }
+  EXPECT_NE(coloured.find("\x1b[7m"), std::string::npos) << "reverse video for light backgrounds:\n" << coloured;
+  EXPECT_NE(coloured.find("\x1b[1m"), std::string::npos) << "bold for bright text:\n" << coloured;
+}
+
 TEST_F(ConsoleProbe, EveryKeyOfTheApplication) {
   auto s = Start();
   ASSERT_TRUE(s->Started()) << s->Error();

@@ -381,9 +381,11 @@ TEST(TerminalRenderer, WithoutUtf8LinesUseTheLineDrawingSetOrAscii) {
   RenderOptions acs = ascii;
   acs.caps.lineDrawingOn = "\x1b(0";
   acs.caps.lineDrawingOff = "\x1b(B";
+  acs.caps.lineDrawingSetUp = "\x1b)0";
   for (char c : std::string("lkmjqxtuvwn")) acs.caps.lineDrawing[static_cast<unsigned char>(c)] = c;
   ScreenRenderer lines(acs);
   const std::string acsOut = lines.Render(screen, 1, 1, kHidden);
+  EXPECT_EQ(acsOut.find("\x1b)0"), 0u) << "the set is made available first: " << Printable(acsOut);
   EXPECT_NE(acsOut.find("\x1b(0lqk\x1b(Ba\x1b(0x\x1b(Be"), std::string::npos) << Printable(acsOut);
   // Line drawing is never left on after a frame's cells... nor at the end.
   const std::string end = lines.Finish(screen);
