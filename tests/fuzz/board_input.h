@@ -1,0 +1,27 @@
+// A whole board as one fuzz input: the USERS file, USERS.INF and one name index file,
+// each behind a 32-bit little-endian length (cut at what is left), then the index
+// file's character and the rest as that file. Any byte string unpacks to some board.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace taltu::fuzz {
+
+struct BoardInput {
+  std::vector<std::uint8_t> users;
+  std::vector<std::uint8_t> inf;
+  char indexChar = 'A';  // A-Z or 0-9: PCBNDX.<indexChar>
+  std::vector<std::uint8_t> index;
+};
+
+BoardInput UnpackBoard(std::span<const std::uint8_t> data);
+std::vector<std::uint8_t> PackBoard(const BoardInput& board);
+
+// Reads and writes whole files; false on any failure.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace taltu::fuzz
