@@ -1,5 +1,6 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/terminal/cp437.h"
@@ -68,11 +69,26 @@ std::optional<KeyInput> KeyDecoder::Next(std::chrono::milliseconds sinceLastByte
   // Every byte held arrived no later than the last one, so all are equally old.
   const bool settle = sinceLastByte >= kEscDelay;
   while (!pending_.empty()) {
+    if (runaway_) {
+      const auto c = static_cast<unsigned char>(pending_[0]);
+      if (c >= 0x20 && c <= 0x3F) {
+        pending_.erase(0, 1);
+        continue;
+      }
+      runaway_ = false;
+      if (c >= 0x40 && c <= 0x7E) {
+        pending_.erase(0, 1);
+        continue;
+      }
+    }
     Step step = ParseOne(pending_, settle);
     if (step.used == 0) return std::nullopt;
     pending_.erase(0, step.used);
+    runaway_ = step.runaway;
     if (step.key) return step.key;
   }
+  // A terminal sends a sequence in one burst: after a pause, what comes is new.
+  if (settle) runaway_ = false;
   return std::nullopt;
 }
 
@@ -124,7 +140,8 @@ KeyDecoder::Step KeyDecoder::ParseEscape(std::string_view b, bool settle) const 
     if (e == '[' || e == 'O') {
       Step inner = ParseEscape(b.substr(1), settle);
       if (inner.used == 0) return {};
-      return {inner.used + 1, inner.key};
+      ++inner.used;
+      return inner;
     }
     return {1, Key(KeyEsc)};
   }
@@ -142,13 +159,16 @@ KeyDecoder::Step KeyDecoder::ParseCsi(std::string_view b, std::size_t start, boo
     if (f >= 'A' && f <= 'E') return {start + 2, Key(FunctionKey(f - 'A' + 1))};
     return {start + 2, std::nullopt};
   }
+  // The length limit holds however the bytes were split into reads.
+  const std::size_t end = std::min(b.size(), kMaxSequence);
   std::size_t j = start;
-  while (j < b.size() && b[j] >= 0x30 && b[j] <= 0x3F) ++j;
+  while (j < end && b[j] >= 0x30 && b[j] <= 0x3F) ++j;
   const std::size_t paramsEnd = j;
   // rxvt ends the "n ~" family with '$' (Shift) or '^' (Ctrl) instead of '~'.
-  while (j < b.size() && b[j] >= 0x20 && b[j] <= 0x2F && b[j] != '$') ++j;
-  if (j == b.size()) {
-    if (j >= kMaxSequence || settle) return {j, std::nullopt};
+  while (j < end && b[j] >= 0x20 && b[j] <= 0x2F && b[j] != '$') ++j;
+  if (j == end) {
+    if (j >= kMaxSequence) return {j, std::nullopt, true};
+    if (settle) return {j, std::nullopt};
     return {};
   }
   const auto final = static_cast<unsigned char>(b[j]);
@@ -185,11 +205,13 @@ KeyDecoder::Step KeyDecoder::ParseCsi(std::string_view b, std::size_t start, boo
 
 // Pre: b[0..start) is the introducer (ESC O or 0x8F) and b has a byte after it.
 KeyDecoder::Step KeyDecoder::ParseSs3(std::string_view b, std::size_t start, bool settle) const {
+  const std::size_t end = std::min(b.size(), kMaxSequence);
   std::size_t j = start;
   // Old xterms put a modifier digit here (ESC O 5 A).
-  while (j < b.size() && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';')) ++j;
-  if (j == b.size()) {
-    if (settle || j >= kMaxSequence) return {j, std::nullopt};
+  while (j < end && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';')) ++j;
+  if (j == end) {
+    if (j >= kMaxSequence) return {j, std::nullopt, true};
+    if (settle) return {j, std::nullopt};
     return {};
   }
   const auto final = static_cast<unsigned char>(b[j]);

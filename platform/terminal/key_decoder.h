@@ -36,6 +36,7 @@ class KeyDecoder {
   struct Step {
     std::size_t used = 0;  // 0: the bytes so far may be the start of something longer
     std::optional<KeyInput> key;
+    bool runaway = false;  // a sequence cut at its length limit: its rest is dropped too
   };
   Step ParseOne(std::string_view b, bool settle) const;
   Step ParseEscape(std::string_view b, bool settle) const;
@@ -46,6 +47,9 @@ class KeyDecoder {
   bool utf8_;
   std::vector<KeySequence> terminalKeys_;
   std::string pending_;
+  // Dropping the rest of a runaway sequence, up to and including its final byte, so
+  // that none of it is typed however the terminal's bytes were split into reads.
+  bool runaway_ = false;
 };
 
 }  // namespace taltu
