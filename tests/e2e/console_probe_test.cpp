@@ -119,7 +119,10 @@ TEST_F(ConsoleProbe, EveryKeyOfTheApplication) {
       {{"Space"}, "' '"},      {{"C-a"}, "0x01"},      {{"Escape"}, "Esc"},
   };
   int count = 0;
-  for (const Case& c : cases) ExpectKey(*s, count, c.keys, c.name);
+  for (const Case& c : cases) {
+    ExpectKey(*s, count, c.keys, c.name);
+    if (HasFatalFailure()) return;  // the count is off from here on
+  }
   // Insert is delivered and toggles the insert flag.
   ExpectKey(*s, count, {"IC"}, "Ins");
   EXPECT_TRUE(s->WaitForText("Insert: on")) << s->Capture();

@@ -162,6 +162,7 @@ TmuxSession::TmuxSession(std::vector<std::string> argv, Options options) : socke
   for (const std::string& a : argv) command += " " + ShellQuote(a);
   if (!options.workingDirectory.empty()) command = "cd " + ShellQuote(options.workingDirectory) + " && " + command;
 
+  StartWatchdog();
   std::string err;
   const int rc = Run({"tmux", "-u", "-L", socketName_, "-f", directory_ + "/tmux.conf", "new-session", "-d",
                       "-s", "e2e", "-x", std::to_string(options.columns), "-y", std::to_string(options.rows),
@@ -175,18 +176,62 @@ TmuxSession::TmuxSession(std::vector<std::string> argv, Options options) : socke
   started_ = true;
 }
 
+static std::string SocketPath(const std::string& name) {
+  const char* tmpdir = std::getenv("TMUX_TMPDIR");
+  return std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") + "/tmux-" + std::to_string(getuid()) +
+         "/" + name;
+}
+
+void TmuxSession::StartWatchdog() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  const std::string script = "tmux -L " + ShellQuote(socketName_) + " kill-server 2>/dev/null; rm -rf " +
+                             ShellQuote(directory_) + " " + ShellQuote(SocketPath(socketName_));
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return;
+  }
+  if (pid == 0) {
+    // Only the read end stays open, so nothing else is held up by this process.
+    dup2(fds[0], 0);
+    close_range(3, ~0U, 0);
+    char byte;
+    ssize_t n;
+    while ((n = read(0, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (n == 1) _exit(0);  // the session ended normally
+    const int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[0]);
+  watchdogFd_ = fds[1];
+  watchdogPid_ = pid;
+}
+
 TmuxSession::~TmuxSession() {
   if (serverRunning_) {
     Run({"tmux", "-L", socketName_, "kill-server"}, nullptr, nullptr);
     // tmux may leave its socket behind.
-    const char* tmpdir = std::getenv("TMUX_TMPDIR");
-    const std::string socket = std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") + "/tmux-" +
-                               std::to_string(getuid()) + "/" + socketName_;
-    unlink(socket.c_str());
+    unlink(SocketPath(socketName_).c_str());
   }
   if (!directory_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(directory_, ec);
+  }
+  if (watchdogFd_ >= 0) {
+    const char done = 1;
+    [[maybe_unused]] ssize_t n = write(watchdogFd_, &done, 1);
+    close(watchdogFd_);
+    while (waitpid(watchdogPid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
   }
 }
 

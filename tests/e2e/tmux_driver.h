@@ -13,7 +13,8 @@
 // remain-on-exit on (the dead pane keeps its last screen, no "Pane is dead" line) and no
 // status line. The program runs under a small shell wrapper that records its pid and
 // exit status in a private directory, because tmux does not always record the status
-// under load. The destructor stops only this server and removes its socket and files.
+// under load. The destructor stops only this server and removes its socket and files;
+// a watchdog process does the same if the test process dies first (killed by a timeout).
 // With Options::stderrToFile the program's standard error goes to a file (Stderr())
 // instead of the pane. No standard input or terminal is needed by the test itself.
 //
@@ -86,8 +87,12 @@ class TmuxSession {
   bool Tmux(const std::vector<std::string>& args, std::string* output = nullptr);
 
  private:
+  void StartWatchdog();
+
   std::string socketName_;
   std::string directory_;
+  int watchdogFd_ = -1;  // write end; the watchdog cleans up when it closes without a word
+  int watchdogPid_ = -1;
   bool started_ = false;
   bool serverRunning_ = false;
   std::string error_;
