@@ -187,6 +187,7 @@ std::uint8_t ConGetChar() {
     return g_core.pendingScan;
   }
   ConFlush();
+  DropReadAhead();  // what is shown after this key must be read after it
   const KeyInput input = g_core.backend->ReadKey();
   switch (input.kind) {
     case KeyInput::Kind::Break:

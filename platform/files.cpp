@@ -23,6 +23,59 @@ namespace {
 
 FileFaultInjector g_injector;
 std::array<std::uint64_t, kFileOpKinds> g_opCounts{};
+std::uint64_t g_systemCalls = 0;
+
+// Read-ahead windows, in static storage: the program's heap is for its windows on the
+// screen only. One window per open file is enough (the USERS.INF head and time bank of
+// a user lie in one record); four cover every file the program has open at once.
+constexpr std::size_t kWindowCapacity = 64 * 1024;
+// A read that does not follow on from the window brings in this much: enough for the
+// rest of a USERS.INF record, and hardly dearer than the bytes asked for.
+constexpr std::size_t kColdFill = 512;
+constexpr std::size_t kWindowCount = 4;
+
+struct ReadAheadWindow {
+  const RecordFile* owner = nullptr;  // nullptr: free
+  std::uint64_t lastUse = 0;
+  bool holdsBytes = false;
+  std::int64_t start = 0;
+  std::size_t length = 0;    // bytes held from start; fewer than asked at the end of file
+  std::size_t fillSize = 0;  // bytes asked for by the last fill
+  bool sizeKnown = false;
+  std::int64_t fileSize = 0;
+  std::array<std::uint8_t, kWindowCapacity> bytes;
+};
+
+std::array<ReadAheadWindow, kWindowCount> g_windows;
+bool g_readAheadOn = true;
+std::uint64_t g_useClock = 0;
+
+void DropWindowsOf(const RecordFile* file) {
+  for (ReadAheadWindow& w : g_windows) {
+    if (w.owner == file) w.owner = nullptr;
+  }
+}
+
+// The file's window, or a free or the least recently used one made the file's, empty.
+ReadAheadWindow& WindowFor(const RecordFile* file) {
+  ReadAheadWindow* pick = nullptr;
+  for (ReadAheadWindow& w : g_windows) {
+    if (w.owner == file) {
+      pick = &w;
+      break;
+    }
+    if (pick == nullptr || (pick->owner != nullptr && (w.owner == nullptr || w.lastUse < pick->lastUse))) {
+      pick = &w;
+    }
+  }
+  if (pick->owner != file) {
+    pick->owner = file;
+    pick->holdsBytes = false;
+    pick->sizeKnown = false;
+  }
+  pick->lastUse = ++g_useClock;
+  return *pick;
+}
 
 // Counts the operation and asks the injector, if any: 0 means go ahead.
 int BeforeOperation(FileOp op, const std::string& path) {
@@ -144,13 +197,88 @@ std::int64_t FileSize(RecordFile& f, const char* operation, const Site& site) {
   const int injected = BeforeOperation(FileOp::Size, Access::Path(f));
   const int fd = OpenFd(f, operation, site);
   CheckInjected(injected, f, operation, site);
+  ReadAheadWindow* window = g_readAheadOn ? &WindowFor(&f) : nullptr;
+  if (window != nullptr && window->sizeKnown) return window->fileSize;
   struct stat st;
+  ++g_systemCalls;
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     Refuse(DosErrorFromErrno(err), std::string(operation) + " " + Label(f), std::strerror(err),
            site);
   }
+  if (window != nullptr) {
+    window->sizeKnown = true;
+    window->fileSize = st.st_size;
+  }
   return st.st_size;
+}
+
+// Reads up to wanted bytes at position until the end of file; a refusal of the system
+// ends the program with its number. Gives the bytes read.
+template <typename What>
+std::size_t ReadFromSystem(int fd, std::uint8_t* into, std::size_t wanted, std::int64_t position,
+                           const What& what, const Site& site) {
+  std::size_t done = 0;
+  while (done < wanted) {
+    ++g_systemCalls;
+    const ssize_t n = ::pread(fd, into + done, wanted - done,
+                              static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      Refuse(DosErrorFromErrno(err), what(), std::strerror(err), site);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// Fills the window with size bytes from position; false when the system refused (the
+// window is then empty and the caller asks for the bytes themselves).
+bool FillWindow(ReadAheadWindow& w, int fd, std::int64_t position, std::size_t size) {
+  w.holdsBytes = false;
+  std::size_t done = 0;
+  while (done < size) {
+    ++g_systemCalls;
+    const ssize_t n = ::pread(fd, w.bytes.data() + done, size - done,
+                              static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  w.holdsBytes = true;
+  w.start = position;
+  w.length = done;
+  w.fillSize = size;
+  return true;
+}
+
+// Serves count bytes at position from the file's window, filling it when they are not
+// all in it. Gives the bytes delivered: fewer than count only at the end of file.
+template <typename What>
+std::size_t ReadThroughWindow(RecordFile& f, int fd, std::uint8_t* into, std::size_t count,
+                              std::int64_t position, const What& what, const Site& site) {
+  ReadAheadWindow& w = WindowFor(&f);
+  const auto end = [&w] { return w.start + static_cast<std::int64_t>(w.length); };
+  if (!w.holdsBytes || position < w.start || position + static_cast<std::int64_t>(count) > end()) {
+    // Reading on from the window (perhaps skipping a little, as a reader of one part of
+    // each record does) doubles it; a jump elsewhere starts small again.
+    const bool followsOn = w.holdsBytes && position >= w.start &&
+                           position <= end() + static_cast<std::int64_t>(w.fillSize);
+    const std::size_t size =
+        std::max(count, followsOn ? std::min(w.fillSize * 2, kWindowCapacity) : kColdFill);
+    if (!FillWindow(w, fd, position, size)) {
+      // A failure may lie outside the bytes asked for: let the system judge those alone.
+      return ReadFromSystem(fd, into, count, position, what, site);
+    }
+  }
+  const std::int64_t offset = position - w.start;
+  const std::size_t held = w.length - static_cast<std::size_t>(offset);
+  const std::size_t served = std::min(count, held);
+  std::memcpy(into, w.bytes.data() + offset, served);
+  return served;
 }
 
 // A full disk shows on DOS as a write that stores fewer bytes than given.
@@ -164,6 +292,7 @@ std::string Bytes(std::size_t count) { return std::to_string(count) + (count == 
 }  // namespace
 
 RecordFile::~RecordFile() {
+  DropWindowsOf(this);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -246,6 +375,7 @@ FoundEntry FindFirstEntry(std::string_view path, std::uint8_t mask) {
 
 void OpenRecordFile(RecordFile& file, std::string_view path, std::uint16_t recordSize,
                     const Site& site) {
+  DropWindowsOf(&file);
   // Opening an open file starts over with the new one, as a reset of a DOS file does.
   if (Access::Fd(file) >= 0) {
     ::close(Access::Fd(file));
@@ -315,31 +445,28 @@ void ReadBlock(RecordFile& file, std::span<std::uint8_t> buffer, std::uint16_t c
   const int injected = BeforeOperation(FileOp::Read, Access::Path(file));
   const int fd = OpenFd(file, "read", site);
   const std::int64_t position = Access::Position(file);
-  const std::string what = "read of " + Bytes(count) + " from " + Label(file) + " at byte " +
-                           std::to_string(position);
+  // Built only for a report: most reads are served from memory in well under a
+  // microsecond, and formatting the text would cost more than the read.
+  const auto what = [&] {
+    return "read of " + Bytes(count) + " from " + Label(file) + " at byte " + std::to_string(position);
+  };
   if (count > buffer.size()) {
-    Refuse(kErrGeneralFailure, what, "buffer of only " + Bytes(buffer.size()), site);
+    Refuse(kErrGeneralFailure, what(), "buffer of only " + Bytes(buffer.size()), site);
   }
   CheckInjected(injected, file, "read from", site);
-  if (!Access::Readable(file)) Refuse(kErrAccessDenied, what, "file is open for writing only", site);
-  if (position < 0) Refuse(kErrGeneralFailure, what, std::strerror(EINVAL), site);
+  if (!Access::Readable(file)) Refuse(kErrAccessDenied, what(), "file is open for writing only", site);
+  if (position < 0) Refuse(kErrGeneralFailure, what(), std::strerror(EINVAL), site);
 
-  const std::size_t wanted = injected == kInjectShortTransfer && count > 0 ? count - 1u : count;
-  std::size_t done = 0;
-  while (done < wanted) {
-    const ssize_t n = ::pread(fd, buffer.data() + done, wanted - done,
-                              static_cast<off_t>(position + static_cast<std::int64_t>(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      Refuse(DosErrorFromErrno(err), what, std::strerror(err), site);
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+  std::size_t done;
+  if (g_readAheadOn && injected == 0 && count > 0) {
+    done = ReadThroughWindow(file, fd, buffer.data(), count, position, what, site);
+  } else {
+    const std::size_t wanted = injected == kInjectShortTransfer && count > 0 ? count - 1u : count;
+    done = ReadFromSystem(fd, buffer.data(), wanted, position, what, site);
   }
   Access::Position(file) = position + static_cast<std::int64_t>(done);
   if (done < count) {
-    Refuse(kErrShortRead, what, "got only " + Bytes(done) + " (end of file)", site);
+    Refuse(kErrShortRead, what(), "got only " + Bytes(done) + " (end of file)", site);
   }
 }
 
@@ -350,6 +477,9 @@ void ReadRecord(RecordFile& file, std::span<std::uint8_t> buffer, const Site& si
 void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uint16_t count,
                 const Site& site) {
   const int injected = BeforeOperation(FileOp::Write, Access::Path(file));
+  // Whatever was read ahead may be what this write replaces, in this file or in
+  // another opening of it.
+  DropReadAhead();
   const int fd = OpenFd(file, "write", site);
   const std::int64_t position = Access::Position(file);
   const std::string what = "write of " + Bytes(count) + " to " + Label(file) + " at byte " +
@@ -364,6 +494,7 @@ void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uin
   const std::size_t wanted = injected == kInjectShortTransfer && count > 0 ? count - 1u : count;
   std::size_t done = 0;
   while (done < wanted) {
+    ++g_systemCalls;
     const ssize_t n = ::pwrite(fd, buffer.data() + done, wanted - done,
                                static_cast<off_t>(position + static_cast<std::int64_t>(done)));
     if (n < 0 && errno == EINTR) continue;
@@ -376,6 +507,7 @@ void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uin
     done += static_cast<std::size_t>(n);
   }
   Access::Position(file) = position + static_cast<std::int64_t>(done);
+  DropReadAhead();  // the size, too, may have changed
   if (done < count) {
     Refuse(kErrShortWrite, what, "stored only " + Bytes(done), site);
   }
@@ -395,6 +527,7 @@ bool AtEnd(RecordFile& file, const Site& site) {
 void CloseFile(RecordFile& file, const Site& site) {
   const int injected = BeforeOperation(FileOp::Close, Access::Path(file));
   const int fd = OpenFd(file, "close", site);
+  DropWindowsOf(&file);
   // The descriptor is gone after close() whatever it reports, EINTR included.
   const int rc = ::close(fd);
   const int err = errno;
@@ -405,10 +538,24 @@ void CloseFile(RecordFile& file, const Site& site) {
   }
 }
 
+void DropReadAhead() {
+  for (ReadAheadWindow& w : g_windows) w.owner = nullptr;
+}
+
+void SetReadAhead(bool enabled) {
+  DropReadAhead();
+  g_readAheadOn = enabled;
+}
+
+std::uint64_t FileSystemCallCount() { return g_systemCalls; }
+
 void SetFileFaultInjector(FileFaultInjector injector) { g_injector = std::move(injector); }
 
 std::uint64_t FileOperationCount(FileOp op) { return g_opCounts[static_cast<std::size_t>(op)]; }
 
-void ResetFileOperationCounts() { g_opCounts.fill(0); }
+void ResetFileOperationCounts() {
+  g_opCounts.fill(0);
+  g_systemCalls = 0;
+}
 
 }  // namespace taltu

@@ -99,6 +99,19 @@ std::int32_t RecordCount(RecordFile& file, const Site& site = Site::current());
 bool AtEnd(RecordFile& file, const Site& site = Site::current());
 void CloseFile(RecordFile& file, const Site& site = Site::current());
 
+// Read-ahead. A read is served from a window of the file that one system call brought
+// in, while the position stays inside it; a run of forward reads doubles the window up
+// to 64 KiB, any other read brings in only a little. The file size is remembered beside
+// the window for RecordCount and AtEnd. Nothing is kept across a wait for a key (the
+// console calls DropReadAhead before it waits), across a write, or across an open or a
+// close, so what is served is never older than the operator's last key.
+void DropReadAhead();
+// On by default; off, every request goes to the system as it comes (for comparisons).
+void SetReadAhead(bool enabled);
+// System calls made by reads, writes, size queries and window fills since the last
+// ResetFileOperationCounts.
+std::uint64_t FileSystemCallCount();
+
 // Fault injection for tests: called before each operation; a non-zero result makes the
 // operation fail as the system would have refused it with that errno, and
 // kInjectShortTransfer makes a read or write deliver one byte fewer than asked.
