@@ -23,6 +23,7 @@ inline TerminalCaps RenderCapsVariant(int variant) {
     caps.cursorUnderline = "\x1b[4 q";
     caps.cursorDefault = "\x1b[0 q";
   } else {
+    caps.lineDrawingSetUp = "\x1b)0";
     caps.lineDrawingOn = "\x0e";
     caps.lineDrawingOff = "\x0f";
     caps.cursorHide = "\x1b[?25l\x1b[?1c";

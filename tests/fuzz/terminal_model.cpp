@@ -57,6 +57,7 @@ TerminalModel::TerminalModel(const RenderOptions& options)
   auto add = [this](const std::string& text, Action action) {
     if (!text.empty()) literals_.emplace_back(text, action);
   };
+  add(caps.lineDrawingSetUp, Action::Shape);
   add(caps.lineDrawingOn, Action::LineDrawingOn);
   add(caps.lineDrawingOff, Action::LineDrawingOff);
   add(caps.cursorHide, Action::Hide);

@@ -43,6 +43,7 @@ class TerminalModel {
   int scrolled = 0;
 
  private:
+  // Shape: changes nothing the model keeps (cursor shapes, character set set-up).
   enum class Action { LineDrawingOn, LineDrawingOff, Hide, Show, Shape };
   void Print(char32_t glyph);
   void LineFeed();
