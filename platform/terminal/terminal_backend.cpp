@@ -175,7 +175,8 @@ class TerminalBackend final : public ConsoleBackend {
 
   void Finish(const ScreenMemory& cells) override {
     if (!screenMode_) return;
-    if (!hungUp_) WriteAll(renderer_.Finish(cells));
+    // Input may have ended on a terminal that still shows the output: restore it too.
+    if (!outputGone_) WriteAll(renderer_.Finish(cells));
     tcsetattr(inFd_, TCSADRAIN, &savedModes_);
     signals_.LeaveScreenMode();
     screenMode_ = false;
@@ -214,6 +215,7 @@ class TerminalBackend final : public ConsoleBackend {
         continue;
       }
       const int err = errno;
+      outputGone_ = true;
       if (screenMode_ || err == EIO || isatty(outFd_)) hungUp_ = true;
       return false;
     }
@@ -229,6 +231,7 @@ class TerminalBackend final : public ConsoleBackend {
   TerminalSignals signals_;
   bool screenMode_ = false;
   bool hungUp_ = false;
+  bool outputGone_ = false;  // a write to the terminal has failed
   termios savedModes_{};
   ScreenMemory last_{};
   int lastColumn_ = 1;
