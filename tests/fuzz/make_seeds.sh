@@ -38,6 +38,19 @@ for options in 00 01 03 04 05 08 09 0b; do
   } > "$out/render/mkboard-users-$options"
 done
 
+# Every byte value as a character, each under a different attribute.
+all_bytes() {
+  local i piece format=""
+  for ((i = 0; i < 2000; i++)); do
+    printf -v piece '\\%03o\\%03o' $((i % 256)) $(((i * 7) % 256))
+    format+=$piece
+  done
+  printf "$format"
+}
+for options in 01 04 09; do
+  { printf "\\x$options"; all_bytes; } > "$out/render/all-bytes-$options"
+done
+
 # Keys: what terminals send (see the tmux table), whole and split, with and without
 # pauses; the first byte picks UTF-8 and the terminal's own sequences.
 key() { printf "$2" > "$out/keys/$1"; }
