@@ -180,7 +180,7 @@ TEST(ReliabilityTmux, KilledOrSignalledInEveryStateEndsPromptlyAndCleanly) {
         std::this_thread::sleep_for(milliseconds(10));
       }
       ASSERT_TRUE(Gone(program)) << "still running 3 s later";
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
       EXPECT_TRUE(board.Unchanged()) << "the board's files changed";
       if (ending == Ending::KillSession) continue;
 

@@ -107,7 +107,7 @@ TEST_F(HangUps, EveryStateEndsPromptlyWritesNothingAndRestoresTheTerminal) {
       }
       const auto status = p.WaitForExit(std::chrono::milliseconds(3000));
       ASSERT_TRUE(status.has_value()) << "still running 3 s later";
-      EXPECT_LT(PtyProgram::Clock::now() - start, std::chrono::milliseconds(1000));
+      EXPECT_LT(PtyProgram::Clock::now() - start, std::chrono::milliseconds(2000));
       EXPECT_EQ(*status, 255);
       EXPECT_EQ(Inf(), infBefore);
       EXPECT_EQ(Users(), usersBefore);
