@@ -20,18 +20,19 @@ work=$(mktemp -d /tmp/taltu-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 echo "Boards: mkboard, 250, 5,000 and 65,535 users; the last also with its USERS.INF"
-echo "records in user order. Text searched: one no user has. Times are medians."
+echo "records shuffled (the worst case for a scan). Text searched: one no user has."
+echo "Times are medians."
 for users in 250 5000 65535; do
   "$build/mkboard" "$work/b$users" --users "$users" >/dev/null
 done
-"$build/bench/bench_locate" --write-ordered "$work/ordered" 65535
+"$build/mkboard" "$work/shuffled" --users 65535 --shuffled-inf >/dev/null
 
 rows="$work/rows"
 {
   "$build/bench/bench_locate" "$work/b250"
   "$build/bench/bench_locate" "$work/b5000"
   "$build/bench/bench_locate" "$work/b65535" --target
-  "$build/bench/bench_locate" "$work/ordered" --label "USERS.INF in user order"
+  "$build/bench/bench_locate" "$work/shuffled" --label "USERS.INF records shuffled"
   "$build/bench/bench_keystroke" "$work/b65535"
   python3 "$here/session.py" "$build/taltuchk" "$work/b65535"
 } | grep '^ROW|' >"$rows"

@@ -1,4 +1,5 @@
-// mkboard DIR [--users N] [--seed S]: writes a complete, deterministic sample board.
+// mkboard DIR [--users N] [--seed S] [--shuffled-inf]: writes a complete, deterministic
+// sample board.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: mkboard DIR [--users N] [--seed S]   (N: 0 to 65535)\n";
+constexpr const char* kUsage = "usage: mkboard DIR [--users N] [--seed S] [--shuffled-inf]   (N: 0 to 65535)\n";
 
 int Refuse(const std::string& why) {
   std::fprintf(stderr, "mkboard: %s\n%s", why.c_str(), kUsage);
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
         return Refuse("bad value for " + std::string(arg) + ": " + argv[i]);
       }
       (arg == "--users" ? spec.users : spec.seed) = static_cast<std::uint32_t>(value);
+    } else if (arg == "--shuffled-inf") {
+      spec.shuffledInfRecords = true;
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;

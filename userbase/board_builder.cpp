@@ -179,17 +179,29 @@ SampleBoard MakeSampleBoard(const BoardSpec& spec) {
   for (const AppLayout& app : kApps) board.apps.push_back(MakeAppEntry(app.name, app.offset));
   const std::uint32_t users = spec.users;
   // Records of users who have left the board stay behind, so there are more per-user
-  // records than users, and record numbers are spread over all of them.
+  // records than users: user n's record number is n plus the gaps before it, so it
+  // differs from n for most users while the records keep the users' order, as a board
+  // that appends both files writes them. Shuffled numbers are the worst case for a scan.
   const std::uint32_t infRecords = users + users / 16;
   board.header.AppCount = static_cast<std::uint16_t>(board.apps.size());
   board.header.InfRecordSize = kInfRecordSize;
   le::WriteU16(board.header.Leading.data(), 0x0F);
   le::WriteU32(board.header.Leading.data() + 2, infRecords);
 
-  std::vector<std::int32_t> numbers(infRecords);
-  for (std::uint32_t i = 0; i < infRecords; ++i) numbers[i] = static_cast<std::int32_t>(i + 1);
-  for (std::uint32_t i = infRecords; i > 1; --i) {
-    std::swap(numbers[i - 1], numbers[static_cast<std::size_t>(rng.Between(0, i - 1))]);
+  std::vector<std::int32_t> numbers;
+  numbers.reserve(users);
+  // Selection sampling: every record is kept with the chance that still leaves enough.
+  for (std::uint32_t r = 1, needed = users; r <= infRecords && needed > 0; ++r) {
+    const std::uint32_t left = infRecords - r + 1;
+    if (static_cast<std::uint32_t>(rng.Between(1, left)) <= needed) {
+      numbers.push_back(static_cast<std::int32_t>(r));
+      --needed;
+    }
+  }
+  if (spec.shuffledInfRecords) {
+    for (std::uint32_t i = users; i > 1; --i) {
+      std::swap(numbers[i - 1], numbers[static_cast<std::size_t>(rng.Between(0, i - 1))]);
+    }
   }
 
   board.infRecords.assign(static_cast<std::size_t>(infRecords) * kInfRecordSize, 0);

@@ -19,6 +19,7 @@ inline constexpr std::uint32_t kMaxBoardUsers = 65535;
 struct BoardSpec {
   std::uint32_t users = 250;  // 0 to kMaxBoardUsers
   std::uint32_t seed = 1;     // the same spec always gives the same board
+  bool shuffledInfRecords = false;  // USERS.INF records in random order instead of the users'
 };
 
 // A board in memory. The tests that need particular values change it before encoding.
