@@ -17,8 +17,9 @@ namespace taltu {
 
 namespace {
 
-// Asks whether to write the changed record; true on an answer beginning with Y.
-bool ConfirmWrite() {
+// Asks whether to write the changed balance and, on an answer beginning with Y, stores
+// and writes it while the window still stands.
+void ConfirmWrite(std::int16_t balance) {
   OpenWindow(16, 5, 65, 11, 78, true, kSingleFrame, 79, " Confirm ", 79);
   WriteAt("The information for this record has changed!", 3, 2);
   WriteAt("Write new record to disk?   (Y/N)", 8, 4);
@@ -28,10 +29,18 @@ bool ConfirmWrite() {
   TextField field;
   field.Init(34, 4, 1, FieldYesNo, answer);
   const KeyCode key = field.Edit();
-  const bool yes = key != KeyEsc && !answer.Empty() && (answer[0] == 'Y' || answer[0] == 'y');
+  if (key != KeyEsc && !answer.Empty() && (answer[0] == 'Y' || answer[0] == 'y')) {
+    const std::int16_t stored = LoadedTimeBank.BalanceMinutes;
+    LoadedTimeBank.BalanceMinutes = balance;
+    // A user without a USERS.INF record has no slice to write: the change is refused
+    // with the tone rather than reported as done.
+    if (!SaveTimeBank()) {
+      LoadedTimeBank.BalanceMinutes = stored;
+      ErrorTone();
+    }
+  }
   field.Done();
   CloseWindow();
-  return yes;
 }
 
 }  // namespace
@@ -50,16 +59,7 @@ KeyCode EditTimeBank() {
     field.Init(48, 19, -32768, 32767, balance);
     key = field.Edit();
     field.Done();
-    if (balance != LoadedTimeBank.BalanceMinutes && ConfirmWrite()) {
-      const std::int16_t stored = LoadedTimeBank.BalanceMinutes;
-      LoadedTimeBank.BalanceMinutes = balance;
-      // A user without a USERS.INF record has no slice to write: the change is refused
-      // with the tone rather than reported as done.
-      if (!SaveTimeBank()) {
-        LoadedTimeBank.BalanceMinutes = stored;
-        ErrorTone();
-      }
-    }
+    if (balance != LoadedTimeBank.BalanceMinutes) ConfirmWrite(balance);
   } while (key == KeyEnter);
   return key;
 }

@@ -1,8 +1,11 @@
 // Whole runs of the browser over real board files, driven through the scripted console.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "app/startup.h"
 #include "platform/bios.h"
+#include "platform/files.h"
 #include "tests/app/app_fixture.h"
 
 namespace taltu::testing {
@@ -92,6 +95,17 @@ TEST_F(AppTest, ChangeLeftWithPgDnAsksThenShowsTheNextUser) {
   ExpectOnlyChanged(infBefore, Inf(), 1310, want);
   EXPECT_NE(FrameRow(-1, 14).find("Record 2 of 12"), std::string::npos);
   EXPECT_EQ(BalanceShown(FrameRow(-1, 20)), "20    ");
+}
+
+TEST_F(AppTest, FailedWriteEndsWithTheConfirmWindowStanding) {
+  Write(TypicalBoard());
+  SetFileFaultInjector([](FileOp op, const std::string&) { return op == FileOp::Write ? ENOSPC : 0; });
+  const int code = Run(Seq({"150", KeyEnter, "Y", KeyEnter, KeyEsc}));
+  SetFileFaultInjector({});
+  EXPECT_EQ(code, 101);
+  // The write is part of the answer: the report follows the window it was asked in.
+  EXPECT_NE(ScreenRowText(9).find("Write new record to disk? Y (Y/N)"), std::string::npos) << ScreenFrame();
+  EXPECT_EQ(Inf(), infBefore);
 }
 
 TEST_F(AppTest, OutOfRangeBalanceIsRefusedWithABeep) {
