@@ -85,6 +85,8 @@ void WriteScreenText(std::string_view text) {
     std::uint8_t* cell = CellAt(g_core.cursorColumn, g_core.cursorRow);
     cell[0] = static_cast<std::uint8_t>(ch);
     cell[1] = ConAttr;
+    // Writing the region's last column moves on to the next row at once, scrolling
+    // when that was the last row, as the PC console does.
     if (++g_core.cursorColumn > RegionRight()) {
       g_core.cursorColumn = RegionLeft();
       LineFeed();

@@ -114,23 +114,38 @@ class TerminalBackend final : public ConsoleBackend {
     lastRow_ = row;
     lastShape_ = cursorShape;
     presented_ = true;
-    if (!screenMode_ || hungUp_) return;
-    if (signals_.TakeResize()) renderer_.Invalidate();
-    WriteAll(renderer_.Render(cells, column, row, cursorShape));
+    // Sent when the program next waits with no key pending, pauses or ends: keys typed
+    // ahead then cost no frames of their own.
+    unsent_ = true;
   }
 
   KeyInput ReadKey() override {
+    lookedAhead_ = false;
     for (;;) {
       if (hungUp_ || signals_.TerminationRequested()) return {KeyInput::Kind::Hangup, 0};
       if (signals_.TakeInterrupt()) return {KeyInput::Kind::Break, 0};
       if (signals_.TakeResize() && screenMode_ && presented_) {
         renderer_.Invalidate();
-        WriteAll(renderer_.Render(last_, lastColumn_, lastRow_, lastShape_));
+        unsent_ = true;
+        SendScreen();
         continue;
       }
       const auto sinceLastByte =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByte_);
       if (auto key = decoder_.Next(sinceLastByte)) return *key;
+      if (unsent_) {
+        // Take in what has already arrived; only when no key is pending is the screen
+        // sent before the wait.
+        if (!lookedAhead_) {
+          lookedAhead_ = true;
+          pollfd ahead{inFd_, POLLIN, 0};
+          if (poll(&ahead, 1, 0) > 0 && (ahead.revents & POLLIN)) {
+            ReadInput();
+            continue;
+          }
+        }
+        SendScreen();
+      }
       int timeout = -1;
       if (decoder_.Waiting()) {
         timeout = static_cast<int>((KeyDecoder::kEscDelay - sinceLastByte).count()) + 1;
@@ -165,6 +180,7 @@ class TerminalBackend final : public ConsoleBackend {
     // A program that is to end does not wait.
     auto ending = [this] { return hungUp_ || signals_.TerminationRequested(); };
     if (ending()) return;
+    SendScreen();
     timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
       if (ending()) return;
@@ -176,6 +192,7 @@ class TerminalBackend final : public ConsoleBackend {
   void Finish(const ScreenMemory& cells) override {
     if (!screenMode_) return;
     // Input may have ended on a terminal that still shows the output: restore it too.
+    unsent_ = false;
     if (!outputGone_) WriteAll(renderer_.Finish(cells));
     tcsetattr(inFd_, TCSADRAIN, &savedModes_);
     signals_.LeaveScreenMode();
@@ -193,6 +210,15 @@ class TerminalBackend final : public ConsoleBackend {
       // End of input, or EIO from a terminal that has gone away.
       hungUp_ = true;
     }
+  }
+
+  // The screen as last presented, if it has not been sent yet.
+  void SendScreen() {
+    if (!unsent_) return;
+    unsent_ = false;
+    if (!screenMode_ || hungUp_) return;
+    if (signals_.TakeResize()) renderer_.Invalidate();
+    WriteAll(renderer_.Render(last_, lastColumn_, lastRow_, lastShape_));
   }
 
   // Goes on until every byte is out. False when the output failed; a terminal that
@@ -238,6 +264,8 @@ class TerminalBackend final : public ConsoleBackend {
   int lastRow_ = 1;
   std::uint16_t lastShape_ = 0;
   bool presented_ = false;
+  bool unsent_ = false;       // presented, not yet sent
+  bool lookedAhead_ = false;  // input already taken in since the last key
   Clock::time_point lastByte_ = Clock::now();
 };
 

@@ -161,6 +161,8 @@ TEST(TerminalBackend, ScreenModeIsRawAndFinishPutsEverythingBack) {
   ScreenMemory screen = Blank();
   screen[0] = 'A';
   backend->Present(screen, 1, 1, 0x0607);
+  EXPECT_EQ(pty.Drain().find('A'), std::string::npos) << "sent when the program waits, not before";
+  backend->Pause(1);
   EXPECT_NE(pty.Drain().find('A'), std::string::npos);
 
   screen[2 * 80 * 2] = 'Z';  // row 3
@@ -194,6 +196,28 @@ TEST(TerminalBackend, KeysThroughTheReadPath) {
   const auto waited = Clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(30));
   EXPECT_LT(waited, std::chrono::milliseconds(400));
+
+  // Keys typed ahead are taken without a frame for each; the screen goes out once no
+  // key is pending.
+  ScreenMemory ahead = Blank();
+  ahead[0] = 'T';
+  backend->Present(ahead, 1, 1, 0x0607);
+  pty.Type("ab");
+  EXPECT_EQ(KeyText(backend->ReadKey()), "'a'");
+  backend->Present(ahead, 1, 1, 0x0607);
+  EXPECT_EQ(KeyText(backend->ReadKey()), "'b'");
+  EXPECT_EQ(pty.Drain().find('T'), std::string::npos);
+  pty.Type("c");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(KeyText(backend->ReadKey()), "'c'");
+  EXPECT_EQ(pty.Drain().find('T'), std::string::npos) << "c had arrived before the wait";
+  std::thread typist([&pty] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty.Type("d");
+  });
+  EXPECT_EQ(KeyText(backend->ReadKey()), "'d'");
+  typist.join();
+  EXPECT_NE(pty.Drain().find('T'), std::string::npos) << "sent before waiting for d";
 
   // A resize repaints everything at the next key wait.
   ScreenMemory screen = Blank();
