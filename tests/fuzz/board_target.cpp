@@ -39,6 +39,19 @@ const std::string& BoardDir() {
   static const std::string& dir = *new std::string([] {
     const std::filesystem::path base =
         std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    // Boards left by runs that crashed (their process is gone) are removed first.
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(base, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (!name.starts_with("taltu-fuzz-")) continue;
+      const std::string pid = name.substr(11);
+      if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos &&
+          !std::filesystem::exists("/proc/" + pid)) {
+        std::filesystem::remove_all(it->path(), ec);
+        ec.clear();
+      }
+    }
     const std::filesystem::path d = base / ("taltu-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
     std::atexit([] {
