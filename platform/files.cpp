@@ -474,6 +474,9 @@ void ReadRecord(RecordFile& file, std::span<std::uint8_t> buffer, const Site& si
   ReadBlock(file, buffer, Access::RecordSize(file), site);
 }
 
+// Writes up to this size are undone when they stop part-way (the program writes 5 bytes).
+constexpr std::size_t kWriteUndoLimit = 512;
+
 void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uint16_t count,
                 const Site& site) {
   const int injected = BeforeOperation(FileOp::Write, Access::Path(file));
@@ -491,6 +494,36 @@ void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uin
   if (!Access::Writable(file)) Refuse(kErrAccessDenied, what, "file is open for reading only", site);
   if (position < 0) Refuse(kErrGeneralFailure, what, std::strerror(EINVAL), site);
 
+  // A write that stops part-way must not leave a record that is half old, half new:
+  // keep the bytes it replaces, to put them back if it does.
+  std::array<std::uint8_t, kWriteUndoLimit> replaced{};
+  std::size_t replacedCount = 0;
+  if (count <= replaced.size()) {
+    for (;;) {
+      ++g_systemCalls;
+      const ssize_t n = ::pread(fd, replaced.data(), count, static_cast<off_t>(position));
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) replacedCount = static_cast<std::size_t>(n);
+      break;
+    }
+  }
+  auto putBack = [&](std::size_t stored) -> std::string {
+    const std::size_t undo = std::min(stored, replacedCount);
+    std::size_t back = 0;
+    while (back < undo) {
+      ++g_systemCalls;
+      const ssize_t n = ::pwrite(fd, replaced.data() + back, undo - back,
+                                 static_cast<off_t>(position + static_cast<std::int64_t>(back)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        return "; the " + Bytes(undo) + " it replaced could not be put back (" +
+               std::string(n < 0 ? std::strerror(errno) : "nothing stored") + ")";
+      }
+      back += static_cast<std::size_t>(n);
+    }
+    return undo > 0 ? "; the " + Bytes(undo) + " it replaced were put back" : std::string();
+  };
+
   const std::size_t wanted = injected == kInjectShortTransfer && count > 0 ? count - 1u : count;
   std::size_t done = 0;
   while (done < wanted) {
@@ -500,17 +533,21 @@ void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uin
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int err = errno;
-      Refuse(WriteErrorNumber(err), what, std::string(std::strerror(err)) + " after " + Bytes(done),
-             site);
+      const std::string undone = putBack(done);
+      DropReadAhead();
+      Refuse(WriteErrorNumber(err),
+             what, std::string(std::strerror(err)) + " after " + Bytes(done) + undone, site);
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
+  if (done < count) {
+    const std::string undone = putBack(done);
+    DropReadAhead();
+    Refuse(kErrShortWrite, what, "stored only " + Bytes(done) + undone, site);
+  }
   Access::Position(file) = position + static_cast<std::int64_t>(done);
   DropReadAhead();  // the size, too, may have changed
-  if (done < count) {
-    Refuse(kErrShortWrite, what, "stored only " + Bytes(done), site);
-  }
 }
 
 std::int32_t RecordCount(RecordFile& file, const Site& site) {

@@ -88,7 +88,6 @@ constexpr std::array<AppLayout, 4> kApps = {{{"MSGPACK", 33, 24},
                                              {"TRIVIA", 62, 18},
                                              {"QCALLBK", 80, 16}}};
 constexpr std::int32_t kInfRecordSize = 112;  // the last 16 bytes are free space
-constexpr std::size_t kTaltuApp = 1;
 
 std::string DateText(Random& rng, int firstYear, int lastYear) {
   static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -146,7 +146,6 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
   ASSERT_GE(perKind[FileOp::Close], 3);
   const std::vector<std::uint8_t> infSaved = Inf();
   ASSERT_NE(infSaved, infBefore);
-  std::vector<std::uint8_t> newRecord(infSaved.begin() + 1310, infSaved.begin() + 1315);
 
   const std::regex reportPattern("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
   // (operation, fault) -> exit code, for the table.
@@ -181,12 +180,12 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
 
       EXPECT_EQ(Users(), usersBefore);
       EXPECT_EQ(IndexFiles(), indexFiles);
-      std::vector<std::uint8_t> infExpected = static_cast<long>(k) > writeAt ? infSaved : infBefore;
-      if (static_cast<long>(k) == writeAt && fault.injected == kInjectShortTransfer) {
-        // A short write stores what it stored: the first four of the five bytes.
-        std::copy(newRecord.begin(), newRecord.begin() + 4, infExpected.begin() + 1310);
-      }
+      // A write that stops part-way puts back the bytes it replaced: never a torn record.
+      const std::vector<std::uint8_t> infExpected = static_cast<long>(k) > writeAt ? infSaved : infBefore;
       EXPECT_EQ(Inf(), infExpected);
+      if (static_cast<long>(k) == writeAt && fault.injected == kInjectShortTransfer) {
+        EXPECT_NE(run.err.find("were put back"), std::string::npos) << run.err;
+      }
     }
   }
 
