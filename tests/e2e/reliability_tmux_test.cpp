@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -27,9 +28,14 @@ namespace {
 using Bytes = std::vector<char>;
 namespace fs = std::filesystem;
 
+// Never throws: a /proc file of a process that ends meanwhile fails to read (ESRCH),
+// which istreambuf_iterator would turn into an exception.
 Bytes ReadBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::stringstream ss;
+  if (in) ss << in.rdbuf();
+  const std::string s = ss.str();
+  return {s.begin(), s.end()};
 }
 
 std::string ReadText(const fs::path& p) {
