@@ -82,8 +82,13 @@ TerminalCaps LoadTerminalCaps(const char* term) {
     // DECSCUSR 1: blinking block, 3: blinking underline, as the PC's cursor blinks.
     caps.cursorBlock = StripPadding(tiparm(ss, 1));
     caps.cursorUnderline = StripPadding(tiparm(ss, 3));
+    // Back to the user's own shape: DECSCUSR 0 gives the configured shape in most
+    // terminals and in tmux, where the Se of xterm-like entries forces a steady block.
+    // xterm itself takes 0 as a blinking block, and its cnorm, always sent after this,
+    // stops the blinking: its default steady block again.
+    const std::string reset = StripPadding(tiparm(ss, 0));
     const char* se = StringCap("Se");
-    caps.cursorDefault = se != nullptr ? StripPadding(se) : StripPadding(tiparm(ss, 0));
+    caps.cursorDefault = reset == "\x1b[0 q" || se == nullptr ? reset : StripPadding(se);
   }
   for (const NamedKey& named : kTerminfoKeys) {
     const char* seq = StringCap(named.cap);

@@ -28,7 +28,7 @@ struct TerminalCaps {
   // Cursor shape (DECSCUSR): Ss with its parameter already in place, "" when unsupported.
   std::string cursorBlock;
   std::string cursorUnderline;
-  std::string cursorDefault;    // Se, or the DECSCUSR reset
+  std::string cursorDefault;    // the DECSCUSR reset to the user's shape, or Se
   std::vector<KeySequence> keys;  // the type's own key sequences that start with ESC
 };
 

@@ -170,7 +170,7 @@ TEST(TerminalBackend, ScreenModeIsRawAndFinishPutsEverythingBack) {
   const std::string last = pty.Drain();
   EXPECT_NE(last.find('Z'), std::string::npos);
   EXPECT_NE(last.find("\x1b[?25h"), std::string::npos);
-  EXPECT_NE(last.find("\x1b[2 q"), std::string::npos) << "default cursor shape";
+  EXPECT_NE(last.find("\x1b[0 q"), std::string::npos) << "default cursor shape";
   EXPECT_EQ(last.substr(last.size() - 6), "\x1b[4;1H") << "below the last non-blank row";
   termios after{};
   tcgetattr(pty.slave, &after);
@@ -289,7 +289,7 @@ TEST(TerminalBackend, CrashRestoresTheTerminalThenDiesOfTheSignal) {
     tcgetattr(pty.slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag) << "signal " << sig;
     const std::string out = pty.Drain();
-    EXPECT_NE(out.find("\x1b[0m\x1b[2 q\x1b[?12l\x1b[?25h"), std::string::npos) << "signal " << sig;
+    EXPECT_NE(out.find("\x1b[0m\x1b[0 q\x1b[?12l\x1b[?25h"), std::string::npos) << "signal " << sig;
   }
 }
 

@@ -181,6 +181,10 @@ TEST(TerminalCaps, ReadFromTerminfo) {
   EXPECT_TRUE(xterm.colour);
   EXPECT_EQ(Printable(xterm.cursorBlock), "\\e[1 q");
   EXPECT_EQ(Printable(xterm.cursorUnderline), "\\e[3 q");
+  // The end puts back the user's configured shape (DECSCUSR 0), not the entry's Se,
+  // which would leave a steady block in place of the user's bar or underline.
+  EXPECT_EQ(Printable(xterm.cursorDefault), "\\e[0 q");
+  EXPECT_EQ(Printable(LoadTerminalCaps("tmux-256color").cursorDefault), "\\e[0 q");
   EXPECT_EQ(Printable(xterm.lineDrawingOn), "\\e(0");
   EXPECT_EQ(xterm.lineDrawing['q'], 'q');
   bool hasHome = false;
