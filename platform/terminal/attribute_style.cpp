@@ -45,6 +45,9 @@ std::string SgrTransition(const TerminalStyle* from, const TerminalStyle& to) {
   if (to.underline && !base.underline) AddParam(params, 4);
   if (to.blink && !base.blink) AddParam(params, 5);
   if (to.reverse && !base.reverse) AddParam(params, 7);
+  // Some terminals (the Linux console) show 90-97 by turning bold on, which a plain
+  // 30-37 would leave on.
+  if (base.foreground >= 90 && to.foreground != 0 && to.foreground < 90) AddParam(params, 22);
   if (to.foreground != 0 && to.foreground != base.foreground) AddParam(params, to.foreground);
   if (to.background != 0 && to.background != base.background) AddParam(params, to.background);
   return "\x1b[" + params + "m";

@@ -67,6 +67,7 @@ struct MiniTerminal {
       else if (v == 4) pen.underline = true;
       else if (v == 5) pen.blink = true;
       else if (v == 7) pen.reverse = true;
+      else if (v == 22) pen.bold = false;
       else if (v == 25) pen.blink = false;
       else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) pen.fg = v;
       else if (v >= 40 && v <= 47) pen.bg = v;
@@ -335,6 +336,10 @@ TEST(TerminalRenderer, ColourTableFollowsThePcOrder) {
   const TerminalStyle white = StyleForAttribute(0x0F, false);
   EXPECT_EQ(Printable(SgrTransition(&blinking, plain)), "\\e[0;37;40m");
   EXPECT_EQ(Printable(SgrTransition(&plain, white)), "\\e[97m");
+  // The Linux console shows 90-97 by turning bold on, which 30-37 alone leaves on: grey
+  // after white would stay white there.
+  EXPECT_EQ(Printable(SgrTransition(&white, plain)), "\\e[22;37m");
+  EXPECT_EQ(Printable(SgrTransition(&white, StyleForAttribute(0x0E, false))), "\\e[93m");
 }
 
 TEST(TerminalRenderer, EveryByteIsAGlyphNeverAControl) {
