@@ -217,6 +217,9 @@ KeyDecoder::Step KeyDecoder::ParseSs3(std::string_view b, std::size_t start, boo
   const auto final = static_cast<unsigned char>(b[j]);
   const std::size_t used = j + 1;
   if (auto key = LetterKey(final)) return {used, Key(*key)};
+  // PuTTY's rxvt Home and End setting sends this for End; only keypad 7 in application
+  // mode, which is never asked for, would send it otherwise.
+  if (final == 'w') return {used, Key(KeyEnd)};
   // The keypad in application mode.
   if (final == 'M') return {used, Key(KeyEnter)};
   if (final >= 'p' && final <= 'y') return {used, Key(static_cast<KeyCode>('0' + (final - 'p')))};

@@ -78,6 +78,7 @@ const Case kCommonForms[] = {
     {"\x1b[1;5A", "Up"}, {"\x1b[1;2D", "Left"}, {"\x1bO5C", "Right"},
     {"\x1b[H", "Home"}, {"\x1b[F", "End"}, {"\x1bOH", "Home"}, {"\x1bOF", "End"},
     {"\x1b[1~", "Home"}, {"\x1b[4~", "End"}, {"\x1b[7~", "Home"}, {"\x1b[8~", "End"},
+    {"\x1bOw", "End"},  // PuTTY with its rxvt Home and End (Home is ESC [ H)
     {"\x1b[2~", "Ins"}, {"\x1b[3~", "Del"}, {"\x1b[5~", "PgUp"}, {"\x1b[6~", "PgDn"},
     {"\x1b[5;5~", "PgUp"}, {"\x1b[3;2~", "Del"}, {"\x1b[6^", "PgDn"}, {"\x1b[2$", "Ins"},
     {"\x1b[Z", "Shift-Tab"}, {"\x1b[1;2Z", "Shift-Tab"},
