@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_backend.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -191,10 +192,23 @@ class TerminalBackend final : public ConsoleBackend {
 
   void Finish(const ScreenMemory& cells) override {
     if (!screenMode_) return;
+    // A program told to end, or whose terminal has gone, must not hang on output that
+    // nobody reads: the restore then gets a bounded time and the modes do not wait for
+    // the output to drain.
+    const bool ending = hungUp_ || signals_.TerminationRequested();
+    int savedFlags = -1;
+    if (ending) {
+      savedFlags = fcntl(outFd_, F_GETFL);
+      if (savedFlags >= 0) fcntl(outFd_, F_SETFL, savedFlags | O_NONBLOCK);
+      writeDeadline_ = Clock::now() + kEndingWriteTime;
+      bounded_ = true;
+    }
     // Input may have ended on a terminal that still shows the output: restore it too.
     unsent_ = false;
     if (!outputGone_) WriteAll(renderer_.Finish(cells));
-    tcsetattr(inFd_, TCSADRAIN, &savedModes_);
+    tcsetattr(inFd_, ending ? TCSANOW : TCSADRAIN, &savedModes_);
+    if (savedFlags >= 0) fcntl(outFd_, F_SETFL, savedFlags);
+    bounded_ = false;
     signals_.LeaveScreenMode();
     screenMode_ = false;
   }
@@ -228,16 +242,27 @@ class TerminalBackend final : public ConsoleBackend {
       const ssize_t n = write(outFd_, bytes.data(), bytes.size());
       if (n > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        // A signal cuts a blocked terminal write short rather than failing it.
+        if (!bytes.empty() && !bounded_ && signals_.TerminationRequested()) return false;
         continue;
       }
       if (n < 0 && errno == EINTR) {
-        if (signals_.TerminationRequested()) return false;
+        // A frame is dropped for a termination; the restore at the end goes on.
+        if (!bounded_ && signals_.TerminationRequested()) return false;
         continue;
       }
-      if (n < 0 && errno == EAGAIN) {
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        int timeout = -1;
+        if (bounded_) {
+          const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(writeDeadline_ - Clock::now());
+          if (left.count() <= 0) return false;
+          timeout = static_cast<int>(left.count());
+        }
         pollfd out{outFd_, POLLOUT, 0};
-        if (poll(&out, 1, -1) < 0 && errno != EINTR) return false;
-        if (signals_.TerminationRequested()) return false;
+        const int ready = poll(&out, 1, timeout);
+        if (ready == 0) return false;
+        if (ready < 0 && errno != EINTR) return false;
+        if (!bounded_ && signals_.TerminationRequested()) return false;
         continue;
       }
       const int err = errno;
@@ -265,6 +290,9 @@ class TerminalBackend final : public ConsoleBackend {
   std::uint16_t lastShape_ = 0;
   bool presented_ = false;
   bool unsent_ = false;       // presented, not yet sent
+  bool bounded_ = false;      // writes give up at writeDeadline_
+  Clock::time_point writeDeadline_{};
+  static constexpr std::chrono::milliseconds kEndingWriteTime{1000};
   bool lookedAhead_ = false;  // input already taken in since the last key
   Clock::time_point lastByte_ = Clock::now();
 };

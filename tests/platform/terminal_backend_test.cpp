@@ -13,7 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <atomic>
 #include <thread>
+
+#include <pthread.h>
 
 #include "platform/process.h"
 #include "platform/terminal/terminal_backend.h"
@@ -248,6 +251,39 @@ TEST(TerminalBackend, HangUpEndsTheWaitAndNothingThrows) {
   EXPECT_NO_THROW(backend->Present(screen, 1, 1, 0x0607));
   EXPECT_EQ(KeyText(backend->ReadKey()), "Hangup");
   EXPECT_NO_THROW(backend->Finish(screen));
+}
+
+TEST(TerminalBackend, TerminationEndsPromptlyWhenNobodyReadsTheOutput) {
+  Pty pty(80, 25);
+  auto backend = MakeTerminalBackend(pty.slave, pty.slave, "xterm-256color", true);
+  backend->EnterScreenMode();
+  pty.Drain();
+  const pthread_t self = pthread_self();
+  std::atomic<bool> sent{false};
+  std::thread sender([self, &sent] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sent = true;
+    pthread_kill(self, SIGTERM);
+  });
+  // Full repaints until the terminal's buffer is full and a write blocks; the signal
+  // must end that write, and the restore at the end must not wait for a reader.
+  ScreenMemory screen = Blank();
+  const auto start = Clock::now();
+  for (int frame = 0; frame < 100000 && Clock::now() - start < std::chrono::seconds(5); ++frame) {
+    for (std::size_t i = 0; i < screen.size(); i += 2) screen[i] = static_cast<std::uint8_t>('A' + (frame + i / 2) % 26);
+    backend->Present(screen, 1, 1, 0x0607);
+    backend->Pause(1);
+    if (sent) {
+      EXPECT_EQ(KeyText(backend->ReadKey()), "Hangup");
+      break;
+    }
+  }
+  sender.join();
+  backend->Finish(screen);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_NE(after.c_lflag & ICANON, 0u) << "modes restored without waiting for the output";
 }
 
 TEST(TerminalBackend, TerminationSignalEndsABlockedWait) {
