@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "tests/platform/printable_bytes.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_caps.h"
 
@@ -25,17 +26,6 @@ std::string Name(const KeyInput& k) {
     case KeyInput::Kind::Key: return KeyName(k.key);
   }
   return "?";
-}
-
-std::string Printable(std::string_view bytes) {
-  std::ostringstream os;
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b == 0x1B) os << "\\e";
-    else if (b < 0x20 || b >= 0x7F) os << "\\x" << std::hex << static_cast<int>(b) << std::dec;
-    else os << ch;
-  }
-  return os.str();
 }
 
 // Everything the bytes give, the held-back rest settled by the delay.

@@ -9,23 +9,13 @@
 #include <vector>
 
 #include "platform/bios.h"
+#include "tests/platform/printable_bytes.h"
 #include "platform/terminal/attribute_style.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/screen_renderer.h"
 
 namespace taltu {
 namespace {
-
-std::string Printable(std::string_view bytes) {
-  std::ostringstream os;
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b == 0x1B) os << "\\e";
-    else if (b < 0x20 || b >= 0x7F) os << "\\x" << std::hex << static_cast<int>(b) << std::dec;
-    else os << ch;
-  }
-  return os.str();
-}
 
 // An 80 x 25 terminal with auto-margins and a pending wrap at the last column, that
 // understands only what the renderer may send: CUP, CUF, CUB, ED 2, SGR, cursor
