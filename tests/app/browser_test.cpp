@@ -315,3 +315,20 @@ TEST_F(AppTest, MissingInfFileIsARunTimeError2) {
 
 }  // namespace
 }  // namespace taltu::testing
+
+namespace taltu::testing {
+namespace {
+
+// CurrentUser is 16-bit: on a USERS file of more than 65535 records, going past record
+// 65535 is refused like any end instead of wrapping round to record 0.
+TEST_F(AppTest, RecordsPast65535AreRefusedLikeAnyEnd) {
+  Write(TypicalBoard(1));
+  // Records of zeros have no USERS.INF record, so nothing else is read for them.
+  ::truncate((dir / "USERS").c_str(), 65537L * 400);
+  EXPECT_EQ(Run(Seq({KeyAltL, "NOBODY", KeyEnter, KeyEsc, KeyEsc})), 0);
+  EXPECT_EQ(ErrorTones(), 2) << "the end of the scan, then the failure";
+  EXPECT_NE(FrameRow(-1, 14).find("Record 1 of 65537"), std::string::npos) << FrameRow(-1, 14);
+}
+
+}  // namespace
+}  // namespace taltu::testing
