@@ -39,6 +39,14 @@ bool EndsWithBackslash(const BoundedString& text) {
   TerminateProgram(127);
 }
 
+[[noreturn]] void RefuseTooLongDirectory() {
+  ConWriteLine();
+  ConWriteLine("The directory of your USERS file has a path of more than 67 characters!");
+  ConWriteLine();
+  ShowUsage();
+  TerminateProgram(127);
+}
+
 void WriteVersionText() {
   ConWriteLine(VersionText);
   ConWriteLine("Compiled on " + std::string(BuildDateText));
@@ -133,6 +141,13 @@ void ResolveUserFiles() {
     UsersPath += "USERS";
   }
 
+  // The directory part keeps at most 67 characters; a longer one would lose its last
+  // separator and name some other USERS.INF, so such a place is refused whole.
+  const BoundedString whole = SlashToBackslash(UsersPath);
+  if (const auto last = whole.View().find_last_of("\\:");
+      last != std::string_view::npos && last + 1 > kDirPartLength) {
+    RefuseTooLongDirectory();
+  }
   const BoundedString directory = DirPart(UsersPath);
   InfPath = directory.Str() + NamePart(UsersPath).Str() + ".INF";
   IndexPrefix = directory.Str() + "PCBNDX.";

@@ -296,3 +296,33 @@ TEST(Binary, RefusalsAndHelpThroughAPipe) {
 
 }  // namespace
 }  // namespace taltu
+
+namespace taltu {
+namespace {
+
+// A directory part longer than 67 characters would lose its last separator in the
+// derived names (…/aaaUSERS.INF); such a place is refused instead of opening another file.
+TEST(Entry, DirectoryOfMoreThan67CharactersIsRefused) {
+  TempDir base;
+  for (std::size_t length : {67u, 68u, 74u}) {
+    // The directory part of "<dir>/USERS" is "<dir>/": pad <dir> to length - 1.
+    std::string dir = base.Path() + "/";
+    dir += std::string(length - 1 - dir.size(), 'd');
+    fs::create_directories(dir);
+    std::ofstream(dir + "/USERS").put('x');
+    std::ofstream(dir + "/USERS.INF").put('x');
+    const ProgramRun run = RunWith({dir + "/USERS"});
+    if (length <= 67) {
+      EXPECT_EQ(run.code, 255) << "resolved; the banner then waits for a key";
+    } else {
+      EXPECT_EQ(run.code, 127) << length;
+      EXPECT_EQ(run.output.substr(0, 74),
+                "\nThe directory of your USERS file has a path of more than 67 characters!\n\n");
+      EXPECT_EQ(run.errorTones, 1);
+    }
+    fs::remove_all(dir);
+  }
+}
+
+}  // namespace
+}  // namespace taltu
