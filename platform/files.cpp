@@ -234,6 +234,27 @@ std::size_t ReadFromSystem(int fd, std::uint8_t* into, std::size_t wanted, std::
   return done;
 }
 
+// Writes up to wanted bytes at position, going on after partial writes; stops at the
+// first refusal with its errno in *err (0 otherwise). Gives the bytes stored.
+std::size_t WriteToSystem(int fd, const std::uint8_t* from, std::size_t wanted, std::int64_t position,
+                          int* err) {
+  *err = 0;
+  std::size_t done = 0;
+  while (done < wanted) {
+    ++g_systemCalls;
+    const ssize_t n = ::pwrite(fd, from + done, wanted - done,
+                               static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *err = errno;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 // Fills the window with size bytes from position; false when the system refused (the
 // window is then empty and the caller asks for the bytes themselves).
 bool FillWindow(ReadAheadWindow& w, int fd, std::int64_t position, std::size_t size) {
@@ -509,45 +530,28 @@ void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uin
   }
   auto putBack = [&](std::size_t stored) -> std::string {
     const std::size_t undo = std::min(stored, replacedCount);
-    std::size_t back = 0;
-    while (back < undo) {
-      ++g_systemCalls;
-      const ssize_t n = ::pwrite(fd, replaced.data() + back, undo - back,
-                                 static_cast<off_t>(position + static_cast<std::int64_t>(back)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        return "; the " + Bytes(undo) + " it replaced could not be put back (" +
-               std::string(n < 0 ? std::strerror(errno) : "nothing stored") + ")";
-      }
-      back += static_cast<std::size_t>(n);
+    if (undo == 0) return {};
+    int err = 0;
+    if (WriteToSystem(fd, replaced.data(), undo, position, &err) == undo) {
+      return "; the " + Bytes(undo) + " it replaced were put back";
     }
-    return undo > 0 ? "; the " + Bytes(undo) + " it replaced were put back" : std::string();
+    return "; the " + Bytes(undo) + " it replaced could not be put back (" +
+           std::string(err != 0 ? std::strerror(err) : "nothing stored") + ")";
   };
 
   const std::size_t wanted = injected == kInjectShortTransfer && count > 0 ? count - 1u : count;
-  std::size_t done = 0;
-  while (done < wanted) {
-    ++g_systemCalls;
-    const ssize_t n = ::pwrite(fd, buffer.data() + done, wanted - done,
-                               static_cast<off_t>(position + static_cast<std::int64_t>(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      const std::string undone = putBack(done);
-      DropReadAhead();
-      Refuse(WriteErrorNumber(err),
-             what, std::string(std::strerror(err)) + " after " + Bytes(done) + undone, site);
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+  int err = 0;
+  const std::size_t done = WriteToSystem(fd, buffer.data(), wanted, position, &err);
+  DropReadAhead();  // the size, too, may have changed
+  if (err != 0) {
+    const std::string reason = std::string(std::strerror(err)) + " after " + Bytes(done);
+    Refuse(WriteErrorNumber(err), what, reason + putBack(done), site);
   }
   if (done < count) {
-    const std::string undone = putBack(done);
-    DropReadAhead();
-    Refuse(kErrShortWrite, what, "stored only " + Bytes(done) + undone, site);
+    const std::string reason = "stored only " + Bytes(done);
+    Refuse(kErrShortWrite, what, reason + putBack(done), site);
   }
   Access::Position(file) = position + static_cast<std::int64_t>(done);
-  DropReadAhead();  // the size, too, may have changed
 }
 
 std::int32_t RecordCount(RecordFile& file, const Site& site) {

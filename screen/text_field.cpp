@@ -23,23 +23,22 @@ bool IsYesNo(char c) { return c == 'Y' || c == 'N'; }
 
 }  // namespace
 
-BoundedString UpperText(std::string_view text) {
-  BoundedString result(kCaseTextCapacity, text);
-  std::string changed(result.View());
-  for (char& c : changed) c = UpperChar(c);
-  result = changed;
-  return result;
-}
-
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
 
-BoundedString LowerText(std::string_view text) {
-  BoundedString result(kCaseTextCapacity, text);
-  std::string changed(result.View());
-  for (char& c : changed) c = LowerChar(c);
-  result = changed;
-  return result;
+namespace {
+
+// The text cut to the case texts' capacity, each character mapped.
+BoundedString MapCharacters(std::string_view text, char (*map)(char)) {
+  std::string changed(BoundedString(kCaseTextCapacity, text).View());
+  for (char& c : changed) c = map(c);
+  return BoundedString(kCaseTextCapacity, changed);
 }
+
+}  // namespace
+
+BoundedString UpperText(std::string_view text) { return MapCharacters(text, UpperChar); }
+
+BoundedString LowerText(std::string_view text) { return MapCharacters(text, LowerChar); }
 
 bool IsFieldExitKey(KeyCode key) {
   switch (key) {

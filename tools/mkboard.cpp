@@ -34,7 +34,7 @@ bool ParseNumber(std::string_view text, unsigned long long max, unsigned long lo
 
 int main(int argc, char** argv) {
   std::string dir;
-  taltu::BoardSpec spec;
+  taltu::BoardOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--users" || arg == "--seed") {
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
       if (!ParseNumber(argv[++i], max, value)) {
         return Refuse("bad value for " + std::string(arg) + ": " + argv[i]);
       }
-      (arg == "--users" ? spec.users : spec.seed) = static_cast<std::uint32_t>(value);
+      (arg == "--users" ? options.users : options.seed) = static_cast<std::uint32_t>(value);
     } else if (arg == "--shuffled-inf") {
-      spec.shuffledInfRecords = true;
+      options.shuffledInfRecords = true;
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -59,11 +59,11 @@ int main(int argc, char** argv) {
   if (dir.empty()) return Refuse("no directory given");
 
   try {
-    taltu::WriteBoard(dir, spec);
+    taltu::WriteBoard(dir, options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkboard: %s\n", e.what());
     return 1;
   }
-  std::printf("mkboard: wrote a board of %u users to %s\n", spec.users, dir.c_str());
+  std::printf("mkboard: wrote a board of %u users to %s\n", options.users, dir.c_str());
   return 0;
 }

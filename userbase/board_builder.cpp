@@ -171,12 +171,12 @@ std::int64_t InfRecordOf(const SampleBoard& board, std::uint16_t n) {
 
 }  // namespace
 
-SampleBoard MakeSampleBoard(const BoardSpec& spec) {
-  if (spec.users > kMaxBoardUsers) throw std::invalid_argument("sample board: too many users");
-  Random rng(spec.seed);
+SampleBoard MakeSampleBoard(const BoardOptions& options) {
+  if (options.users > kMaxBoardUsers) throw std::invalid_argument("sample board: too many users");
+  Random rng(options.seed);
   SampleBoard board;
   for (const AppLayout& app : kApps) board.apps.push_back(MakeAppEntry(app.name, app.offset));
-  const std::uint32_t users = spec.users;
+  const std::uint32_t users = options.users;
   // Records of users who have left the board stay behind, so there are more per-user
   // records than users: user n's record number is n plus the gaps before it, so it
   // differs from n for most users while the records keep the users' order, as a board
@@ -197,7 +197,7 @@ SampleBoard MakeSampleBoard(const BoardSpec& spec) {
       --needed;
     }
   }
-  if (spec.shuffledInfRecords) {
+  if (options.shuffledInfRecords) {
     for (std::uint32_t i = users; i > 1; --i) {
       std::swap(numbers[i - 1], numbers[static_cast<std::size_t>(rng.Between(0, i - 1))]);
     }
@@ -389,8 +389,8 @@ void WriteBoard(const std::string& dir, const SampleBoard& board) {
   WriteBoardFiles(dir, EncodeBoard(board));
 }
 
-void WriteBoard(const std::string& dir, const BoardSpec& spec) {
-  WriteBoard(dir, MakeSampleBoard(spec));
+void WriteBoard(const std::string& dir, const BoardOptions& options) {
+  WriteBoard(dir, MakeSampleBoard(options));
 }
 
 }  // namespace taltu

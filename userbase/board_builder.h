@@ -16,9 +16,9 @@ namespace taltu {
 
 inline constexpr std::uint32_t kMaxBoardUsers = 65535;
 
-struct BoardSpec {
+struct BoardOptions {
   std::uint32_t users = 250;  // 0 to kMaxBoardUsers
-  std::uint32_t seed = 1;     // the same spec always gives the same board
+  std::uint32_t seed = 1;     // the same options always give the same board
   bool shuffledInfRecords = false;  // USERS.INF records in random order instead of the users'
 };
 
@@ -30,7 +30,7 @@ struct SampleBoard {
   std::vector<std::uint8_t> infRecords;  // per-user records; record r at (r - 1) x size
 };
 
-SampleBoard MakeSampleBoard(const BoardSpec& spec);
+SampleBoard MakeSampleBoard(const BoardOptions& options);
 
 // Byte position of per-user record 1 in USERS.INF.
 std::size_t InfDataStartOf(const SampleBoard& board);
@@ -63,6 +63,6 @@ std::vector<BoardFile> EncodeBoard(const SampleBoard& board);
 // std::runtime_error naming the file and the reason on failure.
 void WriteBoardFiles(const std::string& dir, const std::vector<BoardFile>& files);
 void WriteBoard(const std::string& dir, const SampleBoard& board);
-void WriteBoard(const std::string& dir, const BoardSpec& spec);
+void WriteBoard(const std::string& dir, const BoardOptions& options);
 
 }  // namespace taltu

@@ -12,8 +12,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Boards: small ones, so that the fuzzer spends its time on the bytes that matter.
-for spec in "1 1" "2 5" "3 2" "12 7" "40 3" "0 1"; do
-  set -- $spec
+for options in "1 1" "2 5" "3 2" "12 7" "40 3" "0 1"; do
+  set -- $options
   dir=$work/board-$1-$2
   "$mkboard" "$dir" --users "$1" --seed "$2" > /dev/null
   index=$(cd "$dir" && ls PCBNDX.* 2> /dev/null | head -n 1 || true)

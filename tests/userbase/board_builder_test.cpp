@@ -149,7 +149,7 @@ TEST_F(BoardBuilderTest, EveryUserIsFoundThroughTheNameIndex) {
 }
 
 TEST_F(BoardBuilderTest, EmptyBoardHasTheDirectoryAndNoUsers) {
-  WriteBoard(dir_.Path(), BoardSpec{0, 1});
+  WriteBoard(dir_.Path(), BoardOptions{0, 1});
   EXPECT_TRUE(ReadFile(dir_ / "USERS").empty());
   OpenBoard(dir_.Path());
   EXPECT_TRUE(FindTaltuEntry());
@@ -161,7 +161,7 @@ TEST_F(BoardBuilderTest, WritingOverAnOldBoardRemovesItsUnusedIndexFiles) {
   testing::WriteFile(dir_ / "pcbndx.!", {});
   testing::WriteFile(dir_ / "PCBNDX.TXT", {1});
   testing::WriteFile(dir_ / "NOTES", {1});
-  WriteBoard(dir_.Path(), BoardSpec{20, 4});
+  WriteBoard(dir_.Path(), BoardOptions{20, 4});
   EXPECT_FALSE(std::filesystem::exists(dir_ / "PCBNDX.9"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "pcbndx.!"));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "PCBNDX.TXT"));
