@@ -1,10 +1,12 @@
 #include "app/entry.h"
 
+#include "app/command_line.h"
 #include "app/command_loop.h"
 #include "app/startup.h"
 #include "screen/windows.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -154,18 +156,22 @@ void ResolveUserFiles() {
 }
 
 int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
-  SetProgramArgs(std::move(args));
+  std::optional<CommandLineError> commandLineError;
+  ProgramOptions = ParseCommandLine(args, commandLineError);
+  SetProgramArgs(ProgramOptions.positional);
   try {
     ConInit(backend);
     ScreenToolkitInit();
     ConDirectOutput = true;
 
-    const std::string first = ArgText(1);
-    if (first == "--help" || first == "-h") {
+    if (commandLineError) {
+      throw ProgramExit{255, "", "taltuchk: " + commandLineError->message + "\n"};
+    }
+    if (ProgramOptions.command == Command::Help) {
       WriteUsageText();
       TerminateProgram(0);
     }
-    if (first == "--version") {
+    if (ProgramOptions.command == Command::Version) {
       WriteVersionText();
       TerminateProgram(0);
     }

@@ -1,0 +1,198 @@
+#include "app/command_line.h"
+
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+namespace taltu {
+
+CommandLine ProgramOptions;
+
+namespace {
+
+bool ParseInteger(std::string_view text, std::int64_t& value) {
+  if (text.empty()) return false;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (*first == '+') ++first;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  return ec == std::errc() && end == last;
+}
+
+class Parser {
+ public:
+  Parser(const std::vector<std::string>& args, std::optional<CommandLineError>& error)
+      : args_(args), error_(error) {}
+
+  CommandLine Run() {
+    bool optionsEnded = false;
+    for (index_ = 0; index_ < args_.size() && !error_; ++index_) {
+      const std::string& word = args_[index_];
+      if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
+        result_.positional.push_back(word);
+        optionsEnded = true;
+      } else if (word == "--") {
+        optionsEnded = true;
+      } else {
+        Option(word);
+      }
+    }
+    return result_;
+  }
+
+ private:
+  void Fail(std::string message) {
+    if (!error_) error_ = CommandLineError{std::move(message) + "; see 'taltuchk --help'"};
+  }
+
+  // The value of an option: "--name=value" or the next word.
+  std::optional<std::string> Value(std::string_view name, std::optional<std::string> inline_) {
+    if (inline_) return inline_;
+    if (index_ + 1 >= args_.size()) {
+      Fail("option '" + std::string(name) + "' needs a value");
+      return std::nullopt;
+    }
+    return args_[++index_];
+  }
+
+  std::optional<std::int64_t> Number(std::string_view name, std::optional<std::string> inline_) {
+    const auto text = Value(name, std::move(inline_));
+    if (!text) return std::nullopt;
+    std::int64_t value = 0;
+    if (!ParseInteger(*text, value)) {
+      Fail("option '" + std::string(name) + "' needs a whole number, not '" + *text + "'");
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  void SetCommand(Command command, std::string_view name) {
+    if (result_.command != Command::Screen && result_.command != command) {
+      Fail("option '" + std::string(name) + "' cannot be combined with another command");
+      return;
+    }
+    result_.command = command;
+  }
+
+  void Option(const std::string& word) {
+    std::string name = word;
+    std::optional<std::string> inline_;
+    if (word.rfind("--", 0) == 0) {
+      if (const auto eq = word.find('='); eq != std::string::npos) {
+        name = word.substr(0, eq);
+        inline_ = word.substr(eq + 1);
+      }
+    }
+    const bool takesValue = name == "--inf" || name == "--index" || name == "--config" ||
+                            name == "--drive" || name == "--journal" || name == "--min" ||
+                            name == "--max" || name == "--set" || name == "--expect" ||
+                            name == "--revert";
+    if (inline_ && !takesValue) {
+      Fail("option '" + name + "' takes no value");
+      return;
+    }
+
+    if (name == "--help" || name == "-h") {
+      SetCommand(Command::Help, name);
+    } else if (name == "--version") {
+      SetCommand(Command::Version, name);
+    } else if (name == "--list") {
+      SetCommand(Command::List, name);
+    } else if (name == "--check") {
+      SetCommand(Command::Check, name);
+    } else if (name == "--history") {
+      SetCommand(Command::History, name);
+    } else if (name == "--csv") {
+      result_.listFormat = ListFormat::Csv;
+    } else if (name == "--json") {
+      result_.listFormat = ListFormat::Json;
+    } else if (name == "--notes") {
+      result_.notesOnly = true;
+    } else if (name == "--read-only" || name == "-r") {
+      result_.readOnly = true;
+    } else if (name == "--no-journal") {
+      result_.noJournal = true;
+    } else if (name == "--inf") {
+      if (auto v = Value(name, inline_)) result_.infFile = *v;
+    } else if (name == "--index") {
+      if (auto v = Value(name, inline_)) result_.indexDir = *v;
+    } else if (name == "--config") {
+      if (auto v = Value(name, inline_)) result_.configFile = *v;
+    } else if (name == "--journal") {
+      if (auto v = Value(name, inline_)) result_.journalFile = *v;
+    } else if (name == "--drive") {
+      Drive(name, inline_);
+    } else if (name == "--min") {
+      if (auto v = Number(name, inline_)) result_.minBalance = *v;
+    } else if (name == "--max") {
+      if (auto v = Number(name, inline_)) result_.maxBalance = *v;
+    } else if (name == "--expect") {
+      if (auto v = Number(name, inline_)) result_.expect = *v;
+    } else if (name == "--set") {
+      Set(name, inline_);
+    } else if (name == "--revert") {
+      SetCommand(Command::Revert, name);
+      if (auto v = Number(name, inline_)) {
+        if (*v < 1 || *v > 0xFFFFFFFFLL) {
+          Fail("option '--revert' needs a journal entry number of 1 or more");
+        } else {
+          result_.revertEntry = static_cast<std::uint32_t>(*v);
+        }
+      }
+    } else {
+      Fail("unknown option '" + name + "'");
+    }
+  }
+
+  void Drive(std::string_view name, std::optional<std::string> inline_) {
+    const auto text = Value(name, std::move(inline_));
+    if (!text) return;
+    const unsigned char letter = text->empty() ? 0 : static_cast<unsigned char>((*text)[0]);
+    if (text->size() < 3 || !std::isalpha(letter) || (*text)[1] != '=') {
+      Fail("option '--drive' needs LETTER=DIRECTORY, not '" + *text + "'");
+      return;
+    }
+    result_.drives.emplace_back(static_cast<char>(std::toupper(letter)), text->substr(2));
+  }
+
+  void Set(std::string_view name, std::optional<std::string> inline_) {
+    SetCommand(Command::Set, name);
+    const auto text = Value(name, std::move(inline_));
+    if (!text) return;
+    const auto eq = text->find('=');
+    std::int64_t record = 0;
+    std::int64_t minutes = 0;
+    if (eq == std::string::npos || !ParseInteger(std::string_view(*text).substr(0, eq), record) ||
+        !ParseInteger(std::string_view(*text).substr(eq + 1), minutes) || record < 1 ||
+        record > 0xFFFFFFFFLL) {
+      Fail("option '--set' needs RECORD=MINUTES, not '" + *text + "'");
+      return;
+    }
+    result_.changes.push_back({static_cast<std::uint32_t>(record), minutes});
+  }
+
+  const std::vector<std::string>& args_;
+  std::optional<CommandLineError>& error_;
+  CommandLine result_;
+  std::size_t index_ = 0;
+};
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args,
+                             std::optional<CommandLineError>& error) {
+  error.reset();
+  return Parser(args, error).Run();
+}
+
+std::string LinuxHelpText() {
+  return "Usage: taltuchk [OPTION]... PATH\n"
+         "Shows the users of a board one per screen and edits their time-bank balance.\n"
+         "PATH is the board's USERS file or the directory that holds it.\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help      show this help and exit\n"
+         "      --version   show the version and exit\n";
+}
+
+}  // namespace taltu

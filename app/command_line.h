@@ -1,0 +1,75 @@
+// The command line: the commands and options the program takes, parsed once at the
+// entry into ProgramOptions. The positional arguments (the board's PATH) are handed on
+// to the process services, so that the file location sees only them, as argument 1.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace taltu {
+
+enum class Command {
+  Screen,   // the full-screen browser (no command option)
+  Help,     // --help, -h
+  Version,  // --version
+  List,     // --list
+  Check,    // --check
+  Set,      // --set N=MINUTES (repeatable)
+  History,  // --history
+  Revert,   // --revert ENTRY
+};
+
+enum class ListFormat { Text, Csv, Json };
+
+struct BalanceChange {
+  std::uint32_t record = 0;  // USERS record number
+  std::int64_t minutes = 0;  // as given; the range is checked where it is applied
+};
+
+struct CommandLine {
+  Command command = Command::Screen;
+  std::vector<std::string> positional;  // PATH, and anything after it
+
+  // Where the board's files are.
+  std::optional<std::string> infFile;     // --inf FILE
+  std::optional<std::string> indexDir;    // --index DIR
+  std::optional<std::string> configFile;  // --config FILE
+  std::vector<std::pair<char, std::string>> drives;  // --drive C=/dir, letter upper-cased
+
+  // Safe edits.
+  bool readOnly = false;                   // --read-only, -r
+  bool noJournal = false;                  // --no-journal
+  std::optional<std::string> journalFile;  // --journal FILE
+
+  // The commands without a screen.
+  ListFormat listFormat = ListFormat::Text;  // --csv, --json
+  std::optional<std::int64_t> minBalance;    // --min N
+  std::optional<std::int64_t> maxBalance;    // --max N
+  bool notesOnly = false;                    // --notes
+  std::vector<BalanceChange> changes;        // --set N=MINUTES
+  std::optional<std::int64_t> expect;        // --expect OLD
+  std::uint32_t revertEntry = 0;             // --revert ENTRY
+};
+
+// Parsing failure: one line naming the option, for standard error.
+struct CommandLineError {
+  std::string message;
+};
+
+// Parses args (args[0] is the first argument). Options come before the PATH, as POSIX
+// utilities take them: the first word that does not begin with "-" (or a lone "-", or
+// anything after "--") and every word after it are positional, so the arguments after
+// PATH stay ignored as they always were. On failure error is set.
+CommandLine ParseCommandLine(const std::vector<std::string>& args,
+                             std::optional<CommandLineError>& error);
+
+// The parsed command line of this run (set by RunProgram before anything else).
+extern CommandLine ProgramOptions;
+
+// The --help text in the usual Linux form.
+std::string LinuxHelpText();
+
+}  // namespace taltu

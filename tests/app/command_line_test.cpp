@@ -1,0 +1,69 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace taltu {
+namespace {
+
+CommandLine Parse(std::vector<std::string> args, std::string* error = nullptr) {
+  std::optional<CommandLineError> failure;
+  CommandLine result = ParseCommandLine(args, failure);
+  if (error != nullptr) *error = failure ? failure->message : "";
+  return result;
+}
+
+TEST(CommandLine, OptionsBeforeThePathAndNothingAfterIt) {
+  const CommandLine line = Parse({"-r", "--inf=/b/USERS.INF", "--index", "/b/NDX", "--drive",
+                                  "c=/srv/bbs", "/b/USERS", "--help", "x"});
+  EXPECT_EQ(line.command, Command::Screen);
+  EXPECT_TRUE(line.readOnly);
+  EXPECT_EQ(line.infFile, "/b/USERS.INF");
+  EXPECT_EQ(line.indexDir, "/b/NDX");
+  ASSERT_EQ(line.drives.size(), 1u);
+  EXPECT_EQ(line.drives[0].first, 'C');
+  EXPECT_EQ(line.drives[0].second, "/srv/bbs");
+  EXPECT_EQ(line.positional, (std::vector<std::string>{"/b/USERS", "--help", "x"}));
+  EXPECT_EQ(Parse({"--", "--help"}).positional, std::vector<std::string>{"--help"});
+}
+
+TEST(CommandLine, CommandsAndTheirValues) {
+  const CommandLine set = Parse({"--set", "3=120", "--set=7=-5", "--expect", "10", "B"});
+  EXPECT_EQ(set.command, Command::Set);
+  ASSERT_EQ(set.changes.size(), 2u);
+  EXPECT_EQ(set.changes[1].record, 7u);
+  EXPECT_EQ(set.changes[1].minutes, -5);
+  EXPECT_EQ(set.expect, 10);
+  const CommandLine list = Parse({"--list", "--csv", "--min", "-3", "--max", "+9", "--notes"});
+  EXPECT_EQ(list.command, Command::List);
+  EXPECT_EQ(list.listFormat, ListFormat::Csv);
+  EXPECT_EQ(list.minBalance, -3);
+  EXPECT_EQ(list.maxBalance, 9);
+  EXPECT_TRUE(list.notesOnly);
+  EXPECT_EQ(Parse({"--revert", "4"}).revertEntry, 4u);
+}
+
+TEST(CommandLine, RefusalsNameTheOption) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--frobnicate"}, "unknown option '--frobnicate'; see 'taltuchk --help'"},
+      {{"-x", "B"}, "unknown option '-x'; see 'taltuchk --help'"},
+      {{"--inf"}, "option '--inf' needs a value; see 'taltuchk --help'"},
+      {{"--min", "ten"}, "option '--min' needs a whole number, not 'ten'; see 'taltuchk --help'"},
+      {{"--set", "3"}, "option '--set' needs RECORD=MINUTES, not '3'; see 'taltuchk --help'"},
+      {{"--set", "0=5"}, "option '--set' needs RECORD=MINUTES, not '0=5'; see 'taltuchk --help'"},
+      {{"--drive", "C:/x"}, "option '--drive' needs LETTER=DIRECTORY, not 'C:/x'; see 'taltuchk --help'"},
+      {{"--list", "--check"}, "option '--check' cannot be combined with another command; see 'taltuchk --help'"},
+      {{"--csv=1"}, "option '--csv' takes no value; see 'taltuchk --help'"},
+      {{"--revert", "0"}, "option '--revert' needs a journal entry number of 1 or more; see 'taltuchk --help'"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    Parse(c.args, &error);
+    EXPECT_EQ(error, c.message) << c.args[0];
+  }
+}
+
+}  // namespace
+}  // namespace taltu
