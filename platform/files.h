@@ -67,6 +67,8 @@ class RecordFile {
   std::uint16_t RecordSize() const { return recordSize_; }
   std::int64_t Position() const { return position_; }
   const std::string& Path() const { return path_; }
+  const std::string& HostPath() const { return hostPath_; }
+  int Descriptor() const { return fd_; }  // for the platform's own services only
 
  private:
   friend struct RecordFileAccess;

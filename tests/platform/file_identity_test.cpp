@@ -1,0 +1,47 @@
+#include "platform/file_identity.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace taltu {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FileIdentity, LinksShareItAndARenameOverReplacesIt) {
+  char name[] = "/tmp/taltu-identity-XXXXXX";
+  const std::string dir = ::mkdtemp(name);
+  std::ofstream(dir + "/USERS") << "0123456789";
+  std::ofstream(dir + "/OTHER") << "x";
+  fs::create_symlink(dir + "/USERS", dir + "/SOFT");
+  fs::create_hard_link(dir + "/USERS", dir + "/HARD");
+
+  const auto users = IdentityOfPath(dir + "/users");  // matched case-insensitively
+  ASSERT_TRUE(users);
+  EXPECT_EQ(IdentityOfPath(dir + "/SOFT"), users);
+  EXPECT_EQ(IdentityOfPath(dir + "/HARD"), users);
+  EXPECT_NE(IdentityOfPath(dir + "/OTHER"), users);
+  EXPECT_FALSE(IdentityOfPath(dir + "/MISSING"));
+
+  RecordFile file;
+  ShareMode = kShareReadOnly;
+  OpenRecordFile(file, dir + "/USERS", 1);
+  EXPECT_EQ(IdentityOfOpenFile(file), users);
+  EXPECT_EQ(CurrentSizeOfOpenFile(file), 10);
+  fs::rename(dir + "/OTHER", dir + "/USERS");
+  EXPECT_NE(IdentityOfPath(dir + "/USERS"), IdentityOfOpenFile(file));
+  EXPECT_EQ(IdentityOfOpenFile(file), users);
+  CloseFile(file);
+  EXPECT_FALSE(IdentityOfOpenFile(file));
+  EXPECT_FALSE(CurrentSizeOfOpenFile(file));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace taltu
