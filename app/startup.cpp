@@ -33,12 +33,12 @@ void ShowBannerUntilKey() {
 }
 
 void OpenBoardFiles() {
-  const std::uint8_t kept = ShareMode;
-  ShareMode = kShareReadOnly;
-  OpenRecordFile(UsersFile, UsersPath.View(), 400);
-  ShareMode = kShareReadWrite;
+  {
+    const ScopedShareMode readOnly(kShareReadOnly);
+    OpenRecordFile(UsersFile, UsersPath.View(), 400);
+  }
+  const ScopedShareMode readWrite(kShareReadWrite);
   OpenRecordFile(InfFile, InfPath.View(), 1);
-  ShareMode = kept;
 }
 
 // The refusals after both files are open: a message at the top of the blank screen,

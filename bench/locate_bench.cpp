@@ -18,6 +18,7 @@
 
 #include "app/entry.h"
 #include "bench/bench_common.h"
+#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/scripted_backend.h"
@@ -46,17 +47,16 @@ LocateRun RunLocate(const std::string& dir) {
   backend.FeedText(kAbsentText);
   backend.Feed({KeyEnter, KeyEsc, KeyEsc});
   Clock::time_point before, after;
-  std::uint64_t readsBefore = 0, callsBefore = 0;
+  FileOperationCounts counts;
   LocateRun run;
   backend.onKeyWait = [&] {
     if (backend.KeysLeft() == 3) {
-      readsBefore = FileOperationCount(FileOp::Read);
-      callsBefore = FileSystemCallCount();
+      counts.Restart();
       before = Clock::now();
     } else if (backend.KeysLeft() == 2) {
       after = Clock::now();
-      run.reads = FileOperationCount(FileOp::Read) - readsBefore;
-      run.systemCalls = FileSystemCallCount() - callsBefore;
+      run.reads = counts.Of(FileOp::Read);
+      run.systemCalls = counts.SystemCalls();
     }
   };
   const int code = RunProgram({dir}, backend);
@@ -181,7 +181,6 @@ int main(int argc, char** argv) {
   std::vector<double> ours, grep, naive, floorUsers, floorAll;
   LocateRun last;
   for (int r = 0; r < runs; ++r) {
-    SetReadAhead(true);
     last = RunLocate(dir);
     ours.push_back(last.milliseconds);
     const ChildRun g = RunChild({"grep", "-F", "-c", kAbsentText, dir + "/USERS"});
@@ -190,9 +189,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     grep.push_back(g.milliseconds);
-    SetReadAhead(false);
-    naive.push_back(RunLocate(dir).milliseconds);
-    SetReadAhead(true);
+    {
+      const ScopedReadAhead off(false);
+      naive.push_back(RunLocate(dir).milliseconds);
+    }
     floorUsers.push_back(FloorMilliseconds(dir, nullptr));
     floorAll.push_back(FloorMilliseconds(dir, &positions));
   }

@@ -5,7 +5,8 @@
 
 #include "platform/bios.h"
 #include "platform/console_backend.h"
-#include "platform/files.h"
+#include "platform/dos_errors.h"
+#include "platform/read_window.h"
 #include "platform/process.h"
 
 namespace taltu {
@@ -189,7 +190,7 @@ std::uint8_t ConGetChar() {
     return g_core.pendingScan;
   }
   ConFlush();
-  DropReadAhead();  // what is shown after this key must be read after it
+  DropReadWindows();  // what is shown after this key must be read after it
   const KeyInput input = g_core.backend->ReadKey();
   switch (input.kind) {
     case KeyInput::Kind::Break:

@@ -31,8 +31,7 @@ std::optional<std::uint16_t> LookupIndexedName(std::string_view text) {
   FindFirstEntry(path, kMaskNoDirectories);
   if (DosLastError != 0) return std::nullopt;
 
-  const std::uint8_t savedMode = ShareMode;
-  ShareMode = kShareReadOnly;
+  const ScopedShareMode readOnly(kShareReadOnly);
   RecordFile index;
   OpenRecordFile(index, path, kIndexEntrySize);
 
@@ -44,7 +43,6 @@ std::optional<std::uint16_t> LookupIndexedName(std::string_view text) {
     if (TextView(entry.IndexName).starts_with(text)) found = entry.UserNumber;
   }
   CloseFile(index);
-  ShareMode = savedMode;
   return found;
 }
 

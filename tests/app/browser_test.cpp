@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "platform/bios.h"
+#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
 
@@ -99,9 +100,12 @@ TEST_F(AppTest, ChangeLeftWithPgDnAsksThenShowsTheNextUser) {
 
 TEST_F(AppTest, FailedWriteEndsWithTheConfirmWindowStanding) {
   Write(TypicalBoard());
-  SetFileFaultInjector([](FileOp op, const std::string&) { return op == FileOp::Write ? ENOSPC : 0; });
-  const int code = Run(Seq({"150", KeyEnter, "Y", KeyEnter, KeyEsc}));
-  SetFileFaultInjector({});
+  int code;
+  {
+    const ScopedFileFaultInjector injector(
+        [](FileOp op, const std::string&) { return op == FileOp::Write ? ENOSPC : 0; });
+    code = Run(Seq({"150", KeyEnter, "Y", KeyEnter, KeyEsc}));
+  }
   EXPECT_EQ(code, 101);
   // The write is part of the answer: the report follows the window it was asked in.
   EXPECT_NE(ScreenRowText(9).find("Write new record to disk? Y (Y/N)"), std::string::npos) << ScreenFrame();

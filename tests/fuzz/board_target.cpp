@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/scripted_backend.h"
@@ -203,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Where each write to USERS.INF lands (the file's position at the operation).
   std::vector<std::int64_t> infWrites;
   int otherWrites = 0;
-  taltu::SetFileFaultInjector([&](taltu::FileOp op, const std::string& path) {
+  const taltu::ScopedFileFaultInjector injector([&](taltu::FileOp op, const std::string& path) {
     if (op == taltu::FileOp::Write) {
       if (path == taltu::InfFile.Path()) {
         infWrites.push_back(taltu::InfFile.Position());
@@ -224,7 +225,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     report = out.Text();
     detail = err.Text();
   }
-  taltu::SetFileFaultInjector({});
 
   if (std::getenv("TALTU_FUZZ_VERBOSE") != nullptr) {
     std::fprintf(stderr, "exit %d, %zu write(s) to USERS.INF, %d keys left\n", code, infWrites.size(),

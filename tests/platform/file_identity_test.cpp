@@ -30,7 +30,7 @@ TEST(FileIdentity, LinksShareItAndARenameOverReplacesIt) {
   EXPECT_FALSE(IdentityOfPath(dir + "/MISSING"));
 
   RecordFile file;
-  ShareMode = kShareReadOnly;
+  const ScopedShareMode readOnly(kShareReadOnly);
   OpenRecordFile(file, dir + "/USERS", 1);
   EXPECT_EQ(IdentityOfOpenFile(file), users);
   EXPECT_EQ(CurrentSizeOfOpenFile(file), 10);

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/read_window.h"
 #include "platform/scripted_backend.h"
 
 namespace taltu {
@@ -35,8 +37,6 @@ class ReadAhead : public ::testing::Test {
     path_ = dir_ + "/DATA";
   }
   void TearDown() override {
-    SetReadAhead(true);
-    SetFileFaultInjector({});
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
@@ -49,10 +49,8 @@ class ReadAhead : public ::testing::Test {
     ::close(fd);
   }
   void Open(RecordFile& file, std::uint16_t recordSize, std::uint8_t mode = kShareReadOnly) {
-    const std::uint8_t saved = ShareMode;
-    ShareMode = mode;
+    const ScopedShareMode shareMode(mode);
     OpenRecordFile(file, path_, recordSize);
-    ShareMode = saved;
   }
   static std::string Read(RecordFile& file, std::int32_t at, std::uint16_t count) {
     std::vector<std::uint8_t> buf(count);
@@ -93,7 +91,7 @@ TEST_F(ReadAhead, ServesTheSameBytesAsTheSystem) {
   std::vector<std::string> direct, served;
   RecordFile file;
   for (bool on : {false, true}) {
-    SetReadAhead(on);
+    const ScopedReadAhead readAhead(on);
     Open(file, 1);
     for (const auto& [at, count] : reads) (on ? served : direct).push_back(Read(file, at, count));
     EXPECT_EQ(file.Position(), size);
@@ -109,15 +107,15 @@ TEST_F(ReadAhead, ForwardReadsCostFewSystemCalls) {
   WriteFile(Pattern(400 * 5000));
   RecordFile users;
   Open(users, 400);
-  ResetFileOperationCounts();
+  const FileOperationCounts counts;
   for (std::int32_t n = 0; n < 5000; ++n) {
     ASSERT_EQ(RecordCount(users), 5000);
     Read(users, n, 400);
   }
-  EXPECT_EQ(FileOperationCount(FileOp::Read), 5000u);
-  EXPECT_EQ(FileOperationCount(FileOp::Size), 5000u);
+  EXPECT_EQ(counts.Of(FileOp::Read), 5000u);
+  EXPECT_EQ(counts.Of(FileOp::Size), 5000u);
   // 2 MB in windows of up to 64 KiB, and one size query.
-  EXPECT_LT(FileSystemCallCount(), 50u);
+  EXPECT_LT(counts.SystemCalls(), 50u);
   CloseFile(users);
 }
 
@@ -133,15 +131,15 @@ TEST_F(ReadAhead, AnotherWritersChangeShowsAfterAKeyWait) {
   WriteElsewhere(104, "NEW!");
   WriteElsewhere(4000, "more");  // and the file grows
 
-  const std::uint64_t calls = FileSystemCallCount();
+  const FileOperationCounts counts;
   EXPECT_EQ(Read(file, 100, 8), before) << "no key since: served from memory";
   EXPECT_EQ(RecordCount(file), 4000);
-  EXPECT_EQ(FileSystemCallCount(), calls);
+  EXPECT_EQ(counts.SystemCalls(), 0u);
 
   EXPECT_EQ(ConReadKey(), 'x');
   EXPECT_EQ(Read(file, 100, 8), before.substr(0, 4) + "NEW!");
   EXPECT_EQ(RecordCount(file), 4004);
-  DropReadAhead();
+  DropReadWindows();
   CloseFile(file);
 }
 
@@ -194,17 +192,17 @@ struct Outcome {
 TEST_F(ReadAhead, ShortReadsCountsAndFaultsAreThoseOfTheSystemPath) {
   WriteFile(Pattern(400 * 10 + 123));  // 10 records and part of one
   auto scan = [&](bool on, int failingRead) {
-    SetReadAhead(on);
+    const ScopedReadAhead readAhead(on);
     Outcome out;
     int reads = 0;
-    SetFileFaultInjector([&](FileOp op, const std::string&) {
+    const ScopedFileFaultInjector injector([&](FileOp op, const std::string&) {
       ++out.injectorCalls;
       if (op != FileOp::Read) return 0;
       ++reads;
       if (reads != failingRead) return 0;
       return failingRead % 2 ? kInjectShortTransfer : EIO;
     });
-    ResetFileOperationCounts();
+    const FileOperationCounts counts;
     RecordFile file;
     out.code = ExitCodeOf(
         [&] {
@@ -220,8 +218,7 @@ TEST_F(ReadAhead, ShortReadsCountsAndFaultsAreThoseOfTheSystemPath) {
         },
         &out.report);
     out.position = file.Position();
-    for (FileOp op : {FileOp::Open, FileOp::Seek, FileOp::Read, FileOp::Size}) out.counts.push_back(FileOperationCount(op));
-    SetFileFaultInjector({});
+    for (FileOp op : {FileOp::Open, FileOp::Seek, FileOp::Read, FileOp::Size}) out.counts.push_back(counts.Of(op));
     return out;
   };
   // No fault: the end of file in record 10; then a fault injected into a read that

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_test_hooks.h"
 #include "platform/process.h"
 #include "platform/scripted_backend.h"
 
@@ -81,12 +82,10 @@ struct OpenOutcome {
 };
 
 OpenOutcome TryOpen(const std::string& path, std::uint8_t mode, std::uint16_t recordSize = 1) {
-  const std::uint8_t saved = ShareMode;
-  ShareMode = mode;
+  const ScopedShareMode shareMode(mode);
   RecordFile file;
   ProgramExit report;
   const int code = ExitCodeOf([&] { OpenRecordFile(file, path, recordSize); }, &report);
-  ShareMode = saved;
   return {code, report};
 }
 
@@ -94,7 +93,6 @@ const std::regex kReportLine("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\
 
 class FilesTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetFileFaultInjector({}); }
   TempDir dir_;
 };
 
@@ -222,10 +220,8 @@ class OpenFile : public FilesTest {
  protected:
   void SetUp() override { path_ = dir_.Write("data", "0123456789"); }
   void Open(std::uint16_t recordSize, std::uint8_t mode = kShareReadOnly) {
-    const std::uint8_t saved = ShareMode;
-    ShareMode = mode;
+    const ScopedShareMode shareMode(mode);
     OpenRecordFile(file_, path_, recordSize);
-    ShareMode = saved;
   }
   std::string path_;
   RecordFile file_;
@@ -330,25 +326,27 @@ TEST_F(OpenFile, InjectedFaultsEndWithTheirNumbers) {
   std::vector<std::uint8_t> buf(4, 'w');
   for (const auto& c : cases) {
     std::string seenPath;
-    SetFileFaultInjector([&](FileOp op, const std::string& path) {
-      if (op != c.op) return 0;
-      seenPath = path;
-      return c.injected;
-    });
     ProgramExit report;
-    const int code = ExitCodeOf(
-        [&] {
-          Open(4, kShareReadWrite);
-          SeekRecord(file_, 0);
-          ReadRecord(file_, buf);
-          SeekRecord(file_, 0);
-          WriteBlock(file_, buf, 4);
-          RecordCount(file_);
-          CloseFile(file_);
-        },
-        &report);
-    SetFileFaultInjector({});
-    EXPECT_EQ(code, c.code) << "op " << int(c.op) << " injected " << c.injected;
+    int code;
+    {
+      const ScopedFileFaultInjector injector([&](FileOp op, const std::string& path) {
+        if (op != c.op) return 0;
+        seenPath = path;
+        return c.injected;
+      });
+      code = ExitCodeOf(
+          [&] {
+            Open(4, kShareReadWrite);
+            SeekRecord(file_, 0);
+            ReadRecord(file_, buf);
+            SeekRecord(file_, 0);
+            WriteBlock(file_, buf, 4);
+            RecordCount(file_);
+            CloseFile(file_);
+          },
+          &report);
+    }
+    EXPECT_EQ(code, c.code) << FileOpName(c.op) << " injected " << c.injected;
     EXPECT_EQ(seenPath, path_);
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", c.code);
@@ -361,7 +359,7 @@ TEST_F(OpenFile, InjectedFaultsEndWithTheirNumbers) {
 }
 
 TEST_F(OpenFile, OperationsAreCountedPerKind) {
-  ResetFileOperationCounts();
+  const FileOperationCounts counts;
   Open(1);
   std::vector<std::uint8_t> buf(2);
   SeekRecord(file_, 0);
@@ -370,12 +368,12 @@ TEST_F(OpenFile, OperationsAreCountedPerKind) {
   AtEnd(file_);
   RecordCount(file_);
   CloseFile(file_);
-  EXPECT_EQ(FileOperationCount(FileOp::Open), 1u);
-  EXPECT_EQ(FileOperationCount(FileOp::Seek), 1u);
-  EXPECT_EQ(FileOperationCount(FileOp::Read), 2u);
-  EXPECT_EQ(FileOperationCount(FileOp::Write), 0u);
-  EXPECT_EQ(FileOperationCount(FileOp::Size), 2u);
-  EXPECT_EQ(FileOperationCount(FileOp::Close), 1u);
+  EXPECT_EQ(counts.Of(FileOp::Open), 1u);
+  EXPECT_EQ(counts.Of(FileOp::Seek), 1u);
+  EXPECT_EQ(counts.Of(FileOp::Read), 2u);
+  EXPECT_EQ(counts.Of(FileOp::Write), 0u);
+  EXPECT_EQ(counts.Of(FileOp::Size), 2u);
+  EXPECT_EQ(counts.Of(FileOp::Close), 1u);
 }
 
 TEST_F(OpenFile, EachCheckSiteHasItsOwnStableLocation) {

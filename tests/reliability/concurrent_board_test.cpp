@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
 #include "userbase/board.h"
@@ -137,7 +138,7 @@ TEST_F(ConcurrentBoard, SavesChangeExactlyTheirFiveBytes) {
   // really interleave), and every slice holds what the tool last wrote into it.
   std::map<std::size_t, std::vector<std::uint8_t>> written;  // slice position -> bytes
   std::vector<std::size_t> writePositions;
-  SetFileFaultInjector([&](FileOp op, const std::string&) {
+  const ScopedFileFaultInjector injector([&](FileOp op, const std::string&) {
     if (op == FileOp::Write) {
       writePositions.push_back(static_cast<std::size_t>(InfFile.Position()));
       const auto bytes = EncodeTimeBankRecord(LoadedTimeBank);
@@ -168,7 +169,6 @@ TEST_F(ConcurrentBoard, SavesChangeExactlyTheirFiveBytes) {
   backend.Feed({' '});
   for (KeyCode k : keys) backend.Feed({k});
   const int code = RunProgram({dir.string()}, backend);
-  SetFileFaultInjector({});
   ::close(reader);
 
   state->stop = true;

@@ -13,24 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
 #include "userbase/fixed_text.h"
 
 namespace taltu::testing {
 namespace {
-
-const char* OpName(FileOp op) {
-  switch (op) {
-    case FileOp::Open: return "open";
-    case FileOp::Seek: return "seek";
-    case FileOp::Read: return "read";
-    case FileOp::Write: return "write";
-    case FileOp::Size: return "size";
-    case FileOp::Close: return "close";
-  }
-  return "?";
-}
 
 struct Operation {
   FileOp op;
@@ -69,11 +58,6 @@ class FaultInjection : public AppTest {
     Write(TypicalBoard());
     indexFiles = IndexFiles();
   }
-  void TearDown() override {
-    SetFileFaultInjector({});
-    AppTest::TearDown();
-  }
-
   // Banner; user 1's balance to 150, confirmed; PgDn; Find User by the start of user
   // 3's name; Locate Text with part of user 5's city; Esc.
   std::vector<KeyCode> SessionKeys() const {
@@ -108,7 +92,7 @@ class FaultInjection : public AppTest {
   };
   Outcome RunSession(long failAt, int injected) {
     Outcome outcome;
-    SetFileFaultInjector([&, failAt, injected](FileOp op, const std::string& path) {
+    const ScopedFileFaultInjector injector([&, failAt, injected](FileOp op, const std::string& path) {
       const long index = static_cast<long>(outcome.operations.size());
       outcome.operations.push_back({op, path});
       return index == failAt ? injected : 0;
@@ -120,7 +104,6 @@ class FaultInjection : public AppTest {
     outcome.code = Run(SessionKeys());
     outcome.out = ::testing::internal::GetCapturedStdout();
     outcome.err = ::testing::internal::GetCapturedStderr();
-    SetFileFaultInjector({});
     return outcome;
   }
 
@@ -160,7 +143,7 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
       const Outcome run = RunSession(static_cast<long>(k), fault.injected);
       ++runs;
       const int expected = fault.Expected(target.op);
-      SCOPED_TRACE(::testing::Message() << "operation " << k << " (" << OpName(target.op) << " "
+      SCOPED_TRACE(::testing::Message() << "operation " << k << " (" << FileOpName(target.op) << " "
                                         << target.path << "), fault " << fault.name);
       ++table[{target.op, fault.name}][run.code];
 
@@ -195,7 +178,7 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
   report << std::left << std::setw(8) << "op" << std::setw(7) << "count" << std::setw(8) << "fault"
          << "exit codes (runs)\n";
   for (const auto& [key, codes] : table) {
-    report << std::setw(8) << OpName(key.first) << std::setw(7) << perKind[key.first] << std::setw(8)
+    report << std::setw(8) << FileOpName(key.first) << std::setw(7) << perKind[key.first] << std::setw(8)
            << key.second;
     for (const auto& [code, count] : codes) report << code << " (" << count << ") ";
     report << "\n";

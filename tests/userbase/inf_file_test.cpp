@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_test_hooks.h"
 #include "tests/userbase/userbase_fixture.h"
 #include "userbase/board.h"
 #include "userbase/inf_file.h"
@@ -243,10 +244,10 @@ TEST_F(InfFileTest, UserWithoutInfRecordReadsNothingFromUsersInfAndSavesNothing)
     LoadUser(1);  // leaves data of another user in the buffers
     ASSERT_TRUE(UserHasInfRecord);
 
-    ResetFileOperationCounts();
+    const FileOperationCounts counts;
     LoadUser(2);
-    EXPECT_EQ(FileOperationCount(FileOp::Read), 1u);  // the USERS record alone
-    EXPECT_EQ(FileOperationCount(FileOp::Seek), 1u);
+    EXPECT_EQ(counts.Of(FileOp::Read), 1u);  // the USERS record alone
+    EXPECT_EQ(counts.Of(FileOp::Seek), 1u);
     EXPECT_EQ(TextView(LoadedUser.UserName), "USER 2                   ");
     EXPECT_FALSE(UserHasInfRecord);
     EXPECT_EQ(TimeBankPos, -1);
@@ -259,7 +260,7 @@ TEST_F(InfFileTest, UserWithoutInfRecordReadsNothingFromUsersInfAndSavesNothing)
 
     LoadedTimeBank.BalanceMinutes = 99;
     EXPECT_FALSE(SaveTimeBank());
-    EXPECT_EQ(FileOperationCount(FileOp::Write), 0u);
+    EXPECT_EQ(counts.Of(FileOp::Write), 0u);
     EXPECT_EQ(ReadFile(InfPath()), infBefore);
     CloseFile(UsersFile);
     CloseFile(InfFile);
@@ -338,10 +339,12 @@ TEST_F(InfFileTest, FailedFileOperationsEndTheProgramWithTheirErrorNumbers) {
   OpenAndFind();
   LoadUser(1);
 
-  SetFileFaultInjector([](FileOp op, const std::string&) { return op == FileOp::Write ? kInjectShortTransfer : 0; });
-  EXPECT_EQ(ExitCodeOf([] { SaveTimeBank(); }), kErrShortWrite);
-
-  SetFileFaultInjector([this](FileOp op, const std::string& path) {
+  {
+    const ScopedFileFaultInjector injector(
+        [](FileOp op, const std::string&) { return op == FileOp::Write ? kInjectShortTransfer : 0; });
+    EXPECT_EQ(ExitCodeOf([] { SaveTimeBank(); }), kErrShortWrite);
+  }
+  const ScopedFileFaultInjector injector([this](FileOp op, const std::string& path) {
     return op == FileOp::Read && path == InfPath() ? EACCES : 0;
   });
   EXPECT_EQ(ExitCodeOf([] { LoadUser(1); }), kErrAccessDenied);

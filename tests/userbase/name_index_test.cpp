@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_test_hooks.h"
+#include "platform/files.h"
 #include "tests/userbase/userbase_fixture.h"
 #include "userbase/board.h"
 #include "userbase/name_index.h"
@@ -31,17 +33,13 @@ class NameIndexTest : public ::testing::Test {
   void SetUp() override {
     // As file location builds it: the directory, a backslash, "PCBNDX.".
     IndexPrefix = dir_.Path() + "\\PCBNDX.";
-    ShareMode = 2;
-  }
-  void TearDown() override {
-    SetFileFaultInjector({});
-    ShareMode = 2;
   }
   void WriteIndex(char first, const Bytes& bytes) {
     WriteFile(dir_ / (std::string("PCBNDX.") + first), bytes);
   }
 
   testing::TempDir dir_;
+  ScopedShareMode shareMode_{kShareDefault};  // each test starts in the mode a program starts in
 };
 
 TEST_F(NameIndexTest, FirstEntryWhoseNameBeginsWithTheTextWins) {
@@ -87,17 +85,17 @@ TEST_F(NameIndexTest, EntriesHoldingZeroOrAnyNumberAreReturnedAsTheyStand) {
 
 TEST_F(NameIndexTest, EmptyFileIsOpenedAndClosedAndGivesNotFound) {
   WriteIndex('E', {});
-  ResetFileOperationCounts();
+  const FileOperationCounts counts;
   EXPECT_EQ(LookupIndexedName("EVANS"), std::nullopt);
-  EXPECT_EQ(FileOperationCount(FileOp::Open), 1u);
-  EXPECT_EQ(FileOperationCount(FileOp::Close), 1u);
-  EXPECT_EQ(FileOperationCount(FileOp::Read), 0u);
+  EXPECT_EQ(counts.Of(FileOp::Open), 1u);
+  EXPECT_EQ(counts.Of(FileOp::Close), 1u);
+  EXPECT_EQ(counts.Of(FileOp::Read), 0u);
 }
 
 TEST_F(NameIndexTest, OpensReadOnlyAndPutsTheShareModeBack) {
   WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}}));
   std::uint8_t modeAtOpen = 0;
-  SetFileFaultInjector([&](FileOp op, const std::string&) {
+  const ScopedFileFaultInjector injector([&](FileOp op, const std::string&) {
     if (op == FileOp::Open) modeAtOpen = ShareMode;
     return 0;
   });
@@ -110,12 +108,12 @@ TEST_F(NameIndexTest, OpensReadOnlyAndPutsTheShareModeBack) {
 TEST_F(NameIndexTest, NoIndexFileForTheFirstCharacterIsNotFound) {
   WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}}));
   std::filesystem::create_directory(dir_ / "PCBNDX.D");  // a directory is no index file
-  ResetFileOperationCounts();
+  const FileOperationCounts counts;
   ShareMode = 0x42;
   for (const char* text : {"QUINN", "7 OF NINE", "!BANG", "DAVIS", ".", "-"}) {
     EXPECT_EQ(LookupIndexedName(text), std::nullopt) << text;
   }
-  EXPECT_EQ(FileOperationCount(FileOp::Open), 0u);
+  EXPECT_EQ(counts.Of(FileOp::Open), 0u);
   EXPECT_EQ(ShareMode, 0x42);
 }
 
@@ -135,7 +133,8 @@ TEST_F(NameIndexTest, ShortLastEntryIsAShortReadUnlessAnEarlierEntryMatched) {
 
 TEST_F(NameIndexTest, IndexFileThatCannotBeOpenedIsARunTimeError) {
   WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}}));
-  SetFileFaultInjector([](FileOp op, const std::string&) { return op == FileOp::Open ? EACCES : 0; });
+  const ScopedFileFaultInjector injector(
+      [](FileOp op, const std::string&) { return op == FileOp::Open ? EACCES : 0; });
   EXPECT_EQ(ExitCodeOf([] { LookupIndexedName("SMITH"); }), kErrAccessDenied);
 }
 

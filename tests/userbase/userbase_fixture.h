@@ -69,18 +69,18 @@ inline int ExitCodeOf(const std::function<void()>& fn) {
 }
 
 // Opens UsersFile and InfFile of dir as start-up does; closes them again at the end of
-// the test, and clears any fault injector.
+// the test.
 class BoardFilesTest : public ::testing::Test {
  protected:
   void OpenBoard(const std::string& dir) {
-    ShareMode = kShareReadOnly;
-    OpenRecordFile(UsersFile, dir + "/USERS", 400);
-    ShareMode = kShareReadWrite;
+    {
+      const ScopedShareMode readOnly(kShareReadOnly);
+      OpenRecordFile(UsersFile, dir + "/USERS", 400);
+    }
+    const ScopedShareMode readWrite(kShareReadWrite);
     OpenRecordFile(InfFile, dir + "/USERS.INF", 1);
-    ShareMode = 2;
   }
   void TearDown() override {
-    SetFileFaultInjector({});
     if (UsersFile.IsOpen()) CloseFile(UsersFile);
     if (InfFile.IsOpen()) CloseFile(InfFile);
   }

@@ -1,0 +1,53 @@
+#include "platform/file_test_hooks.h"
+
+#include <utility>
+
+#include "platform/read_window.h"
+
+namespace taltu {
+
+using file_hooks::g_state;
+
+ScopedFileFaultInjector::ScopedFileFaultInjector(FileFaultInjector injector)
+    : kept_(std::exchange(g_state.injector, std::move(injector))) {}
+
+ScopedFileFaultInjector::~ScopedFileFaultInjector() { g_state.injector = std::move(kept_); }
+
+ScopedReadAhead::ScopedReadAhead(bool enabled) : kept_(g_state.windowsOn) {
+  DropReadWindows();
+  g_state.windowsOn = enabled;
+}
+
+ScopedReadAhead::~ScopedReadAhead() {
+  DropReadWindows();
+  g_state.windowsOn = kept_;
+}
+
+void FileOperationCounts::Restart() {
+  operationsAtStart_ = g_state.operations;
+  systemCallsAtStart_ = g_state.systemCalls;
+}
+
+std::uint64_t FileOperationCounts::Of(FileOp op) const {
+  const auto kind = static_cast<std::size_t>(op);
+  return g_state.operations[kind] - operationsAtStart_[kind];
+}
+
+std::uint64_t FileOperationCounts::SystemCalls() const {
+  return g_state.systemCalls - systemCallsAtStart_;
+}
+
+std::string_view FileOpName(FileOp op) {
+  switch (op) {
+    case FileOp::Open: return "open";
+    case FileOp::Seek: return "seek";
+    case FileOp::Read: return "read";
+    case FileOp::Write: return "write";
+    case FileOp::Size: return "size";
+    case FileOp::Close: return "close";
+    case FileOp::Count: break;
+  }
+  return "?";
+}
+
+}  // namespace taltu
