@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,45 @@ TEST_F(OpenFile, InjectedFaultsEndWithTheirNumbers) {
   }
   // Short transfers of a write may store all but the last byte, never more.
   EXPECT_EQ(ReadAll(path_).substr(4), "456789");
+}
+
+// A guard puts back what it found, also when a run-time error unwinds through it.
+TEST_F(OpenFile, GuardsPutBackWhatTheyFound) {
+  const std::uint8_t modeBefore = ShareMode;
+  std::vector<FileOp> seen;
+  {
+    const ScopedFileFaultInjector outer([&](FileOp op, const std::string&) {
+      seen.push_back(op);
+      return 0;
+    });
+    {
+      const ScopedFileFaultInjector inner([](FileOp op, const std::string&) { return op == FileOp::Open ? EACCES : 0; });
+      EXPECT_EQ(ExitCodeOf([&] {
+                  const ScopedShareMode mode(kShareReadWrite);
+                  OpenRecordFile(file_, path_, 1);
+                }),
+                kErrAccessDenied);
+      EXPECT_EQ(ShareMode, modeBefore);
+    }
+    Open(1);
+    CloseFile(file_);
+  }
+  Open(1);
+  CloseFile(file_);
+  EXPECT_EQ(seen, (std::vector<FileOp>{FileOp::Open, FileOp::Close}));
+}
+
+// The report names the line of the caller's check, not one inside the file layer.
+TEST_F(OpenFile, ReportNamesTheCallersCheckSite) {
+  Open(1);
+  std::vector<std::uint8_t> buf(20);
+  std::source_location site;
+  ProgramExit report;
+  // clang-format off
+  EXPECT_EQ(ExitCodeOf([&] { site = std::source_location::current(); ReadBlock(file_, buf, 20); }, &report), kErrShortRead);
+  // clang-format on
+  EXPECT_EQ(report.stdoutReport, "Runtime error 100 at " + CheckSiteText(site) + ".\n");
+  CloseFile(file_);
 }
 
 TEST_F(OpenFile, OperationsAreCountedPerKind) {
