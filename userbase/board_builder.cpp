@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 
 #include "userbase/le.h"
 
@@ -288,18 +289,21 @@ std::vector<IndexFileImage> BuildNameIndex(const SampleBoard& board) {
   for (std::size_t i = 0; i < board.users.size(); ++i) {
     const UserRecord& u = board.users[i];
     const char first = u.UserName[0];
-    // Only characters that can end a file name.
-    if (first == ' ' || first == '\0' || first == '/' || first == '\\') continue;
+    if (first == ' ' || first == '\0') continue;
     all.push_back(IndexEntry{static_cast<std::uint16_t>(i + 1), u.UserName});
   }
-  std::sort(all.begin(), all.end(), [](const IndexEntry& a, const IndexEntry& b) {
-    if (a.IndexName != b.IndexName) return a.IndexName < b.IndexName;
-    return a.UserNumber < b.UserNumber;
-  });
+  // By file letter, then name and number: names before "A" and after "Z" share the
+  // files of those letters.
+  const auto key = [](const IndexEntry& e) {
+    return std::tuple(IndexFileLetter(e.IndexName[0]), e.IndexName, e.UserNumber);
+  };
+  std::sort(all.begin(), all.end(),
+            [&](const IndexEntry& a, const IndexEntry& b) { return key(a) < key(b); });
   std::vector<IndexFileImage> files;
   for (const IndexEntry& e : all) {
-    if (files.empty() || files.back().firstChar != e.IndexName[0]) {
-      files.push_back(IndexFileImage{e.IndexName[0], {}});
+    const char letter = IndexFileLetter(e.IndexName[0]);
+    if (files.empty() || files.back().firstChar != letter) {
+      files.push_back(IndexFileImage{letter, {}});
     }
     files.back().entries.push_back(e);
   }

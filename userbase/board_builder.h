@@ -44,10 +44,11 @@ TimeBankRecord TimeBankOf(const SampleBoard& board, std::uint16_t n);
 void SetInfHead(SampleBoard& board, std::uint16_t n, const InfUserHead& head);
 void SetTimeBank(SampleBoard& board, std::uint16_t n, const TimeBankRecord& bank);
 
-// The name index: for each first character of a name in use, entries (UserNumber, name)
-// sorted by name and then number. Users with a blank name are not indexed.
+// The name index: for each index file letter in use (IndexFileLetter of the name's first
+// character), entries (UserNumber, name) sorted by name and then number. Users with a
+// blank name are not indexed.
 struct IndexFileImage {
-  char firstChar = 0;
+  char firstChar = 0;  // the file's letter, A to Z
   std::vector<IndexEntry> entries;
 };
 std::vector<IndexFileImage> BuildNameIndex(const SampleBoard& board);

@@ -21,12 +21,21 @@ std::array<std::uint8_t, kIndexEntrySize> EncodeIndexEntry(const IndexEntry& e) 
   return bytes;
 }
 
+char IndexFileLetter(char first) {
+  auto c = static_cast<unsigned char>(first);
+  if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+  if (c <= 'A') return 'A';
+  if (c >= 'Z') return 'Z';
+  return static_cast<char>(c);
+}
+
 std::optional<std::uint16_t> LookupIndexedName(std::string_view text) {
   if (text.empty()) return std::nullopt;
   BoundedString path(kMaxPathLength, IndexPrefix);
-  path += text.substr(0, 1);
+  const char letter = IndexFileLetter(text[0]);
+  path += std::string_view(&letter, 1);
 
-  // The board keeps files only for the first characters in use: no file (or a directory
+  // The board keeps files only for the letters in use: no file (or a directory
   // in its place) simply means no such name.
   FindFirstEntry(path, kMaskNoDirectories);
   if (DosLastError != 0) return std::nullopt;

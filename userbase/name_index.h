@@ -1,4 +1,4 @@
-// The board's name index files PCBNDX.<first character>: 27-byte entries mapping an
+// The board's name index files PCBNDX.A to PCBNDX.Z: 27-byte entries mapping an
 // indexed name to its USERS record number.
 #pragma once
 
@@ -24,8 +24,13 @@ struct IndexEntry {
 IndexEntry DecodeIndexEntry(std::span<const std::uint8_t, kIndexEntrySize> bytes);
 std::array<std::uint8_t, kIndexEntrySize> EncodeIndexEntry(const IndexEntry& entry);
 
+// The letter of the index file that holds names beginning with first: the board files
+// a name under its first character upper-cased, every character at or below "A" (digits,
+// most punctuation) under A and every one at or above "Z" ("~", bytes past 127) under Z.
+char IndexFileLetter(char first);
+
 // The UserNumber of the first entry, in file order, whose name begins with text (byte for
-// byte) in the index file IndexPrefix + text[0]. The file is opened read-only for this
+// byte) in the index file IndexPrefix + IndexFileLetter(text[0]). The file is opened read-only for this
 // lookup alone. No index file for that character is "not found"; any other failure of
 // the file is a run-time error.
 std::optional<std::uint16_t> LookupIndexedName(std::string_view text);

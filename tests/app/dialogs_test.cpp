@@ -39,9 +39,35 @@ TEST_F(DialogTest, FindUserTakesTheFirstIndexEntryBeginningWithTheText) {
   }
 }
 
+// The board files names before "A" in PCBNDX.A and after "Z" in PCBNDX.Z.
+TEST_F(DialogTest, FindUserFindsNamesThatBeginWithDigitsPunctuationOrTilde) {
+  SampleBoard b = board;
+  SetText(b.users[3].UserName, "1ST CALLER");
+  SetText(b.users[5].UserName, "!BANG");
+  SetText(b.users[7].UserName, "~FIDO~ GATE");
+  SetText(b.users[9].UserName, "AARON ADAMS");
+  Write(b);
+  ASSERT_TRUE(std::filesystem::exists(dir / "PCBNDX.A"));
+  ASSERT_TRUE(std::filesystem::exists(dir / "PCBNDX.Z"));
+  ASSERT_FALSE(std::filesystem::exists(dir / "PCBNDX.1"));
+  struct Case {
+    const char* typed;
+    const char* shows;
+  };
+  for (Case c : {Case{"1ST", "Record 4 of 12"}, Case{"!", "Record 6 of 12"},
+                 Case{"~FIDO~", "Record 8 of 12"}, Case{"aaron", "Record 10 of 12"}}) {
+    SCOPED_TRACE(c.typed);
+    backend = ScriptedBackend{};
+    frames.clear();
+    EXPECT_EQ(Run(Seq({KeyAltF, c.typed, KeyEnter, KeyEsc})), 0);
+    EXPECT_TRUE(LastShows(c.shows));
+    EXPECT_EQ(ErrorTones(), 0);
+  }
+}
+
 TEST_F(DialogTest, FindUserNotFoundShowsTheFailureAndAsksAgain) {
   EXPECT_EQ(Run(Seq({KeyPgDn, KeyAltF, "SMITH JOHNX", KeyEnter, KeyEnter, "1", KeyTab, KeyEsc, KeyEsc})), 0);
-  EXPECT_EQ(ErrorTones(), 2) << "one per failed attempt; a digit has no index file";
+  EXPECT_EQ(ErrorTones(), 2) << "one per failed attempt; no name begins with a digit";
   // The wait after the first failure: the dialog (16,4)-(64,12), region from (17,5).
   const int afterFailure = 2 + 1 + 11 + 1;
   const std::string line = "SMITH JOHNX not found!";

@@ -24,6 +24,7 @@
 #include "tests/fuzz/board_input.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "userbase/board.h"
+#include "userbase/name_index.h"
 
 namespace {
 
@@ -189,7 +190,8 @@ bool IsExpectedExit(int code) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const taltu::fuzz::BoardInput board = taltu::fuzz::UnpackBoard({data, size});
   const std::string dir = BoardDir();
-  const std::string indexName = std::string("PCBNDX.") + board.indexChar;
+  // Where the board files names of that first character (digits go to PCBNDX.A).
+  const std::string indexName = std::string("PCBNDX.") + taltu::IndexFileLetter(board.indexChar);
   std::error_code ec;
   std::vector<std::filesystem::path> stale;
   for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator(); ++it) {

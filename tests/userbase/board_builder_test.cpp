@@ -137,7 +137,7 @@ TEST_F(BoardBuilderTest, EveryUserIsFoundThroughTheNameIndex) {
   IndexPrefix = dir_.Path() + "\\PCBNDX.";
   std::set<char> firsts;
   for (const UserRecord& u : board.users) {
-    firsts.insert(u.UserName[0]);
+    firsts.insert(IndexFileLetter(u.UserName[0]));
     const auto found = LookupIndexedName(TrimRight(TextView(u.UserName)));
     ASSERT_TRUE(found.has_value()) << TextView(u.UserName);
     // Names repeat on a big board; the index gives one user of that name.

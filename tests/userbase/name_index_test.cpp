@@ -71,6 +71,44 @@ TEST_F(NameIndexTest, SingleLetterOpensThatLettersFileAndMatchesItsFirstEntry) {
   EXPECT_EQ(LookupIndexedName("AL"), 2);
 }
 
+TEST(IndexFileLetter, NamesBeforeAAndAfterZShareThoseLettersFiles) {
+  struct Case {
+    char first;
+    char letter;
+  } cases[] = {
+      {'A', 'A'}, {'a', 'A'}, {'1', 'A'}, {'0', 'A'}, {'!', 'A'}, {' ', 'A'}, {'@', 'A'},
+      {'\0', 'A'}, {'B', 'B'}, {'m', 'M'}, {'Y', 'Y'}, {'Z', 'Z'}, {'z', 'Z'}, {'[', 'Z'},
+      {'_', 'Z'}, {'`', 'Z'}, {'~', 'Z'}, {'\x7F', 'Z'}, {'\x80', 'Z'}, {'\xFF', 'Z'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IndexFileLetter(c.first), c.letter) << "byte " << int{static_cast<unsigned char>(c.first)};
+  }
+}
+
+TEST_F(NameIndexTest, NamesOutsideTheLettersAreFoundWhereTheBoardFilesThem) {
+  WriteIndex('A', IndexBytes({{4, "!BANG"}, {8, "1ST CALLER"}, {2, "ADAMS AMY"}, {6, "aardvark"}}));
+  WriteIndex('Z', IndexBytes({{9, "ZELDA KING"}, {5, "~FIDO~"}, {3, "\x9A" "BERT"}}));
+  std::vector<std::string> opened;
+  const ScopedFileFaultInjector injector([&](FileOp op, const std::string& path) {
+    if (op == FileOp::Open) opened.push_back(path.substr(path.size() - 8));
+    return 0;
+  });
+  struct Case {
+    std::string text;
+    std::optional<std::uint16_t> result;
+    const char* file;
+  } cases[] = {
+      {"1ST", 8, "PCBNDX.A"},  {"!", 4, "PCBNDX.A"},      {"~FIDO~", 5, "PCBNDX.Z"},
+      {"~", 5, "PCBNDX.Z"},    {"a", 6, "PCBNDX.A"},      {"A", 2, "PCBNDX.A"},
+      {"\x9A", 3, "PCBNDX.Z"}, {"7", std::nullopt, "PCBNDX.A"}, {"ZELDA", 9, "PCBNDX.Z"},
+  };
+  for (const Case& c : cases) {
+    opened.clear();
+    EXPECT_EQ(LookupIndexedName(c.text), c.result) << '"' << c.text << '"';
+    EXPECT_EQ(opened, std::vector<std::string>{c.file}) << '"' << c.text << '"';
+  }
+}
+
 TEST_F(NameIndexTest, LowerCaseEntriesNeverMatch) {
   WriteIndex('J', IndexBytes({{5, "john smith"}, {6, "jOHN DOE"}}));
   EXPECT_EQ(LookupIndexedName("JOHN"), std::nullopt);
