@@ -144,9 +144,10 @@ KeyCode ShowRecord() {
   WriteIntAt(user.TimesOn, 8, 64, 4);
   WriteIntAt(user.UploadCount, 8, 64, 5);
   WriteIntAt(user.DownloadCount, 8, 64, 6);
-  WriteLongAt(BasicDoubleToLong(user.DailyDownload), 8, 64, 7);
-  WriteLongAt(BasicDoubleToLong(user.TotalUpload), 8, 64, 8);
-  WriteLongAt(BasicDoubleToLong(user.TotalDownload), 8, 64, 9);
+  // Ten digits at most, which the value area holds.
+  WriteWideAt(BasicDoubleToTotal(user.DailyDownload), 8, 64, 7);
+  WriteWideAt(BasicDoubleToTotal(user.TotalUpload), 8, 64, 8);
+  WriteWideAt(BasicDoubleToTotal(user.TotalDownload), 8, 64, 9);
   WriteLongAt(LoadedInfHead.MessagesRead, 8, 64, 10);
   WriteLongAt(LoadedInfHead.MessagesLeft, 8, 64, 11);
 

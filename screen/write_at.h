@@ -12,6 +12,7 @@ void WriteAt(std::string_view text, std::uint8_t column, std::uint8_t row);
 // Decimal, right-aligned in width (a longer number takes the columns it needs).
 void WriteIntAt(std::uint16_t value, std::uint8_t width, std::uint8_t column, std::uint8_t row);
 void WriteLongAt(std::int32_t value, std::uint8_t width, std::uint8_t column, std::uint8_t row);
+void WriteWideAt(std::int64_t value, std::uint8_t width, std::uint8_t column, std::uint8_t row);
 // "Yes" or "No".
 void WriteYesNoAt(bool flag, std::uint8_t column, std::uint8_t row);
 

@@ -19,6 +19,16 @@ std::int32_t BasicDoubleToLong(const BasicDouble& value) {
   return negative ? -magnitude : magnitude;
 }
 
+std::int64_t BasicDoubleToTotal(const BasicDouble& value) {
+  const unsigned exponent = value[7];
+  const bool negative = (value[6] & 0x80) != 0;
+  if (exponent < 160 || negative) return BasicDoubleToLong(value);
+  if (exponent > 160) return kMaxByteTotal;
+  // Exactly 32 integer bits: the top 32 bits of 1.mantissa are the whole number.
+  return (std::int64_t{1} << 31) | (std::int64_t{value[6] & 0x7F} << 24) |
+         (std::int64_t{value[5]} << 16) | (std::int64_t{value[4]} << 8) | value[3];
+}
+
 BasicDouble RealToBasicDouble(double value) {
   BasicDouble out{};
   if (value == 0.0 || std::isnan(value)) return out;

@@ -21,6 +21,13 @@ using BasicDouble = std::array<std::uint8_t, 8>;
 // 2147483647 or -2147483648.
 std::int32_t BasicDoubleToLong(const BasicDouble& value);
 
+// A byte total as the board keeps it in these reals: an unsigned 32-bit count. Below
+// 2^31 in magnitude (negative values included) the same as BasicDoubleToLong; from 2^31
+// up the whole number up to 4294967295, and 4294967295 beyond it. Negative magnitudes
+// of 2^31 and more stay -2147483648.
+std::int64_t BasicDoubleToTotal(const BasicDouble& value);
+inline constexpr std::int64_t kMaxByteTotal = 4294967295;
+
 // Exact encodings for writing sample data. A double holds fewer mantissa bits than the
 // format, so every finite double within its exponent range is stored exactly; magnitudes
 // below 2^-128 become zero and those of 2^127 and more the largest stored value.

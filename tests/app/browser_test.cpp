@@ -157,7 +157,7 @@ TEST_F(AppTest, RecordScreenShowsOneUsersValues) {
   u.TimesOn = 65535;
   u.UploadCount = 0;
   u.DownloadCount = 12;
-  u.DailyDownload = LongToBasicDouble(100);
+  u.DailyDownload = RealToBasicDouble(3000000000.0);
   u.TotalUpload = LongToBasicDouble(-2);
   u.TotalDownload = RealToBasicDouble(1e12);
   Write(b);
@@ -176,11 +176,11 @@ TEST_F(AppTest, RecordScreenShowsOneUsersValues) {
   EXPECT_EQ(row(7).substr(17, 4), "255 ");
   EXPECT_EQ(row(7).substr(64, 8), "      12");
   EXPECT_EQ(row(8).substr(17, 4), "No  ");
-  EXPECT_EQ(row(8).substr(64, 8), "     100");
+  EXPECT_EQ(row(8).substr(64, 11), "3000000000 ") << "a byte total past 2^31";
   EXPECT_EQ(row(9).substr(17, 2), "Z ");
   EXPECT_EQ(row(9).substr(64, 8), "      -2");
   EXPECT_EQ(row(10).substr(17, 4), " 23 ");
-  EXPECT_EQ(row(10).substr(64, 10), "2147483647");
+  EXPECT_EQ(row(10).substr(64, 11), "4294967295 ") << "1e12: the largest total the board keeps";
   EXPECT_EQ(row(11).substr(17, 8), "05--91  ");
   EXPECT_EQ(row(11).substr(64, 8), "     200") << "MessagesRead of user 2";
   EXPECT_EQ(row(12).substr(17, 4), "  0 ");

@@ -60,6 +60,31 @@ TEST(BasicDoubleToLong, SaturatesMagnitudesOf2To31AndMore) {
   }
 }
 
+TEST(BasicDoubleToTotal, ShowsUnsigned32BitTotalsAndTheTableAsBefore) {
+  for (const RealCase& c : kTable) {
+    EXPECT_EQ(BasicDoubleToTotal(c.bytes), c.result) << "stored " << c.stored;
+  }
+  struct Case {
+    BasicDouble bytes;
+    std::int64_t total;
+  } cases[] = {
+      {RealToBasicDouble(2147483648.0), 2147483648},             // 2^31
+      {RealToBasicDouble(2147483648.75), 2147483648},
+      {RealToBasicDouble(3000000000.0), 3000000000},
+      {RealToBasicDouble(4294967295.0), 4294967295},             // 2^32 - 1
+      {RealToBasicDouble(4294967295.5), 4294967295},
+      {RealToBasicDouble(4294967296.0), 4294967295},             // 2^32: past what the board keeps
+      {RealToBasicDouble(1e12), 4294967295},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF}, 4294967295},  // the largest real
+      {RealToBasicDouble(-2147483648.0), -2147483648},           // negative: as before
+      {RealToBasicDouble(-3000000000.0), -2147483648},
+      {RealToBasicDouble(-1e12), -2147483648},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BasicDoubleToTotal(c.bytes), c.total) << "expected " << c.total;
+  }
+}
+
 TEST(RealToBasicDouble, EncodesTheTableValuesToTheTableBytes) {
   for (const RealCase& c : kTable) {
     // 0 encodes as all zeros, not as the junk of the exponent-0 row; .9 is not exact.
