@@ -1,5 +1,6 @@
 #include "app/entry.h"
 
+#include "app/board_places.h"
 #include "app/command_line.h"
 #include "app/command_loop.h"
 #include "app/startup.h"
@@ -125,11 +126,13 @@ BoundedString NamePart(std::string_view path) {
 }
 
 void ResolveUserFiles() {
-  if (ArgCount() < 1) {
+  const BoardPlaces places = PlacesFromOptions(ProgramOptions, ArgCount() >= 1);
+  if (ArgCount() < 1 && !places.users) {
     ShowUsage();
     TerminateProgram(255);
   }
-  UsersPath = ArgText(1);
+  UsersPath = places.users ? places.users->path : ArgText(1);
+  CheckPlacedUsers(places);
   if (EndsWithBackslash(UsersPath)) UsersPath += "USERS";
 
   const FoundEntry entry = FindFirstEntry(UsersPath, kMaskAnyEntry);
@@ -144,15 +147,18 @@ void ResolveUserFiles() {
   }
 
   // The directory part keeps at most 67 characters; a longer one would lose its last
-  // separator and name some other USERS.INF, so such a place is refused whole.
+  // separator and name some other USERS.INF, so such a place is refused whole, unless
+  // both derived names are given in its place.
   const BoundedString whole = SlashToBackslash(UsersPath);
   if (const auto last = whole.View().find_last_of("\\:");
-      last != std::string_view::npos && last + 1 > kDirPartLength) {
+      last != std::string_view::npos && last + 1 > kDirPartLength &&
+      !(places.inf && places.indexDir)) {
     RefuseTooLongDirectory();
   }
   const BoundedString directory = DirPart(UsersPath);
   InfPath = directory.Str() + NamePart(UsersPath).Str() + ".INF";
   IndexPrefix = directory.Str() + "PCBNDX.";
+  ApplyPlaces(places);
 }
 
 int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {

@@ -39,8 +39,10 @@ void ShowUsage();
 // The 15 lines of the usage text, without the tone (also for --help).
 void WriteUsageText();
 
-// Sets UsersPath, InfPath and IndexPrefix from the first argument; ends the program
-// with 255 when there is none and 127 when no USERS file is there. Opens nothing.
+// Sets UsersPath, InfPath and IndexPrefix from the first argument, or from the board's
+// configuration (--config) and --inf / --index (app/board_places.h); ends the program
+// with 255 when there is no USERS place, 127 when no USERS file is there or a place
+// given cannot be used. Opens nothing but the configuration file.
 void ResolveUserFiles();
 
 // Pure path texts (input up to 255 characters).

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -178,7 +179,10 @@ TEST(PathParts, PureTextRows) {
 
 class ResolveUserFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ConInit(backend_); }
+  void SetUp() override {
+    ConInit(backend_);
+    ProgramOptions = {};
+  }
 
   // Resolves for one argument; the exit code when it ends the program, else -1.
   int Resolve(const std::string& arg) {
