@@ -33,6 +33,12 @@ class ConfigReader {
   ConfigReader(const std::string& file, const DriveMap& drives)
       : file_(file), drives_(drives), config_(Read(file)) {}
 
+  bool Encrypted() const {
+    const ConfigFlag flag = ConfigUsersEncrypted(config_);
+    if (!flag.error.empty()) Refuse(LineText(kConfigEncryptedLine) + ": " + flag.error);
+    return flag.set;
+  }
+
   BoardPlace Place(std::size_t line) const {
     const ConfigValue value = ConfigPlace(config_, line);
     if (!value.error.empty()) Refuse(LineText(line) + ": " + value.error);
@@ -70,6 +76,10 @@ BoardPlaces PlacesFromOptions(const CommandLine& options, bool pathGiven) {
   if (options.configFile) {
     const DriveMap drives(options.drives);
     const ConfigReader config(*options.configFile, drives);
+    if (config.Encrypted()) {
+      Refuse(std::string(kEncryptedUsersText) + " (line 219 of " + *options.configFile + ")",
+             kExitEncryptedUsers);
+    }
     if (!pathGiven) places.users = config.Place(kConfigUsersLine);
     if (!options.infFile) places.inf = config.Place(kConfigInfLine);
     if (!options.indexDir) places.indexDir = config.Place(kConfigIndexDirLine);

@@ -11,9 +11,14 @@
 
 namespace taltu {
 
+// The configuration says the USERS file is encrypted.
+inline constexpr int kExitEncryptedUsers = 69;
 // A place named by an option or the configuration cannot be used (as for a USERS file
 // that is not found).
 inline constexpr int kExitPlaceRefused = 127;
+
+inline constexpr std::string_view kEncryptedUsersText =
+    "The USERS file of this board is encrypted; TaltuChk cannot read it.";
 
 struct BoardPlace {
   std::string path;  // a Linux path
@@ -26,7 +31,9 @@ struct BoardPlaces {
   std::optional<BoardPlace> indexDir;  // the directory of the PCBNDX. files
 };
 
-// Reads the configuration when there is one: the lines of the places no option gives (line 29 only when pathGiven is false). Every refusal is one line on standard
+// Reads the configuration when there is one: line 219 first (an encrypted USERS file
+// ends the program with kExitEncryptedUsers), then the lines of the places no option
+// gives (line 29 only when pathGiven is false). Every refusal is one line on standard
 // error naming the file or line, exit kExitPlaceRefused. Opens nothing else.
 BoardPlaces PlacesFromOptions(const CommandLine& options, bool pathGiven);
 

@@ -42,7 +42,8 @@ void WriteUsageText();
 // Sets UsersPath, InfPath and IndexPrefix from the first argument, or from the board's
 // configuration (--config) and --inf / --index (app/board_places.h); ends the program
 // with 255 when there is no USERS place, 127 when no USERS file is there or a place
-// given cannot be used. Opens nothing but the configuration file.
+// given cannot be used, and 69 for an encrypted USERS file. Opens nothing but the
+// configuration file.
 void ResolveUserFiles();
 
 // Pure path texts (input up to 255 characters).

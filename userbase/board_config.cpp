@@ -42,6 +42,14 @@ ConfigValue ConfigPlace(const BoardConfig& config, std::size_t line) {
   return {*text, ""};
 }
 
+ConfigFlag ConfigUsersEncrypted(const BoardConfig& config) {
+  const auto text = config.Line(kConfigEncryptedLine);
+  if (!text) return {false, Missing(config, kConfigEncryptedLine)};
+  if (*text == "-1") return {true, ""};
+  if (*text == "0") return {false, ""};
+  return {false, "'" + *text + "' is neither -1 (encrypted) nor 0"};
+}
+
 std::string_view ConfigLineSubject(std::size_t line) {
   switch (line) {
     case kConfigIndexDirLine:
@@ -50,6 +58,8 @@ std::string_view ConfigLineSubject(std::size_t line) {
       return "the USERS file";
     case kConfigInfLine:
       return "the USERS.INF file";
+    case kConfigEncryptedLine:
+      return "whether USERS is encrypted";
     default:
       return "a field";
   }

@@ -1,5 +1,6 @@
 // The board's configuration file (PCBOARD.DAT): one field per line, CR LF line ends.
-// Only the lines that say where the user files are are read; their places are the board's own DOS paths (C:\PCB\MAIN\USERS).
+// Only the lines that say where the user files are and whether USERS is encrypted are
+// read; their places are the board's own DOS paths (C:\PCB\MAIN\USERS).
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@ namespace taltu {
 inline constexpr std::size_t kConfigIndexDirLine = 28;
 inline constexpr std::size_t kConfigUsersLine = 29;
 inline constexpr std::size_t kConfigInfLine = 180;
+inline constexpr std::size_t kConfigEncryptedLine = 219;
 
 // A configuration file of a real board is a few kilobytes; anything far larger is not one.
 inline constexpr std::size_t kMaxConfigBytes = 1 << 20;
@@ -39,6 +41,12 @@ struct ConfigValue {
 };
 // A place (lines 28, 29, 180): missing or empty lines are errors.
 ConfigValue ConfigPlace(const BoardConfig& config, std::size_t line);
+// Line 219: "-1" encrypted, "0" not; anything else (or no such line) is an error.
+struct ConfigFlag {
+  bool set = false;
+  std::string error;
+};
+ConfigFlag ConfigUsersEncrypted(const BoardConfig& config);
 
 // What a place line is for, in messages: "the USERS file", "the index directory", ...
 std::string_view ConfigLineSubject(std::size_t line);

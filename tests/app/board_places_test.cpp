@@ -132,7 +132,9 @@ TEST_F(BoardPlacesTest, EveryRefusalNamesTheFileOrLine) {
     std::string err;
   } cases[] = {
       {{}, 100, {}, 127,
-       "line 180 of " + cfg + " (the USERS.INF file): the file has 100 lines, no line 180"},
+       "line 219 of " + cfg + " (whether USERS is encrypted): the file has 100 lines, no line 219"},
+      {{{219, "YES"}}, 219, {}, 127,
+       "line 219 of " + cfg + " (whether USERS is encrypted): 'YES' is neither -1 (encrypted) nor 0"},
       {{{29, "  "}}, 219, {}, 127, "line 29 of " + cfg + " (the USERS file): the line is empty"},
       {{{180, "E:\\INF\\USERS.INF"}}, 219, {}, 127,
        "line 180 of " + cfg + " (the USERS.INF file, E:\\INF\\USERS.INF): drive E: has no "
@@ -153,6 +155,8 @@ TEST_F(BoardPlacesTest, EveryRefusalNamesTheFileOrLine) {
       {{{29, "C:\\" + std::string(70, 'L') + "\\USERS"}}, 219, {}, 127,
        "the USERS file " + (dir / "c").string() + "/" + std::string(70, 'L') + "/USERS (line 29 of " +
            cfg + ", C:\\" + std::string(70, 'L') + "\\USERS) does not fit: its path has"},
+      {{{219, "-1"}, {29, ""}}, 219, {}, 69,
+       std::string(kEncryptedUsersText) + " (line 219 of " + cfg + ")\n"},
   };
   for (const Case& c : cases) {
     WriteConfig(c.lines, c.count);

@@ -293,6 +293,16 @@ TEST(Binary, RefusalsAndHelpThroughAPipe) {
   EXPECT_EQ(missing.code, 127);
   EXPECT_EQ(missing.out, kNotFound + UsageText());
 
+  // An encrypted board is refused before anything else is looked at.
+  TempDir dir;
+  {
+    std::ofstream config(dir / "PCBOARD.DAT", std::ios::binary);
+    for (int line = 1; line <= 219; ++line) config << (line == 219 ? "-1" : "") << "\r\n";
+  }
+  const BinaryRun encrypted = RunBinary("--config " + (dir / "PCBOARD.DAT"));
+  EXPECT_EQ(encrypted.code, 69);
+  EXPECT_EQ(encrypted.out, "");
+
   const BinaryRun help = RunBinary("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.out, UsageText());

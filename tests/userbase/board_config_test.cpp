@@ -32,12 +32,27 @@ TEST(BoardConfig, LinesEndAtCrLfOrLfWithoutTheirBlanks) {
   EXPECT_EQ(BoardConfig(Config(219, {}, "\n")).Line(219), "LINE 219");
 }
 
-TEST(BoardConfig, Places) {
-  const BoardConfig config(Config(219, {{28, "C:\\PCB\\NDX\\"}, {29, ""}}));
+TEST(BoardConfig, PlacesAndTheEncryptionFlag) {
+  const BoardConfig config(Config(219, {{28, "C:\\PCB\\NDX\\"}, {29, ""}, {219, " -1 "}}));
   EXPECT_EQ(ConfigPlace(config, 28).value, "C:\\PCB\\NDX\\");
   EXPECT_EQ(ConfigPlace(config, 28).error, "");
   EXPECT_EQ(ConfigPlace(config, 29).error, "the line is empty");
   EXPECT_EQ(ConfigPlace(config, 220).error, "the file has 219 lines, no line 220");
+  EXPECT_TRUE(ConfigUsersEncrypted(config).set);
+
+  struct Case {
+    std::string line219;
+    bool set;
+    bool refused;
+  } cases[] = {{"0", false, false}, {"-1", true, false}, {"1", false, true},
+               {"", false, true},   {"Y", false, true},  {"-10", false, true}};
+  for (const Case& c : cases) {
+    const ConfigFlag flag = ConfigUsersEncrypted(BoardConfig(Config(219, {{219, c.line219}})));
+    EXPECT_EQ(flag.set, c.set) << '"' << c.line219 << '"';
+    EXPECT_EQ(!flag.error.empty(), c.refused) << '"' << c.line219 << '"';
+  }
+  EXPECT_EQ(ConfigUsersEncrypted(BoardConfig(Config(218, {}))).error,
+            "the file has 218 lines, no line 219");
 }
 
 }  // namespace
