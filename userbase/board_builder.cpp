@@ -78,17 +78,56 @@ constexpr auto kComments = std::to_array<const char*>({
     "HAM RADIO KB0XYZ"});
 constexpr std::array<char, 6> kProtocols = {'Z', 'X', 'Y', 'K', 'G', 'N'};
 
+// The directory as the board's user manager writes it: the name in 15 bytes, then the
+// application's version, the size of its per-user record and of its record per
+// conference, its door keyword in 9 bytes, and at 30 the offset.
 struct AppLayout {
   const char* name;
-  std::int32_t offset;
-  std::int32_t width;
+  std::uint16_t version;
+  std::uint16_t width;          // the size of its slice in every per-user record
+  std::uint16_t perConference;  // none of these keeps per-conference data
+  const char* keyword;
 };
-// The head takes bytes 0-32 of every per-user record; the slices follow, TALTU second.
-constexpr std::array<AppLayout, 4> kApps = {{{"MSGPACK", 33, 24},
-                                             {"TALTU", 57, 5},
-                                             {"TRIVIA", 62, 18},
-                                             {"QCALLBK", 80, 16}}};
-constexpr std::int32_t kInfRecordSize = 112;  // the last 16 bytes are free space
+// The slices follow the head and the conference information in this order, TALTU third.
+constexpr std::array<AppLayout, 4> kApps = {{{"MSGPACK", 210, 24, 0, "QWK"},
+                                             {"QCALLBK", 103, 16, 0, "CALLBACK"},
+                                             {"TALTU", 100, 5, 0, "TALTU"},
+                                             {"TRIVIA", 312, 18, 0, "TRIVIA"}}};
+constexpr std::size_t kAppNameBytes = 15;
+constexpr std::size_t kAppKeywordBytes = 9;
+
+// The header's leading bytes as the board writes them: its version, the number of
+// extended conferences, the size of the per-user head and of the conference
+// information that follows the head in every per-user record.
+constexpr std::uint16_t kBoardVersion = 150;
+constexpr std::uint16_t kExtendedConferences = 40;
+constexpr std::int32_t kConferenceInfoSize = 185;
+constexpr std::int32_t kAppsStart = static_cast<std::int32_t>(kInfUserHeadSize) + kConferenceInfoSize;
+constexpr std::int32_t kInfRecordSize = [] {
+  std::int32_t size = kAppsStart;
+  for (const AppLayout& app : kApps) size += app.width;
+  return size;
+}();
+
+AppEntry MakeDirectoryEntry(const AppLayout& app, std::int32_t offset) {
+  AppEntry entry = MakeAppEntry("", offset);
+  std::uint8_t* p = entry.AppName.data();
+  for (std::size_t i = 0; i < kAppNameBytes && app.name[i] != '\0'; ++i) {
+    p[i] = static_cast<std::uint8_t>(app.name[i]);
+  }
+  le::WriteU16(p + 15, app.version);
+  le::WriteU16(p + 17, app.width);
+  le::WriteU16(p + 19, app.perConference);
+  for (std::size_t i = 0; i < kAppKeywordBytes && app.keyword[i] != '\0'; ++i) {
+    p[21 + i] = static_cast<std::uint8_t>(app.keyword[i]);
+  }
+  return entry;
+}
+
+// Names outside the letters, as gateways and callers choose them; the
+// board files them in PCBNDX.A and PCBNDX.Z.
+constexpr auto kOddNames = std::to_array<const char*>({
+    "1ST CALLER", "~FIDO~ GATEWAY", "2400 BAUD BILL", "!NEW USER", "~ECHO~ MAIL", "4TH DIMENSION"});
 
 std::string DateText(Random& rng, int firstYear, int lastYear) {
   static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -176,7 +215,11 @@ SampleBoard MakeSampleBoard(const BoardOptions& options) {
   if (options.users > kMaxBoardUsers) throw std::invalid_argument("sample board: too many users");
   Random rng(options.seed);
   SampleBoard board;
-  for (const AppLayout& app : kApps) board.apps.push_back(MakeAppEntry(app.name, app.offset));
+  std::int32_t offset = kAppsStart;
+  for (const AppLayout& app : kApps) {
+    board.apps.push_back(MakeDirectoryEntry(app, offset));
+    offset += app.width;
+  }
   const std::uint32_t users = options.users;
   // Records of users who have left the board stay behind, so there are more per-user
   // records than users: user n's record number is n plus the gaps before it, so it
@@ -185,8 +228,10 @@ SampleBoard MakeSampleBoard(const BoardOptions& options) {
   const std::uint32_t infRecords = users + users / 16;
   board.header.AppCount = static_cast<std::uint16_t>(board.apps.size());
   board.header.InfRecordSize = kInfRecordSize;
-  le::WriteU16(board.header.Leading.data(), 0x0F);
-  le::WriteU32(board.header.Leading.data() + 2, infRecords);
+  le::WriteU16(board.header.Leading.data(), kBoardVersion);
+  le::WriteU16(board.header.Leading.data() + 2, kExtendedConferences);
+  le::WriteU16(board.header.Leading.data() + 4, static_cast<std::uint16_t>(kInfUserHeadSize));
+  le::WriteU32(board.header.Leading.data() + 6, static_cast<std::uint32_t>(kConferenceInfoSize));
 
   std::vector<std::int32_t> numbers;
   numbers.reserve(users);
@@ -205,13 +250,11 @@ SampleBoard MakeSampleBoard(const BoardOptions& options) {
   }
 
   board.infRecords.assign(static_cast<std::size_t>(infRecords) * kInfRecordSize, 0);
-  // Every slice holds data, so a read at a wrong offset shows.
+  // The conference information and every slice hold data, so a read at a wrong offset
+  // shows.
   for (std::size_t pos = 0; pos < board.infRecords.size(); pos += kInfRecordSize) {
-    for (const AppLayout& app : kApps) {
-      for (std::int32_t i = 0; i < app.width; ++i) {
-        board.infRecords[pos + static_cast<std::size_t>(app.offset + i)] =
-            static_cast<std::uint8_t>(rng.Next());
-      }
+    for (std::size_t i = kInfUserHeadSize; i < kInfRecordSize; ++i) {
+      board.infRecords[pos + i] = static_cast<std::uint8_t>(rng.Next());
     }
     InfUserHead former;  // a user who has left
     SetText(former.InfUserName, std::string(rng.Pick(kFirstNames)) + " " + rng.Pick(kLastNames));
@@ -222,6 +265,7 @@ SampleBoard MakeSampleBoard(const BoardOptions& options) {
   board.users.reserve(users);
   for (std::uint32_t n = 1; n <= users; ++n) {
     UserRecord u = MakeUser(rng);
+    if (n % 37 == 7) SetText(u.UserName, kOddNames[(n / 37) % kOddNames.size()]);
     u.InfRecordNumber = numbers[n - 1];
     board.users.push_back(u);
 

@@ -66,8 +66,8 @@ TEST_F(DialogTest, FindUserFindsNamesThatBeginWithDigitsPunctuationOrTilde) {
 }
 
 TEST_F(DialogTest, FindUserNotFoundShowsTheFailureAndAsksAgain) {
-  EXPECT_EQ(Run(Seq({KeyPgDn, KeyAltF, "SMITH JOHNX", KeyEnter, KeyEnter, "1", KeyTab, KeyEsc, KeyEsc})), 0);
-  EXPECT_EQ(ErrorTones(), 2) << "one per failed attempt; no name begins with a digit";
+  EXPECT_EQ(Run(Seq({KeyPgDn, KeyAltF, "SMITH JOHNX", KeyEnter, KeyEnter, "9", KeyTab, KeyEsc, KeyEsc})), 0);
+  EXPECT_EQ(ErrorTones(), 2) << "one per failed attempt; no name begins with 9";
   // The wait after the first failure: the dialog (16,4)-(64,12), region from (17,5).
   const int afterFailure = 2 + 1 + 11 + 1;
   const std::string line = "SMITH JOHNX not found!";

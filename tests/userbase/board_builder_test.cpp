@@ -63,6 +63,63 @@ TEST_F(BoardBuilderTest, SampleBoardReadsBackFieldForFieldThroughLoadUser) {
   EXPECT_GT(moved, 250);
 }
 
+// USERS.INF as a real board writes it: the header's leading fields, the directory
+// entries of its user manager, and per-user records of the head, the conference
+// information, then the slices with TALTU third.
+TEST_F(BoardBuilderTest, UsersInfIsLaidOutAsARealBoardWritesIt) {
+  const SampleBoard board = MakeSampleBoard({60, 3});
+  WriteBoard(dir_.Path(), board);
+  const auto inf = ReadFile(dir_ / "USERS.INF");
+  const auto u16 = [&](std::size_t at) { return inf.at(at) | inf.at(at + 1) << 8; };
+  const auto i32 = [&](std::size_t at) { return static_cast<std::int32_t>(u16(at) | u16(at + 2) << 16); };
+  EXPECT_EQ(u16(0), 150) << "the board's version";
+  EXPECT_EQ(u16(2), 40) << "extended conferences";
+  EXPECT_EQ(u16(4), 33) << "the per-user head";
+  EXPECT_EQ(i32(6), 185) << "the conference information per user";
+  EXPECT_EQ(u16(10), 4) << "applications";
+  EXPECT_EQ(i32(12), 281) << "the per-user record: 33 + 185 + 24 + 16 + 5 + 18";
+
+  struct Entry {
+    std::string name;
+    int version, size, perConference;
+    std::string keyword;
+    std::int32_t offset;
+  } entries[] = {{"MSGPACK", 210, 24, 0, "QWK", 218},
+                 {"QCALLBK", 103, 16, 0, "CALLBACK", 242},
+                 {"TALTU", 100, 5, 0, "TALTU", 258},
+                 {"TRIVIA", 312, 18, 0, "TRIVIA", 263}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Entry& e = entries[i];
+    const std::size_t at = 16 + i * 34;
+    SCOPED_TRACE(e.name);
+    std::string name(15, '\0'), keyword(9, '\0');
+    std::copy(e.name.begin(), e.name.end(), name.begin());
+    std::copy(e.keyword.begin(), e.keyword.end(), keyword.begin());
+    EXPECT_EQ(std::string(inf.begin() + at, inf.begin() + at + 15), name);
+    EXPECT_EQ(u16(at + 15), e.version);
+    EXPECT_EQ(u16(at + 17), e.size);
+    EXPECT_EQ(u16(at + 19), e.perConference);
+    EXPECT_EQ(std::string(inf.begin() + at + 21, inf.begin() + at + 30), keyword);
+    EXPECT_EQ(i32(at + 30), e.offset);
+  }
+
+  // The program finds TALTU third and each user's slice behind the conference data.
+  OpenBoard(dir_.Path());
+  ASSERT_TRUE(FindTaltuEntry());
+  EXPECT_EQ(InfDataStart, 16 + 4 * 34);
+  EXPECT_EQ(TaltuEntry.AppDataOffset, 258);
+  for (std::uint16_t n = 1; n <= 60; ++n) {
+    const std::size_t record = InfDataStart + static_cast<std::size_t>(board.users[n - 1u].InfRecordNumber - 1) * 281;
+    LoadUser(n);
+    EXPECT_EQ(static_cast<std::size_t>(TimeBankPos), record + 258);
+    EXPECT_EQ(std::string(inf.begin() + static_cast<std::ptrdiff_t>(record), inf.begin() + static_cast<std::ptrdiff_t>(record) + 25),
+              std::string(TextView(board.users[n - 1u].UserName)));
+    const auto bank = EncodeTimeBankRecord(TimeBankOf(board, n));
+    EXPECT_TRUE(std::equal(bank.begin(), bank.end(), inf.begin() + static_cast<std::ptrdiff_t>(record) + 258)) << n;
+    EXPECT_EQ(LoadedTimeBank.BalanceMinutes, TimeBankOf(board, n).BalanceMinutes) << n;
+  }
+}
+
 TEST_F(BoardBuilderTest, SavingOneUserChangesOnlyThatUsersFiveBytes) {
   const SampleBoard board = MakeSampleBoard({40, 3});
   WriteBoard(dir_.Path(), board);
@@ -146,6 +203,14 @@ TEST_F(BoardBuilderTest, EveryUserIsFoundThroughTheNameIndex) {
   for (char c = 'A'; c <= 'Z'; ++c) {
     EXPECT_EQ(std::filesystem::exists(dir_ / (std::string("PCBNDX.") + c)), firsts.count(c) == 1) << c;
   }
+  // Names that begin with a digit, "!" or "~" are among them, in PCBNDX.A and PCBNDX.Z.
+  int odd = 0;
+  for (const UserRecord& u : board.users) odd += !std::isupper(static_cast<unsigned char>(u.UserName[0]));
+  EXPECT_GE(odd, 6);
+  const auto a = ReadFile(dir_ / "PCBNDX.A");
+  const auto z = ReadFile(dir_ / "PCBNDX.Z");
+  EXPECT_EQ(a.at(2), '!') << "sorted: punctuation and digits before the A names";
+  EXPECT_NE(std::search(z.begin(), z.end(), std::begin("~FIDO~"), std::end("~FIDO~") - 1), z.end());
 }
 
 TEST_F(BoardBuilderTest, EmptyBoardHasTheDirectoryAndNoUsers) {
