@@ -1,16 +1,25 @@
-// mkboard DIR [--users N] [--seed S] [--shuffled-inf]: writes a complete, deterministic
-// sample board.
+// mkboard DIR [--users N] [--seed S] [--shuffled-inf] [--force]: writes a complete,
+// deterministic sample board; never over the files of a board already in DIR unless
+// --force says so, since one mistyped path would otherwise destroy a real board.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "userbase/board_builder.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: mkboard DIR [--users N] [--seed S] [--shuffled-inf]   (N: 0 to 65535)\n";
+constexpr const char* kUsage =
+    "usage: mkboard DIR [--users N] [--seed S] [--shuffled-inf] [--force]   (N: 0 to 65535)\n";
+constexpr const char* kHelp =
+    "Writes a sample board (USERS, USERS.INF, PCBNDX.*) into DIR, creating it when missing.\n"
+    "A DIR that already holds a USERS, USERS.INF or PCBNDX. file (in any case) is refused\n"
+    "with exit code 3 and nothing is changed; --force replaces such a board (its files of\n"
+    "those names are overwritten or removed).\n";
+constexpr int kExitBoardExists = 3;
 
 int Refuse(const std::string& why) {
   std::fprintf(stderr, "mkboard: %s\n%s", why.c_str(), kUsage);
@@ -35,6 +44,7 @@ bool ParseNumber(std::string_view text, unsigned long long max, unsigned long lo
 int main(int argc, char** argv) {
   std::string dir;
   taltu::BoardOptions options;
+  bool force = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--users" || arg == "--seed") {
@@ -47,8 +57,11 @@ int main(int argc, char** argv) {
       (arg == "--users" ? options.users : options.seed) = static_cast<std::uint32_t>(value);
     } else if (arg == "--shuffled-inf") {
       options.shuffledInfRecords = true;
+    } else if (arg == "--force") {
+      force = true;
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
       return 0;
     } else if (arg.starts_with("-") || !dir.empty()) {
       return Refuse("unexpected argument: " + std::string(arg));
@@ -59,6 +72,16 @@ int main(int argc, char** argv) {
   if (dir.empty()) return Refuse("no directory given");
 
   try {
+    const std::vector<std::string> existing = taltu::ExistingBoardFiles(dir);
+    if (!existing.empty() && !force) {
+      std::string names;
+      for (const std::string& name : existing) names += (names.empty() ? "" : ", ") + name;
+      std::fprintf(stderr,
+                   "mkboard: %s already holds a board (%s); nothing written. Use --force to "
+                   "replace it.\n",
+                   dir.c_str(), names.c_str());
+      return kExitBoardExists;
+    }
     taltu::WriteBoard(dir, options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkboard: %s\n", e.what());

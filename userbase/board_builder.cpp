@@ -412,7 +412,29 @@ void RemoveStaleIndexFiles(const std::string& dir, const std::vector<BoardFile>&
   }
 }
 
+std::string UpperCased(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 }  // namespace
+
+std::vector<std::string> ExistingBoardFiles(const std::string& dir) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  if (!std::filesystem::exists(dir, ec)) return found;
+  std::filesystem::directory_iterator it(dir, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string upper = UpperCased(name);
+    if (upper == "USERS" || upper == "USERS.INF" || upper.starts_with("PCBNDX.")) {
+      found.push_back(name);
+    }
+  }
+  if (ec) throw std::runtime_error("cannot read directory " + dir + ": " + ec.message());
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 void WriteBoardFiles(const std::string& dir, const std::vector<BoardFile>& files) {
   std::error_code ec;

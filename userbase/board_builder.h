@@ -59,6 +59,11 @@ struct BoardFile {
 };
 std::vector<BoardFile> EncodeBoard(const SampleBoard& board);
 
+// The entries of dir that belong to a board, in any case: USERS, USERS.INF and every
+// PCBNDX. name, sorted. Empty when dir does not exist; throws std::runtime_error when it
+// cannot be read.
+std::vector<std::string> ExistingBoardFiles(const std::string& dir);
+
 // Creates dir when missing and writes the files into it, replacing files of the same
 // name; name index files (PCBNDX.?) that are not among them are removed. Throws
 // std::runtime_error naming the file and the reason on failure.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -251,9 +252,49 @@ TEST_F(BoardBuilderTest, MkboardWritesTheSameBoardAndRefusesBadArguments) {
                            " x --seed", " x --bogus", " x y", " x --seed 4294967296"}) {
     EXPECT_EQ(RunCommand(mkboard + args), 2) << args;
   }
-  EXPECT_EQ(RunCommand(mkboard + " " + out + " --users 0"), 0);
-  EXPECT_EQ(RunCommand(mkboard + " " + out + " --users 65535 --seed 4294967295"), 0);
+  EXPECT_EQ(RunCommand(mkboard + " " + out + " --users 0 --force"), 0);
+  EXPECT_EQ(RunCommand(mkboard + " " + out + " --users 65535 --seed 4294967295 --force"), 0);
   EXPECT_EQ(std::filesystem::file_size(out + "/USERS"), 65535u * 400u);
+}
+
+// One mistyped path must not destroy a real board: any file of a board in DIR, in any
+// case, makes mkboard refuse and change nothing; --force replaces the board.
+TEST_F(BoardBuilderTest, MkboardNeverOverwritesABoardWithoutForce) {
+  const std::string mkboard = std::string(TALTU_BINARY_DIR) + "/mkboard";
+  if (!std::filesystem::exists(mkboard)) GTEST_SKIP() << "mkboard not built";
+  const std::string out = dir_ / "board";
+  ASSERT_EQ(RunCommand(mkboard + " " + out + " --users 30 --seed 2"), 0);
+  testing::WriteFile(out + "/NOTES", {7});
+  std::map<std::string, testing::Bytes> before;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) {
+    before[entry.path().filename().string()] = ReadFile(entry.path().string());
+  }
+  EXPECT_EQ(RunCommand(mkboard + " " + out + " --users 5"), 3);
+  EXPECT_EQ(RunCommand(mkboard + " " + out + "/"), 3);
+  std::map<std::string, testing::Bytes> after;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) {
+    after[entry.path().filename().string()] = ReadFile(entry.path().string());
+  }
+  EXPECT_EQ(after, before) << "nothing changed, nothing removed";
+
+  ASSERT_EQ(RunCommand(mkboard + " " + out + " --users 5 --force"), 0);
+  for (const BoardFile& f : EncodeBoard(MakeSampleBoard({5, 1}))) {
+    EXPECT_EQ(ReadFile(out + "/" + f.name), f.bytes) << f.name;
+  }
+  EXPECT_EQ(ExistingBoardFiles(out).size(), EncodeBoard(MakeSampleBoard({5, 1})).size())
+      << "the old board's other index files are gone";
+  EXPECT_TRUE(std::filesystem::exists(out + "/NOTES"));
+
+  // Each kind of board file alone, in any case, is enough; other files are not.
+  for (const char* name : {"users", "Users.Inf", "pcbndx.q", "PCBNDX.TXT", "NOTES"}) {
+    const std::string one = dir_ / (std::string("one-") + name);
+    std::filesystem::create_directories(one);
+    testing::WriteFile(one + "/" + name, {1});
+    const bool board = std::string_view(name) != "NOTES";
+    EXPECT_EQ(RunCommand(mkboard + " " + one + " --users 2"), board ? 3 : 0) << name;
+    EXPECT_EQ(ReadFile(one + "/" + name), testing::Bytes{1}) << name;
+  }
+  EXPECT_EQ(ExistingBoardFiles(dir_ / "none"), std::vector<std::string>{});
 }
 
 }  // namespace
