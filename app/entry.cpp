@@ -3,6 +3,7 @@
 #include "app/board_places.h"
 #include "app/command_line.h"
 #include "app/command_loop.h"
+#include "app/shell_commands.h"
 #include "app/startup.h"
 #include "screen/windows.h"
 
@@ -15,6 +16,7 @@
 #include "platform/console_backend.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/shell_backend.h"
 #include "userbase/board.h"
 
 namespace taltu {
@@ -50,16 +52,29 @@ bool EndsWithBackslash(const BoundedString& text) {
   TerminateProgram(127);
 }
 
+void WriteLinuxHelp() {
+  const std::string text = LinuxHelpText();
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    ConWriteLine(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+}
+
 void WriteVersionText() {
   ConWriteLine(VersionText);
   ConWriteLine("Compiled on " + std::string(BuildDateText));
 }
 
 // The report after the terminal is back to normal; stdout first, as the PC showed it.
-void PrintReport(const ProgramExit& exit) {
+// The commands without a screen keep standard output for their results: the whole
+// report goes to standard error.
+void PrintReport(const ProgramExit& exit, bool allToStderr) {
   if (!exit.stdoutReport.empty()) {
-    std::fwrite(exit.stdoutReport.data(), 1, exit.stdoutReport.size(), stdout);
-    std::fflush(stdout);
+    FILE* stream = allToStderr ? stderr : stdout;
+    std::fwrite(exit.stdoutReport.data(), 1, exit.stdoutReport.size(), stream);
+    std::fflush(stream);
   }
   if (!exit.stderrReport.empty()) {
     std::fwrite(exit.stderrReport.data(), 1, exit.stderrReport.size(), stderr);
@@ -165,8 +180,10 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
   std::optional<CommandLineError> commandLineError;
   ProgramOptions = ParseCommandLine(args, commandLineError);
   SetProgramArgs(ProgramOptions.positional);
+  const bool shell = !commandLineError && IsShellCommand(ProgramOptions.command);
+  ShellBackend shellBackend;
   try {
-    ConInit(backend);
+    ConInit(shell ? static_cast<ConsoleBackend&>(shellBackend) : backend);
     ScreenToolkitInit();
     ConDirectOutput = true;
 
@@ -174,13 +191,15 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
       throw ProgramExit{255, "", "taltuchk: " + commandLineError->message + "\n"};
     }
     if (ProgramOptions.command == Command::Help) {
-      WriteUsageText();
+      WriteLinuxHelp();
       TerminateProgram(0);
     }
     if (ProgramOptions.command == Command::Version) {
       WriteVersionText();
       TerminateProgram(0);
     }
+
+    if (shell) TerminateProgram(RunShellCommand(ProgramOptions.command));
 
     ResolveUserFiles();
     StartUp();
@@ -189,7 +208,7 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
     TerminateProgram(0);
   } catch (const ProgramExit& exit) {
     ConFinish();
-    PrintReport(exit);
+    PrintReport(exit, shell);
     return exit.code;
   } catch (...) {
     // Never leave the terminal raw, whatever escapes.

@@ -29,11 +29,16 @@ char IndexFileLetter(char first) {
   return static_cast<char>(c);
 }
 
+BoundedString IndexFilePath(std::string_view name) {
+  BoundedString path(kMaxPathLength, IndexPrefix);
+  const char letter = IndexFileLetter(name[0]);
+  path += std::string_view(&letter, 1);
+  return path;
+}
+
 std::optional<std::uint16_t> LookupIndexedName(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  BoundedString path(kMaxPathLength, IndexPrefix);
-  const char letter = IndexFileLetter(text[0]);
-  path += std::string_view(&letter, 1);
+  const BoundedString path = IndexFilePath(text);
 
   // The board keeps files only for the letters in use: no file (or a directory
   // in its place) simply means no such name.

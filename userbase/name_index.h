@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/text.h"
 #include "userbase/fixed_text.h"
 
 namespace taltu {
@@ -29,8 +30,13 @@ std::array<std::uint8_t, kIndexEntrySize> EncodeIndexEntry(const IndexEntry& ent
 // most punctuation) under A and every one at or above "Z" ("~", bytes past 127) under Z.
 char IndexFileLetter(char first);
 
+// The index file that holds a name (which must not be empty): IndexPrefix +
+// IndexFileLetter of its first character. Every reader of the index asks here, so that
+// the choice lives in one place.
+BoundedString IndexFilePath(std::string_view name);
+
 // The UserNumber of the first entry, in file order, whose name begins with text (byte for
-// byte) in the index file IndexPrefix + IndexFileLetter(text[0]). The file is opened read-only for this
+// byte) in the index file IndexFilePath(text). The file is opened read-only for this
 // lookup alone. No index file for that character is "not found"; any other failure of
 // the file is a run-time error.
 std::optional<std::uint16_t> LookupIndexedName(std::string_view text);

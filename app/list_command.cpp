@@ -1,0 +1,183 @@
+#include "app/list_command.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/shell_board.h"
+#include "app/shell_text.h"
+#include "platform/output_stream.h"
+#include "userbase/board_scan.h"
+#include "userbase/day_number.h"
+
+namespace taltu {
+
+namespace {
+
+constexpr std::string_view kNoInfRecord = "no USERS.INF record";
+constexpr std::string_view kOtherInfName = "USERS.INF names another user";
+constexpr std::string_view kNotIndexed = "not in the index";
+
+struct ListRow {
+  std::uint32_t record = 0;
+  std::string name;
+  std::string city;
+  std::string lastVisit;                // MM-DD-YY; empty without a USERS.INF record
+  std::optional<std::int16_t> balance;  // none without a USERS.INF record
+  std::int32_t infRecord = 0;
+  std::vector<std::string_view> notes;
+};
+
+ListRow MakeRow(std::uint32_t record, const ScannedUser& user) {
+  ListRow row;
+  row.record = record;
+  row.name = BoardTextUtf8(TextView(user.name));
+  row.city = BoardTextUtf8(TextView(user.city));
+  row.infRecord = user.infRecord;
+  if (user.infRead) {
+    const DayNumberTexts date = DayNumberToText(user.bank.LastVisitDay);
+    row.lastVisit = date.MonthText.Str() + "-" + date.DayText.Str() + "-" + date.YearText.Str();
+    row.balance = user.bank.BalanceMinutes;
+  }
+  if (user.infRecord < 1) row.notes.push_back(kNoInfRecord);
+  if (user.infRead && user.infName != user.name) row.notes.push_back(kOtherInfName);
+  if (!user.indexed && !IsBlankName(user.name)) row.notes.push_back(kNotIndexed);
+  return row;
+}
+
+bool Wanted(const ListRow& row, const CommandLine& options) {
+  if (options.notesOnly && row.notes.empty()) return false;
+  if (options.minBalance || options.maxBalance) {
+    if (!row.balance) return false;
+    if (options.minBalance && *row.balance < *options.minBalance) return false;
+    if (options.maxBalance && *row.balance > *options.maxBalance) return false;
+  }
+  return true;
+}
+
+std::string JoinedNotes(const ListRow& row) {
+  std::string text;
+  for (std::string_view note : row.notes) {
+    if (!text.empty()) text += "; ";
+    text += note;
+  }
+  return text;
+}
+
+std::string BalanceText(const ListRow& row) { return row.balance ? std::to_string(*row.balance) : ""; }
+
+// The rows wanted, one at a time: the rows of a large board are not all kept at once.
+template <typename Each>
+void ForEachRow(const std::vector<ScannedUser>& users, const Each& each) {
+  for (std::uint32_t i = 0; i < users.size(); ++i) {
+    const ListRow row = MakeRow(i + 1, users[i]);
+    if (Wanted(row, ProgramOptions)) each(row);
+  }
+}
+
+// The aligned table: numbers to the right, text to the left, the header on top.
+void WriteText(const std::vector<ScannedUser>& users, OutputStream& out) {
+  constexpr std::size_t kColumns = 7;
+  constexpr std::array<bool, kColumns> kRight = {true, false, false, false, true, true, false};
+  const std::array<std::string, kColumns> header = {"Record",  "Name",       "City", "Last visit",
+                                                    "Balance", "INF record", "Notes"};
+  const auto cells = [](const ListRow& row) {
+    return std::array<std::string, kColumns>{std::to_string(row.record), row.name, row.city, row.lastVisit,
+                                             BalanceText(row), std::to_string(row.infRecord), JoinedNotes(row)};
+  };
+  std::array<std::size_t, kColumns> width{};
+  for (std::size_t c = 0; c < kColumns; ++c) width[c] = header[c].size();
+  ForEachRow(users, [&](const ListRow& row) {
+    const auto line = cells(row);
+    for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], Utf8Length(line[c]));
+  });
+  const auto writeLine = [&](const std::array<std::string, kColumns>& line) {
+    std::string text;
+    for (std::size_t c = 0; c < kColumns; ++c) {
+      const std::string pad(width[c] - Utf8Length(line[c]), ' ');
+      if (c > 0) text += "  ";
+      text += kRight[c] ? pad + line[c] : line[c] + pad;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out.Write(text + "\n");
+  };
+  writeLine(header);
+  ForEachRow(users, [&](const ListRow& row) { writeLine(cells(row)); });
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char ch : text) {
+    if (ch == '"') quoted += '"';
+    quoted += ch;
+  }
+  return quoted + "\"";
+}
+
+// RFC 4180: CRLF after every row, the header included.
+void WriteCsv(const std::vector<ScannedUser>& users, OutputStream& out) {
+  out.Write("record,name,city,last_visit,balance,inf_record,notes\r\n");
+  ForEachRow(users, [&](const ListRow& row) {
+    out.Write(std::to_string(row.record) + "," + CsvField(row.name) + "," + CsvField(row.city) + "," +
+              row.lastVisit + "," + BalanceText(row) + "," + std::to_string(row.infRecord) + "," +
+              CsvField(JoinedNotes(row)) + "\r\n");
+  });
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (byte < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+// One object per line.
+void WriteJson(const std::vector<ScannedUser>& users, OutputStream& out) {
+  ForEachRow(users, [&](const ListRow& row) {
+    std::string notes = "[";
+    for (std::string_view note : row.notes) {
+      if (notes.size() > 1) notes += ",";
+      notes += JsonString(note);
+    }
+    notes += "]";
+    out.Write("{\"record\":" + std::to_string(row.record) + ",\"name\":" + JsonString(row.name) +
+              ",\"city\":" + JsonString(row.city) +
+              ",\"last_visit\":" + (row.balance ? JsonString(row.lastVisit) : "null") +
+              ",\"balance\":" + (row.balance ? std::to_string(*row.balance) : "null") +
+              ",\"inf_record\":" + std::to_string(row.infRecord) + ",\"notes\":" + notes + "}\n");
+  });
+}
+
+}  // namespace
+
+int RunListCommand(OutputStream& out) {
+  OpenBoardForReport(true);
+  std::vector<ScannedUser> users = ReadAllUsers();
+  ReadInfRecords(users, true);
+  ReadNameIndex(users, [](const IndexProblem&) {});
+  CloseBoardForReport();
+  switch (ProgramOptions.listFormat) {
+    case ListFormat::Text: WriteText(users, out); break;
+    case ListFormat::Csv: WriteCsv(users, out); break;
+    case ListFormat::Json: WriteJson(users, out); break;
+  }
+  return 0;
+}
+
+}  // namespace taltu

@@ -1,0 +1,42 @@
+#include "app/shell_board.h"
+
+#include <string>
+
+#include "app/entry.h"
+#include "app/startup.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "userbase/board.h"
+
+namespace taltu {
+
+std::optional<InfLayoutProblem> OpenBoardForReport(bool refuseLayout) {
+  ResolveUserFiles();
+  const std::uint8_t kept = ShareMode;
+  ShareMode = kShareReadOnly;
+  OpenRecordFile(UsersFile, UsersPath.View(), 400);
+  OpenRecordFile(InfFile, InfPath.View(), 1);
+  ShareMode = kept;
+
+  std::optional<InfLayoutProblem> problem;
+  if (!FindTaltuEntry()) {
+    problem = InfLayoutProblem{
+        kExitNotInstalled, "Taltu TPA has not been installed!  This program is, therefore, irrelevant."};
+  } else {
+    problem = CheckInfLayout();
+  }
+  if (problem && refuseLayout) {
+    ConWriteLine("taltuchk: " + problem->message);
+    CloseBoardForReport();
+    TerminateProgram(problem->exitCode);
+  }
+  return problem;
+}
+
+void CloseBoardForReport() {
+  CloseFile(UsersFile);
+  CloseFile(InfFile);
+}
+
+}  // namespace taltu

@@ -1,0 +1,30 @@
+#include "app/shell_text.h"
+
+#include <cstdint>
+
+#include "platform/terminal/cp437.h"
+
+namespace taltu {
+
+std::string BoardTextUtf8(std::string_view bytes) {
+  while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.remove_suffix(1);
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out.push_back(ch);
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(byte));
+    }
+  }
+  return out;
+}
+
+std::size_t Utf8Length(std::string_view text) {
+  std::size_t n = 0;
+  for (char ch : text) n += (static_cast<std::uint8_t>(ch) & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace taltu

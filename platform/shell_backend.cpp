@@ -1,0 +1,38 @@
+#include "platform/shell_backend.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/process.h"
+#include "platform/terminal/cp437.h"
+
+namespace taltu {
+
+bool ShellBackend::WriteLineModeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte >= 0x80) {
+      AppendUtf8(out, Cp437ToUnicode(byte));
+    } else {
+      out.push_back(ch);
+    }
+  }
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::write(2, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void ShellBackend::EnterScreenMode() {
+  throw ProgramExit{1, "", "taltuchk: this command shows no screen\n"};
+}
+
+}  // namespace taltu

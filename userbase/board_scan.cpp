@@ -1,0 +1,158 @@
+#include "userbase/board_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "userbase/board.h"
+#include "userbase/le.h"
+#include "userbase/user_record.h"
+
+namespace taltu {
+
+namespace {
+
+constexpr std::int64_t kLastPosition = std::numeric_limits<std::int32_t>::max();
+
+// Byte position of USERS.INF record r (r >= 1), 64-bit so that nothing overflows.
+std::int64_t InfRecordStart(std::int32_t r) {
+  return (static_cast<std::int64_t>(r) - 1) * InfFileHeader.InfRecordSize + InfDataStart;
+}
+
+// The bytes a load of the user reads from its record: the head, and the time bank.
+std::int64_t InfBytesRead() {
+  return std::max<std::int64_t>(kInfUserHeadSize,
+                                static_cast<std::int64_t>(TaltuEntry.AppDataOffset) + kTimeBankRecordSize);
+}
+
+std::string LastComponent(std::string_view path) {
+  const auto last = path.find_last_of("\\/:");
+  return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
+}  // namespace
+
+bool IsBlankName(const FixedText<25>& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\0'; });
+}
+
+std::vector<ScannedUser> ReadAllUsers() {
+  const std::int32_t count = RecordCount(UsersFile);
+  std::vector<ScannedUser> users(static_cast<std::size_t>(count));
+  std::array<std::uint8_t, kUserRecordSize> bytes;
+  SeekRecord(UsersFile, 0);
+  for (ScannedUser& user : users) {
+    ReadRecord(UsersFile, bytes);
+    CopyText(bytes.data() + user_offset::kUserName, user.name);
+    CopyText(bytes.data() + user_offset::kCity, user.city);
+    user.infRecord = le::ReadI32(bytes.data() + user_offset::kInfRecordNumber);
+  }
+  return users;
+}
+
+InfExtent InfFileExtent() {
+  InfExtent extent;
+  extent.fileSize = RecordCount(InfFile);  // records of one byte
+  const std::int64_t data = extent.fileSize - InfDataStart;
+  if (data > 0 && InfFileHeader.InfRecordSize > 0) extent.recordCount = data / InfFileHeader.InfRecordSize;
+  return extent;
+}
+
+void ReadInfRecords(std::vector<ScannedUser>& users, bool stopAtPastEnd) {
+  const InfExtent extent = InfFileExtent();
+  const std::int64_t span = InfBytesRead();
+  std::vector<std::uint32_t> order;
+  order.reserve(users.size());
+  for (std::uint32_t i = 0; i < users.size(); ++i) {
+    ScannedUser& user = users[i];
+    if (user.infRecord < 1) continue;
+    const std::int64_t start = InfRecordStart(user.infRecord);
+    user.infPastEnd = start > kLastPosition || start + span > extent.fileSize;
+    if (!user.infPastEnd) {
+      order.push_back(i);
+    } else if (stopAtPastEnd) {
+      // The very failure the screen shows for this user, from the same reads.
+      if (i < 0xFFFF) LoadUser(static_cast<std::uint16_t>(i + 1));
+      RunError(kErrShortRead, "read of USERS.INF record " + std::to_string(user.infRecord) +
+                                  " of USERS record " + std::to_string(i + 1) + ": past the end of the file");
+    }
+  }
+  // In file order, so that the read-ahead brings the file in front to back.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return users[a].infRecord < users[b].infRecord; });
+  std::array<std::uint8_t, kInfUserHeadSize> head;
+  std::array<std::uint8_t, kTimeBankRecordSize> bank;
+  for (std::uint32_t i : order) {
+    ScannedUser& user = users[i];
+    const std::int64_t start = InfRecordStart(user.infRecord);
+    SeekRecord(InfFile, static_cast<std::int32_t>(start));
+    ReadBlock(InfFile, head, kInfUserHeadSize);
+    SeekRecord(InfFile, static_cast<std::int32_t>(start + TaltuEntry.AppDataOffset));
+    ReadBlock(InfFile, bank, kTimeBankRecordSize);
+    user.infName = DecodeInfUserHead(head).InfUserName;
+    user.bank = DecodeTimeBankRecord(bank);
+    user.infRead = true;
+  }
+}
+
+int ReadNameIndex(std::vector<ScannedUser>& users,
+                  const std::function<void(const IndexProblem&)>& report) {
+  // The host file behind each index path in use, resolved once per path.
+  std::unordered_map<std::string, std::string> hostOf;
+  const auto hostFor = [&hostOf](const std::string& dosPath) -> const std::string& {
+    auto found = hostOf.find(dosPath);
+    if (found == hostOf.end()) found = hostOf.emplace(dosPath, ResolveHostPath(dosPath)).first;
+    return found->second;
+  };
+
+  // Every index file the lookup can open: one per first character, as the board chooses.
+  std::vector<std::string> files;
+  std::unordered_set<std::string> seenDos, seenHost;
+  for (int c = 0x21; c <= 0xFF; ++c) {
+    const char first = static_cast<char>(c);
+    if (std::string_view("\\/:*?").find(first) != std::string_view::npos) continue;
+    const std::string path = IndexFilePath(std::string_view(&first, 1)).Str();
+    if (!seenDos.insert(path).second) continue;
+    FindFirstEntry(path, kMaskNoDirectories);
+    if (DosLastError != 0) continue;
+    if (seenHost.insert(hostFor(path)).second) files.push_back(path);
+  }
+
+  const std::uint8_t savedMode = ShareMode;
+  ShareMode = kShareReadOnly;
+  std::array<std::uint8_t, kIndexEntrySize> bytes;
+  for (const std::string& path : files) {
+    RecordFile index;
+    OpenRecordFile(index, path, kIndexEntrySize);
+    const std::string& host = hostFor(path);
+    const std::string name = LastComponent(path);
+    const std::int32_t count = RecordCount(index);
+    for (std::int32_t e = 1; e <= count; ++e) {
+      ReadRecord(index, bytes);
+      const IndexEntry entry = DecodeIndexEntry(bytes);
+      const auto problem = [&](IndexProblem::Kind kind) {
+        report(IndexProblem{kind, name, static_cast<std::uint32_t>(e), entry});
+      };
+      if (entry.UserNumber == 0) {
+        problem(IndexProblem::Kind::RecordZero);
+      } else if (entry.UserNumber > users.size()) {
+        problem(IndexProblem::Kind::PastEndOfUsers);
+      } else if (ScannedUser& user = users[entry.UserNumber - 1u]; user.name != entry.IndexName) {
+        problem(IndexProblem::Kind::OtherName);
+      } else if (!user.indexed) {
+        user.indexed = hostFor(IndexFilePath(TextView(user.name)).Str()) == host;
+      }
+    }
+    CloseFile(index);
+  }
+  ShareMode = savedMode;
+  return static_cast<int>(files.size());
+}
+
+}  // namespace taltu
