@@ -78,6 +78,9 @@ bool LocateTextDialog() {
                            const std::uint16_t kept = CurrentUser;
                            CurrentUser = 0;
                            bool found = false;
+                           // Only USERS fields are searched; the loop shows the found
+                           // user after loading it whole again.
+                           const UsersRecordOnlyLoads usersOnly;
                            while (!found && NextUser()) {
                              for (std::string_view field : SearchableTexts(LoadedUser)) {
                                if (Contains(field, input.View())) {

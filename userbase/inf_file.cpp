@@ -1,5 +1,6 @@
 #include "userbase/inf_file.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/files.h"
@@ -42,6 +43,8 @@ static_assert(head_at::kMessagesLeft + 4 == kInfUserHeadSize);
 static_assert(bank_at::kBalanceMinutes + 2 == kTimeBankRecordSize);
 
 constexpr std::string_view kTaltuName = "TALTU";
+
+bool g_usersRecordOnly = false;
 
 }  // namespace
 
@@ -184,6 +187,16 @@ void LoadUser(std::uint16_t n) {
                                   std::to_string(start) +
                                   ": beyond the 2 GiB that file positions reach");
     }
+    const std::int64_t readEnd =
+        std::max(start + static_cast<std::int64_t>(kInfUserHeadSize), bankStart + static_cast<std::int64_t>(kTimeBankRecordSize));
+    if (g_usersRecordOnly && readEnd <= RecordCount(InfFile)) {
+      LoadedUser = user;
+      LoadedInfHead = InfUserHead{};
+      LoadedTimeBank = TimeBankRecord{};
+      TimeBankPos = -1;
+      UserHasInfRecord = false;
+      return;
+    }
     std::array<std::uint8_t, kInfUserHeadSize> headBytes;
     SeekRecord(InfFile, static_cast<std::int32_t>(start));
     ReadBlock(InfFile, headBytes, kInfUserHeadSize);
@@ -202,6 +215,9 @@ void LoadUser(std::uint16_t n) {
   TimeBankPos = bankPos;
   UserHasInfRecord = r >= 1;
 }
+
+UsersRecordOnlyLoads::UsersRecordOnlyLoads() : kept_(g_usersRecordOnly) { g_usersRecordOnly = true; }
+UsersRecordOnlyLoads::~UsersRecordOnlyLoads() { g_usersRecordOnly = kept_; }
 
 bool SaveTimeBank() {
   if (!UserHasInfRecord || TimeBankPos < 0) return false;

@@ -98,6 +98,23 @@ std::optional<InfLayoutProblem> CheckInfLayout();
 // USERS.INF, the head and time-bank record are all zero and TimeBankPos is -1.
 void LoadUser(std::uint16_t n);
 
+// While one of these exists, LoadUser reads only the USERS record of a user whose
+// USERS.INF record lies wholly inside the file, as its size tells: the head and the
+// time bank are then left zero, TimeBankPos -1 and UserHasInfRecord false, as for a user
+// without a record, until a LoadUser outside it. A record that does not lie inside is
+// read as always, so that such a load fails where and as it always did. For a scan that
+// tests the USERS fields alone; whoever shows or changes the user loads it again.
+class UsersRecordOnlyLoads {
+ public:
+  UsersRecordOnlyLoads();
+  ~UsersRecordOnlyLoads();
+  UsersRecordOnlyLoads(const UsersRecordOnlyLoads&) = delete;
+  UsersRecordOnlyLoads& operator=(const UsersRecordOnlyLoads&) = delete;
+
+ private:
+  bool kept_;
+};
+
 // Writes LoadedTimeBank back at TimeBankPos. False, with nothing written, for a user
 // without a USERS.INF record.
 bool SaveTimeBank();

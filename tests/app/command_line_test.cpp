@@ -65,5 +65,37 @@ TEST(CommandLine, RefusalsNameTheOption) {
   }
 }
 
+// Every option the parser takes is in the help, with its value's name where it has one.
+TEST(CommandLine, HelpListsEveryOptionItTakes) {
+  const struct {
+    std::vector<std::string> args;
+    const char* helpText;
+  } options[] = {
+      {{"--help"}, "  -h, --help "},         {{"--version"}, "  --version "},
+      {{"--list"}, "  --list "},             {{"--check"}, "  --check "},
+      {{"--history"}, "  --history "},       {{"--revert", "2"}, "  --revert ENTRY "},
+      {{"--set", "1=2"}, "  --set N=MINUTES "}, {{"--expect", "3"}, "  --expect OLD "},
+      {{"--csv"}, "  --csv "},               {{"--json"}, "  --json "},
+      {{"--min", "1"}, "  --min N "},        {{"--max", "1"}, "  --max N "},
+      {{"--notes"}, "  --notes "},           {{"-r"}, "  -r, --read-only "},
+      {{"--read-only"}, "  -r, --read-only "}, {{"--journal", "J"}, "  --journal FILE "},
+      {{"--no-journal"}, "  --no-journal "}, {{"--inf", "F"}, "  --inf FILE "},
+      {{"--index", "D"}, "  --index DIR "},  {{"--config", "F"}, "  --config FILE "},
+      {{"--drive", "C=/x"}, "  --drive L=DIR "},
+  };
+  const std::string help = LinuxHelpText();
+  for (const auto& option : options) {
+    std::string error;
+    Parse(option.args, &error);
+    EXPECT_EQ(error, "") << option.args[0];
+    EXPECT_NE(help.find(option.helpText), std::string::npos) << option.helpText;
+  }
+  // The usual form: a usage line first, no line wider than a terminal.
+  EXPECT_EQ(help.rfind("Usage: taltuchk [OPTION]... PATH\n", 0), 0u);
+  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+  }
+}
+
 }  // namespace
 }  // namespace taltu

@@ -119,7 +119,7 @@ TEST(Entry, ConventionalOptions) {
   for (const char* help : {"--help", "-h"}) {
     const ProgramRun run = RunWith({help});
     EXPECT_EQ(run.code, 0) << help;
-    EXPECT_EQ(run.output, UsageText()) << help;
+    EXPECT_EQ(run.output, LinuxHelpText()) << help;
     EXPECT_EQ(run.sounds, 0u) << help;
   }
   const ProgramRun version = RunWith({"--version"});
@@ -305,7 +305,7 @@ TEST(Binary, RefusalsAndHelpThroughAPipe) {
 
   const BinaryRun help = RunBinary("--help");
   EXPECT_EQ(help.code, 0);
-  EXPECT_EQ(help.out, UsageText());
+  EXPECT_EQ(help.out, LinuxHelpText());
 }
 
 }  // namespace
