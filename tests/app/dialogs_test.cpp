@@ -117,5 +117,37 @@ TEST_F(DialogTest, FailedLocateSoundsTwiceAndKeepsTheUser) {
   EXPECT_EQ(Users(), usersBefore);
 }
 
+// Locate tests users from their USERS record alone; what the operator sees must not
+// change: the found user shown whole, and a USERS.INF record past the end of the file
+// still ending the search with the same run-time error, at the same site, as paging onto
+// that user does.
+TEST_F(DialogTest, LocateShowsTheSameAsPagingOntoTheUser) {
+  SampleBoard b = board;
+  b.users[8].InfRecordNumber = 1000;
+  Write(b);
+  const auto run = [this](const std::vector<KeyCode>& keys) {
+    backend = ScriptedBackend{};
+    frames.clear();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int code = Run(keys);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    out += ::testing::internal::GetCapturedStderr();
+    return std::make_pair(code, out);
+  };
+
+  const auto paged = run(Seq({KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyEsc}));
+  const std::string pagedScreen = frames.at(frames.size() - 1);
+  const auto located = run(Seq({KeyAltL, "FINDME", KeyEnter, KeyEsc}));
+  EXPECT_EQ(located.first, 0);
+  EXPECT_EQ(frames.at(frames.size() - 1), pagedScreen) << "user 7 with its USERS.INF data";
+
+  const auto pagedOnto9 = run(Seq({KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyEsc}));
+  const auto failed = run(Seq({KeyAltL, "NOBODY HAS IT", KeyEnter, KeyEsc, KeyEsc}));
+  EXPECT_EQ(pagedOnto9.first, 100);
+  EXPECT_EQ(failed, pagedOnto9);
+  EXPECT_NE(failed.second.find("Runtime error 100 at "), std::string::npos) << failed.second;
+}
+
 }  // namespace
 }  // namespace taltu::testing
