@@ -31,6 +31,19 @@ struct ListRow {
   std::vector<std::string_view> notes;
 };
 
+// MM-DD-YY as the screen shows the day, worked out once per day number: a board has
+// far fewer distinct days than users.
+std::string_view VisitText(std::uint16_t day) {
+  static std::vector<std::array<char, 8>> texts(0x10000);  // all zero: not yet worked out
+  std::array<char, 8>& text = texts[day];
+  if (text[0] == '\0') {
+    const DayNumberTexts date = DayNumberToText(day);
+    const std::string worked = date.MonthText.Str() + "-" + date.DayText.Str() + "-" + date.YearText.Str();
+    std::copy_n(worked.begin(), text.size(), text.begin());
+  }
+  return {text.data(), text.size()};
+}
+
 ListRow MakeRow(std::uint32_t record, const ScannedUser& user) {
   ListRow row;
   row.record = record;
@@ -38,8 +51,7 @@ ListRow MakeRow(std::uint32_t record, const ScannedUser& user) {
   row.city = BoardTextUtf8(TextView(user.city));
   row.infRecord = user.infRecord;
   if (user.infRead) {
-    const DayNumberTexts date = DayNumberToText(user.bank.LastVisitDay);
-    row.lastVisit = date.MonthText.Str() + "-" + date.DayText.Str() + "-" + date.YearText.Str();
+    row.lastVisit = VisitText(user.bank.LastVisitDay);
     row.balance = user.bank.BalanceMinutes;
   }
   if (user.infRecord < 1) row.notes.push_back(kNoInfRecord);
@@ -108,23 +120,39 @@ void WriteText(const std::vector<ScannedUser>& users, OutputStream& out) {
   ForEachRow(users, [&](const ListRow& row) { writeLine(cells(row)); });
 }
 
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char ch : text) {
-    if (ch == '"') quoted += '"';
-    quoted += ch;
+void AppendCsvField(std::string& line, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    line += text;
+    return;
   }
-  return quoted + "\"";
+  line += '"';
+  for (char ch : text) {
+    if (ch == '"') line += '"';
+    line += ch;
+  }
+  line += '"';
 }
 
 // RFC 4180: CRLF after every row, the header included.
 void WriteCsv(const std::vector<ScannedUser>& users, OutputStream& out) {
   out.Write("record,name,city,last_visit,balance,inf_record,notes\r\n");
+  std::string line;
   ForEachRow(users, [&](const ListRow& row) {
-    out.Write(std::to_string(row.record) + "," + CsvField(row.name) + "," + CsvField(row.city) + "," +
-              row.lastVisit + "," + BalanceText(row) + "," + std::to_string(row.infRecord) + "," +
-              CsvField(JoinedNotes(row)) + "\r\n");
+    line = std::to_string(row.record);
+    line += ',';
+    AppendCsvField(line, row.name);
+    line += ',';
+    AppendCsvField(line, row.city);
+    line += ',';
+    line += row.lastVisit;
+    line += ',';
+    if (row.balance) line += std::to_string(*row.balance);
+    line += ',';
+    line += std::to_string(row.infRecord);
+    line += ',';
+    if (!row.notes.empty()) AppendCsvField(line, JoinedNotes(row));
+    line += "\r\n";
+    out.Write(line);
   });
 }
 

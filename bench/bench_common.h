@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +51,7 @@ struct ChildRun {
   int exitCode = -1;
   std::string output;  // standard output
   double milliseconds = 0;
+  long peakKiB = 0;  // the child's peak resident memory
 };
 
 // Runs argv (searched on PATH) with standard output captured, timed from spawn to exit.
@@ -77,7 +79,9 @@ inline ChildRun RunChild(const std::vector<std::string>& argv) {
   while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<std::size_t>(n));
   ::close(pipeFds[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  run.peakKiB = usage.ru_maxrss;
   run.milliseconds = Milliseconds(Clock::now() - start);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;

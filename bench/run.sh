@@ -5,7 +5,7 @@ set -euo pipefail
 
 build=${1:-build}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-for program in mkboard taltuchk bench/bench_locate bench/bench_keystroke; do
+for program in mkboard taltuchk bench/bench_locate bench/bench_keystroke bench/bench_report; do
   if [[ ! -x "$build/$program" ]]; then
     echo "run.sh: $build/$program is missing; build first (make bench)" >&2
     exit 1
@@ -32,7 +32,9 @@ rows="$work/rows"
   "$build/bench/bench_locate" "$work/b250"
   "$build/bench/bench_locate" "$work/b5000"
   "$build/bench/bench_locate" "$work/b65535" --target
-  "$build/bench/bench_locate" "$work/shuffled" --label "USERS.INF records shuffled"
+  "$build/bench/bench_locate" "$work/shuffled" --target --label "USERS.INF records shuffled"
+  "$build/bench/bench_report" "$build/taltuchk" "$work/b65535"
+  "$build/bench/bench_report" "$build/taltuchk" "$work/shuffled" --label "USERS.INF records shuffled"
   "$build/bench/bench_keystroke" "$work/b65535"
   python3 "$here/session.py" "$build/taltuchk" "$work/b65535"
 } | grep '^ROW|' >"$rows"

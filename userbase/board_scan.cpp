@@ -146,7 +146,8 @@ int ReadNameIndex(std::vector<ScannedUser>& users,
       } else if (ScannedUser& user = users[entry.UserNumber - 1u]; user.name != entry.IndexName) {
         problem(IndexProblem::Kind::OtherName);
       } else if (!user.indexed) {
-        user.indexed = hostFor(IndexFilePath(TextView(user.name)).Str()) == host;
+        const BoundedString home = IndexFilePath(TextView(user.name));
+        user.indexed = home == path || hostFor(home.Str()) == host;
       }
     }
     CloseFile(index);
