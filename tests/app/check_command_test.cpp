@@ -1,0 +1,111 @@
+// --check on a sound board and on one with each problem planted once.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/text.h"
+#include "tests/app/app_fixture.h"
+#include "tests/app/binary_run.h"
+
+namespace taltu::testing {
+namespace {
+
+class CheckTest : public AppTest {
+ protected:
+  ProcessRun Check() { return RunProcess({ProgramBinary(), "--check", dir.string()}, dir.string()); }
+  std::string Name(std::uint16_t n) const { return "\"" + TrimBoth(TextView(board.users[n - 1u].UserName)).Str() + "\""; }
+  void AppendIndexEntries(const std::string& file, const std::vector<IndexEntry>& entries) {
+    std::ofstream out(dir / file, std::ios::binary | std::ios::app);
+    for (const IndexEntry& e : entries) {
+      const auto bytes = EncodeIndexEntry(e);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+  int IndexFiles() const {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      n += entry.path().filename().string().rfind("PCBNDX.", 0) == 0;
+    }
+    return n;
+  }
+};
+
+TEST_F(CheckTest, SoundBoardGivesOnlyTheSummary) {
+  Write(TypicalBoard());
+  const ProcessRun run = Check();
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "check: 12 users, " + std::to_string(IndexFiles()) + " index files; no problems found\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Inf(), infBefore);
+  EXPECT_EQ(Users(), usersBefore);
+}
+
+TEST_F(CheckTest, EachPlantedProblemIsFoundOnce) {
+  SampleBoard b = TypicalBoard();
+  b.users[5].InfRecordNumber = 1000;                       // past the end of USERS.INF (21 records)
+  b.users[7].InfRecordNumber = b.users[6].InfRecordNumber;  // shared with user 7 (so it names user 7)
+  InfUserHead head = InfHeadOf(b, 10);
+  SetText(head.InfUserName, "SOMEONE ELSE");
+  SetInfHead(b, 10, head);
+  // User 4 left out of the index.
+  SampleBoard unindexed = b;
+  SetText(unindexed.users[3].UserName, "");
+  std::vector<BoardFile> files;
+  for (BoardFile& f : EncodeBoard(b)) {
+    if (f.name.rfind("PCBNDX.", 0) != 0) files.push_back(std::move(f));
+  }
+  for (BoardFile& f : EncodeBoard(unindexed)) {
+    if (f.name.rfind("PCBNDX.", 0) == 0) files.push_back(std::move(f));
+  }
+  WriteBoardFiles(dir.string(), files);
+  board = b;
+  infBefore = Inf();
+  AppendIndexEntries("PCBNDX.Q", {IndexEntry{0, MakeText<25>("QUEUE ZERO")},
+                                  IndexEntry{13, MakeText<25>("QUEUE FAR")},
+                                  IndexEntry{2, MakeText<25>("QUEUE OTHER")}});
+  const std::string r7 = std::to_string(b.users[6].InfRecordNumber);
+  const std::string expected =
+      "PCBNDX.Q entry 1 \"QUEUE ZERO\": record number 0 (records are counted from 1)\n"
+      "PCBNDX.Q entry 2 \"QUEUE FAR\": record 13 is past the end of USERS (12 records)\n"
+      "PCBNDX.Q entry 3 \"QUEUE OTHER\": record 2 is " + Name(2) + "\n"
+      "USERS record 6 " + Name(6) + ": USERS.INF record 1000 is past the end of USERS.INF (21 records)\n"
+      "USERS record 8 " + Name(8) + ": USERS.INF record " + r7 + " is also that of USERS record 7\n"
+      "USERS record 8 " + Name(8) + ": USERS.INF record " + r7 + " names " + Name(7) + "\n"
+      "USERS record 10 " + Name(10) + ": USERS.INF record " + std::to_string(b.users[9].InfRecordNumber) +
+      " names \"SOMEONE ELSE\"\n"
+      "USERS record 4 " + Name(4) + ": not in the index\n"
+      "check: 12 users, " + std::to_string(IndexFiles()) + " index files; 8 problems found\n";
+  const ProcessRun run = Check();
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Inf(), infBefore) << "nothing written";
+}
+
+TEST_F(CheckTest, LayoutTheStartUpRefusesIsReportedAndTheIndexStillChecked) {
+  const struct {
+    int installedApps;
+    std::int32_t recordSize;
+    std::string line;
+  } cases[] = {
+      {3, 20, "USERS.INF: USERS.INF user records are shorter than 33 bytes; the file cannot be used.\n"},
+      {0, 128, "USERS.INF: Taltu TPA has not been installed!  This program is, therefore, irrelevant.\n"},
+  };
+  for (const auto& c : cases) {
+    SampleBoard b = TypicalBoard();
+    b.header.InfRecordSize = c.recordSize;
+    if (c.installedApps == 0) b.apps = {MakeAppEntry("QMAIL", 60), MakeAppEntry("BLTNS", 40), MakeAppEntry("OTHER", 90)};
+    Write(b);
+    AppendIndexEntries("PCBNDX.Q", {IndexEntry{0, MakeText<25>("QUEUE ZERO")}});
+    const ProcessRun run = Check();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, c.line +
+                           "PCBNDX.Q entry 1 \"QUEUE ZERO\": record number 0 (records are counted from 1)\n"
+                           "check: 12 users, " + std::to_string(IndexFiles()) +
+                           " index files; 2 problems found (USERS.INF not checked)\n");
+    std::filesystem::remove(dir / "PCBNDX.Q");
+  }
+}
+
+}  // namespace
+}  // namespace taltu::testing
