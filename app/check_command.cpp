@@ -21,6 +21,10 @@ std::string Plural(std::int64_t n, std::string_view one, std::string_view many) 
 }
 
 std::string IndexLine(const IndexProblem& p, const std::vector<ScannedUser>& users) {
+  if (p.kind == IndexProblem::Kind::PartialEntry) {
+    return p.file + " entry " + std::to_string(p.entry) + ": only " +
+           Plural(p.index.UserNumber, "byte", "bytes") + " of 27 (the file ends part-way)";
+  }
   const std::string head = p.file + " entry " + std::to_string(p.entry) + " " +
                            Quoted(TextView(p.index.IndexName)) + ": ";
   switch (p.kind) {
@@ -30,6 +34,7 @@ std::string IndexLine(const IndexProblem& p, const std::vector<ScannedUser>& use
       return head + "record " + std::to_string(p.index.UserNumber) + " is past the end of USERS (" +
              Plural(static_cast<std::int64_t>(users.size()), "record", "records") + ")";
     case IndexProblem::Kind::OtherName:
+    case IndexProblem::Kind::PartialEntry:
       break;
   }
   return head + "record " + std::to_string(p.index.UserNumber) + " is " +

@@ -129,12 +129,13 @@ int ReadNameIndex(std::vector<ScannedUser>& users,
   std::array<std::uint8_t, kIndexEntrySize> bytes;
   for (const std::string& path : files) {
     RecordFile index;
-    OpenRecordFile(index, path, kIndexEntrySize);
+    OpenRecordFile(index, path, 1);
     const std::string& host = hostFor(path);
     const std::string name = LastComponent(path);
-    const std::int32_t count = RecordCount(index);
+    const std::int32_t size = RecordCount(index);
+    const std::int32_t count = size / static_cast<std::int32_t>(kIndexEntrySize);
     for (std::int32_t e = 1; e <= count; ++e) {
-      ReadRecord(index, bytes);
+      ReadBlock(index, bytes, kIndexEntrySize);
       const IndexEntry entry = DecodeIndexEntry(bytes);
       const auto problem = [&](IndexProblem::Kind kind) {
         report(IndexProblem{kind, name, static_cast<std::uint32_t>(e), entry});
@@ -149,6 +150,11 @@ int ReadNameIndex(std::vector<ScannedUser>& users,
         const BoundedString home = IndexFilePath(TextView(user.name));
         user.indexed = home == path || hostFor(home.Str()) == host;
       }
+    }
+    if (const std::int32_t left = size % static_cast<std::int32_t>(kIndexEntrySize); left != 0) {
+      IndexEntry partial;
+      partial.UserNumber = static_cast<std::uint16_t>(left);
+      report(IndexProblem{IndexProblem::Kind::PartialEntry, name, static_cast<std::uint32_t>(count + 1), partial});
     }
     CloseFile(index);
   }

@@ -52,13 +52,14 @@ InfExtent InfFileExtent();
 // 100 as the screen does for that user.
 void ReadInfRecords(std::vector<ScannedUser>& users, bool stopAtPastEnd);
 
-// An index entry that names no user or another user.
+// An index entry that names no user or another user, or a file that ends part-way
+// through an entry (a lookup that reaches it fails with run-time error 100).
 struct IndexProblem {
-  enum class Kind { RecordZero, PastEndOfUsers, OtherName };
+  enum class Kind { RecordZero, PastEndOfUsers, OtherName, PartialEntry };
   Kind kind = Kind::RecordZero;
   std::string file;         // the index file's name, as the board names it
   std::uint32_t entry = 0;  // 1-based, in file order
-  IndexEntry index{};
+  IndexEntry index{};       // for PartialEntry: UserNumber holds the bytes left over
 };
 
 // Reads every index file there is, marking the users found; reports every entry that

@@ -63,18 +63,20 @@ TEST_F(CheckTest, EachPlantedProblemIsFoundOnce) {
   AppendIndexEntries("PCBNDX.Q", {IndexEntry{0, MakeText<25>("QUEUE ZERO")},
                                   IndexEntry{13, MakeText<25>("QUEUE FAR")},
                                   IndexEntry{2, MakeText<25>("QUEUE OTHER")}});
+  std::ofstream(dir / "PCBNDX.Q", std::ios::binary | std::ios::app) << std::string("\x05\x00QUEUE", 7);
   const std::string r7 = std::to_string(b.users[6].InfRecordNumber);
   const std::string expected =
       "PCBNDX.Q entry 1 \"QUEUE ZERO\": record number 0 (records are counted from 1)\n"
       "PCBNDX.Q entry 2 \"QUEUE FAR\": record 13 is past the end of USERS (12 records)\n"
       "PCBNDX.Q entry 3 \"QUEUE OTHER\": record 2 is " + Name(2) + "\n"
+      "PCBNDX.Q entry 4: only 7 bytes of 27 (the file ends part-way)\n"
       "USERS record 6 " + Name(6) + ": USERS.INF record 1000 is past the end of USERS.INF (21 records)\n"
       "USERS record 8 " + Name(8) + ": USERS.INF record " + r7 + " is also that of USERS record 7\n"
       "USERS record 8 " + Name(8) + ": USERS.INF record " + r7 + " names " + Name(7) + "\n"
       "USERS record 10 " + Name(10) + ": USERS.INF record " + std::to_string(b.users[9].InfRecordNumber) +
       " names \"SOMEONE ELSE\"\n"
       "USERS record 4 " + Name(4) + ": not in the index\n"
-      "check: 12 users, " + std::to_string(IndexFiles()) + " index files; 8 problems found\n";
+      "check: 12 users, " + std::to_string(IndexFiles()) + " index files; 9 problems found\n";
   const ProcessRun run = Check();
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.out, expected);
