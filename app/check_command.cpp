@@ -80,8 +80,12 @@ void CheckInfRecords(const std::vector<ScannedUser>& users, Report& report) {
       report.Line(head + " is past the end of USERS.INF (" +
                   Plural(extent.recordCount, "record", "records") + ")");
     }
-    if (firstOwner[i] != 0) report.Line(head + " is also that of USERS record " + std::to_string(firstOwner[i]));
-    if (user.infRead && user.infName != user.name) report.Line(head + " names " + Quoted(TextView(user.infName)));
+    if (firstOwner[i] != 0) {
+      report.Line(head + " is also that of USERS record " + std::to_string(firstOwner[i]));
+    }
+    if (user.infRead && user.infName != user.name) {
+      report.Line(head + " names " + Quoted(TextView(user.infName)));
+    }
   }
 }
 
@@ -106,9 +110,10 @@ int RunCheckCommand(OutputStream& out) {
   CloseBoardForReport();
 
   const int found = report.Count();
+  const std::string outcome =
+      found == 0 ? std::string("no problems found") : Plural(found, "problem", "problems") + " found";
   out.Write("check: " + Plural(static_cast<std::int64_t>(users.size()), "user", "users") + ", " +
-            Plural(indexFiles, "index file", "index files") + "; " +
-            (found == 0 ? std::string("no problems found") : Plural(found, "problem", "problems") + " found") +
+            Plural(indexFiles, "index file", "index files") + "; " + outcome +
             (layout ? " (USERS.INF not checked)" : "") + "\n");
   return found == 0 ? 0 : 1;
 }

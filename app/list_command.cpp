@@ -97,8 +97,10 @@ void WriteText(const std::vector<ScannedUser>& users, OutputStream& out) {
   const std::array<std::string, kColumns> header = {"Record",  "Name",       "City", "Last visit",
                                                     "Balance", "INF record", "Notes"};
   const auto cells = [](const ListRow& row) {
-    return std::array<std::string, kColumns>{std::to_string(row.record), row.name, row.city, row.lastVisit,
-                                             BalanceText(row), std::to_string(row.infRecord), JoinedNotes(row)};
+    return std::array<std::string, kColumns>{std::to_string(row.record), row.name,
+                                             row.city,                   row.lastVisit,
+                                             BalanceText(row),           std::to_string(row.infRecord),
+                                             JoinedNotes(row)};
   };
   std::array<std::size_t, kColumns> width{};
   for (std::size_t c = 0; c < kColumns; ++c) width[c] = header[c].size();

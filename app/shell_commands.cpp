@@ -39,7 +39,8 @@ int RunShellCommand(Command command) {
       return code;
     }
   }
-  ConWriteLine("taltuchk: option '" + std::string(OptionName(command)) + "' is not available in this version");
+  ConWriteLine("taltuchk: option '" + std::string(OptionName(command)) +
+               "' is not available in this version");
   return 1;
 }
 

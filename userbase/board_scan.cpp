@@ -154,7 +154,8 @@ int ReadNameIndex(std::vector<ScannedUser>& users,
     if (const std::int32_t left = size % static_cast<std::int32_t>(kIndexEntrySize); left != 0) {
       IndexEntry partial;
       partial.UserNumber = static_cast<std::uint16_t>(left);
-      report(IndexProblem{IndexProblem::Kind::PartialEntry, name, static_cast<std::uint32_t>(count + 1), partial});
+      report(IndexProblem{IndexProblem::Kind::PartialEntry, name, static_cast<std::uint32_t>(count + 1),
+                          partial});
     }
     CloseFile(index);
   }

@@ -187,8 +187,8 @@ void LoadUser(std::uint16_t n) {
                                   std::to_string(start) +
                                   ": beyond the 2 GiB that file positions reach");
     }
-    const std::int64_t readEnd =
-        std::max(start + static_cast<std::int64_t>(kInfUserHeadSize), bankStart + static_cast<std::int64_t>(kTimeBankRecordSize));
+    const std::int64_t readEnd = std::max(start + static_cast<std::int64_t>(kInfUserHeadSize),
+                                          bankStart + static_cast<std::int64_t>(kTimeBankRecordSize));
     if (g_usersRecordOnly && readEnd <= RecordCount(InfFile)) {
       LoadedUser = user;
       LoadedInfHead = InfUserHead{};
