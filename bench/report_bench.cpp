@@ -14,6 +14,7 @@
 
 #include "app/entry.h"
 #include "bench/bench_common.h"
+#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "platform/scripted_backend.h"
 
@@ -29,11 +30,10 @@ std::uint64_t SystemCallsOf(const std::vector<std::string>& args) {
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   ::dup2(null, 1);
   ::close(null);
-  ResetFileOperationCounts();
-  const std::uint64_t before = FileSystemCallCount();
+  const FileOperationCounts counts;
   ScriptedBackend backend;
   RunProgram(args, backend);
-  const std::uint64_t calls = FileSystemCallCount() - before;
+  const std::uint64_t calls = counts.SystemCalls();
   ::dup2(saved, 1);
   ::close(saved);
   return calls;
