@@ -13,11 +13,11 @@ namespace taltu {
 
 std::optional<InfLayoutProblem> OpenBoardForReport(bool refuseLayout) {
   ResolveUserFiles();
-  const std::uint8_t kept = ShareMode;
-  ShareMode = kShareReadOnly;
-  OpenRecordFile(UsersFile, UsersPath.View(), 400);
-  OpenRecordFile(InfFile, InfPath.View(), 1);
-  ShareMode = kept;
+  {
+    const ScopedShareMode readOnly(kShareReadOnly);
+    OpenRecordFile(UsersFile, UsersPath.View(), 400);
+    OpenRecordFile(InfFile, InfPath.View(), 1);
+  }
 
   std::optional<InfLayoutProblem> problem;
   if (!FindTaltuEntry()) {

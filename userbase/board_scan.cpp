@@ -124,8 +124,7 @@ int ReadNameIndex(std::vector<ScannedUser>& users,
     if (seenHost.insert(hostFor(path)).second) files.push_back(path);
   }
 
-  const std::uint8_t savedMode = ShareMode;
-  ShareMode = kShareReadOnly;
+  const ScopedShareMode readOnly(kShareReadOnly);
   std::array<std::uint8_t, kIndexEntrySize> bytes;
   for (const std::string& path : files) {
     RecordFile index;
@@ -159,7 +158,6 @@ int ReadNameIndex(std::vector<ScannedUser>& users,
     }
     CloseFile(index);
   }
-  ShareMode = savedMode;
   return static_cast<int>(files.size());
 }
 
