@@ -25,8 +25,6 @@ namespace {
 using namespace taltu;
 using namespace taltu::bench;
 
-std::size_t Index(int column, int row) { return static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1) * 2; }
-
 std::string Glyph(std::uint8_t byte) {
   std::string g;
   AppendUtf8(g, Cp437ToUnicode(byte));
@@ -49,7 +47,7 @@ class LeastOutput {
     int curColumn = fromColumn, curRow = fromRow;
     for (int r = 1; r <= kScreenRows; ++r) {
       for (int c = 1; c <= kScreenColumns; ++c) {
-        const std::size_t i = Index(c, r);
+        const std::size_t i = CellOffset(c, r);
         if (before[i] == after[i] && before[i + 1] == after[i + 1]) continue;
         if (curRow != r || curColumn != c) {
           std::size_t move = MoveBytes(curColumn, curRow, c, r);
@@ -57,8 +55,8 @@ class LeastOutput {
             std::size_t resend = 0;
             bool sameStyle = styleKnown_;
             for (int k = curColumn; k < c && sameStyle; ++k) {
-              sameStyle = StyleForAttribute(after[Index(k, r) + 1], false) == style_;
-              resend += Glyph(after[Index(k, r)]).size();
+              sameStyle = StyleForAttribute(after[CellOffset(k, r) + 1], false) == style_;
+              resend += Glyph(after[CellOffset(k, r)]).size();
             }
             if (sameStyle) move = std::min(move, resend);
           }

@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 void Put(ScreenMemory& s, int column, int row, std::string_view text, std::uint8_t attr) {
   for (char ch : text) {
-    const auto i = static_cast<std::size_t>(((row - 1) * kScreenColumns + column - 1) * 2);
+    const std::size_t i = CellOffset(column, row);
     s[i] = static_cast<std::uint8_t>(ch);
     s[i + 1] = attr;
     ++column;
@@ -85,7 +85,7 @@ std::size_t Minimum(const ScreenMemory& before, const ScreenMemory& after, bool 
   for (int row = 1; row <= kScreenRows; ++row) {
     bool inRun = false;
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const auto i = static_cast<std::size_t>(((row - 1) * kScreenColumns + column - 1) * 2);
+      const std::size_t i = CellOffset(column, row);
       const bool changed = full || before[i] != after[i] || before[i + 1] != after[i + 1];
       if (changed) {
         std::string glyph;

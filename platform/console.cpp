@@ -41,7 +41,7 @@ int RegionRight() { return (ConRegionMax & 0xFF) + 1; }
 int RegionBottom() { return (ConRegionMax >> 8) + 1; }
 
 std::uint8_t* CellAt(int column, int row) {
-  return &g_core.screen[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1)) * 2];
+  return &g_core.screen[CellOffset(column, row)];
 }
 
 void BlankRow(int row, int left, int right) {
@@ -194,7 +194,7 @@ std::uint8_t ConGetChar() {
   const KeyInput input = g_core.backend->ReadKey();
   switch (input.kind) {
     case KeyInput::Kind::Break:
-      TakeBreak();
+      TakeBreak();  // never returns: the program ends here, as on the PC
     case KeyInput::Kind::Hangup:
       TerminateProgram(255);
     case KeyInput::Kind::Key:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,8 +19,15 @@ inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;
 
 // The screen buffer as the PC's video memory: row after row, two bytes per cell
-// (character, attribute). Cell (c, r), 1-based, starts at (r-1)*160 + (c-1)*2.
+// (character, attribute).
 using ScreenMemory = std::array<std::uint8_t, kScreenBytes>;
+
+// Where cell (column, row), 1-based, starts in a ScreenMemory: its character byte, the
+// attribute byte right after it.
+constexpr std::size_t CellOffset(int column, int row) {
+  return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1)) * 2;
+}
+static_assert(CellOffset(1, 2) == 160 && CellOffset(kScreenColumns, kScreenRows) == kScreenBytes - 2);
 
 // Console state, read and written directly by the window toolkit.
 // Region corners: low byte column - 1, high byte row - 1.

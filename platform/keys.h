@@ -8,6 +8,12 @@ namespace taltu {
 
 using KeyCode = std::uint16_t;
 
+// Control keys that move the cursor in a text field: Ctrl-S left, Ctrl-D right,
+// Ctrl-A to the start, Ctrl-F to the end.
+inline constexpr KeyCode KeyCtrlA = 1;
+inline constexpr KeyCode KeyCtrlD = 4;
+inline constexpr KeyCode KeyCtrlF = 6;
+inline constexpr KeyCode KeyCtrlS = 19;
 inline constexpr KeyCode KeyBackspace = 8;
 inline constexpr KeyCode KeyTab = 9;
 inline constexpr KeyCode KeyEnter = 13;

@@ -75,11 +75,11 @@ const ScreenMemory& Screen() { return ConScreenPeek(); }
 }  // namespace
 
 std::uint8_t ScreenChar(int column, int row) {
-  return Screen()[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1) * 2];
+  return Screen()[CellOffset(column, row)];
 }
 
 std::uint8_t ScreenAttr(int column, int row) {
-  return Screen()[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1) * 2 + 1];
+  return Screen()[CellOffset(column, row) + 1];
 }
 
 std::string ScreenText(int column, int row, int length) {

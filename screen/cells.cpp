@@ -19,10 +19,6 @@ bool CellOnScreen(int column, int row) {
   return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
 }
 
-std::size_t CellOffset(int column, int row) {
-  return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1)) * 2;
-}
-
 // Callers only pass rectangles on the screen; one that is not would read or write
 // outside the buffer, so it copies nothing.
 bool RectangleOnScreen(int x1, int y1, int x2, int y2) {
@@ -72,8 +68,8 @@ void RestoreRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8
 }
 
 void PaintShadow(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
-  const bool bottomStrip = y2 < 24;
-  const bool rightStrip = x2 + 1 < 80;
+  const bool bottomStrip = y2 < kScreenRows - 1;
+  const bool rightStrip = x2 + 1 < kScreenColumns;
   if (!bottomStrip && !rightStrip) return;
   ScreenMemory& screen = Screen();
   if (bottomStrip) {

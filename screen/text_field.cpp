@@ -139,8 +139,8 @@ KeyCode TextField::Edit() {
       }
     } else {
       switch (key) {
-        case KeyLeft: case 19: --cursor; break;
-        case KeyRight: case 4: ++cursor; break;
+        case KeyLeft: case KeyCtrlS: --cursor; break;
+        case KeyRight: case KeyCtrlD: ++cursor; break;
         case KeyDel: text.Erase(under(), 1); break;
         case KeyBackspace:
           if (cursor != first) {
@@ -148,8 +148,8 @@ KeyCode TextField::Edit() {
             --cursor;
           }
           break;
-        case KeyHome: case 1: cursor = first; break;
-        case KeyEnd: case 6: cursor = first + static_cast<int>(text.Length()); break;
+        case KeyHome: case KeyCtrlA: cursor = first; break;
+        case KeyEnd: case KeyCtrlF: cursor = first + static_cast<int>(text.Length()); break;
         default:
           finished = IsFieldExitKey(key);
           break;
@@ -162,7 +162,8 @@ KeyCode TextField::Edit() {
     if (cursor > first + length) cursor = first + length;
     if (cursor >= first + width) cursor = first + width - 1;
     if (length > width + kGrowthAllowance) {
-      text.Erase(static_cast<std::size_t>(width + kGrowthAllowance - 1), 10);
+      text.Erase(static_cast<std::size_t>(width + kGrowthAllowance - 1),
+                 static_cast<std::size_t>(kGrowthAllowance));
     }
 
     WritePadded(X, Y, Width, text);

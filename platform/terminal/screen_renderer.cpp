@@ -21,10 +21,6 @@ std::string CursorBack(int count) {
   return count == 1 ? std::string("\x1b[D") : "\x1b[" + std::to_string(count) + "D";
 }
 
-std::size_t CellIndex(int column, int row) {
-  return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1)) * 2;
-}
-
 bool IsBlankCell(std::uint8_t ch, std::uint8_t attribute) {
   return (ch == 0x00 || ch == 0x20 || ch == 0xFF) && (attribute & 0x70) == 0;
 }
@@ -100,7 +96,7 @@ void ScreenRenderer::MoveTo(std::string& out, int column, int row) {
       std::string again;
       bool usable = styleKnown_;
       for (int c = cursorColumn_; usable && c < column; ++c) {
-        const std::size_t i = CellIndex(c, row);
+        const std::size_t i = CellOffset(c, row);
         const std::uint8_t ch = sent_[i];
         usable = StyleForAttribute(sent_[i + 1], options_.mono) == style_ &&
                  usesLineDrawing_[ch] == inLineDrawing_;
@@ -132,7 +128,7 @@ void ScreenRenderer::RenderCells(std::string& out, const ScreenMemory& cells) {
   }
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const std::size_t i = CellIndex(column, row);
+      const std::size_t i = CellOffset(column, row);
       if (sentValid_ && cells[i] == sent_[i] && cells[i + 1] == sent_[i + 1]) continue;
       MoveTo(out, column, row);
       SetStyle(out, StyleForAttribute(cells[i + 1], options_.mono));
@@ -205,7 +201,7 @@ std::string ScreenRenderer::Finish(const ScreenMemory& cells) {
   int lastRow = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const std::size_t i = CellIndex(column, row);
+      const std::size_t i = CellOffset(column, row);
       if (!IsBlankCell(cells[i], cells[i + 1])) {
         lastRow = row;
         break;

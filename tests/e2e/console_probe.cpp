@@ -20,7 +20,7 @@ namespace {
 using namespace taltu;
 
 void Put(ScreenMemory& screen, int column, int row, std::uint8_t ch, std::uint8_t attr) {
-  const auto i = static_cast<std::size_t>(((row - 1) * kScreenColumns + column - 1) * 2);
+  const std::size_t i = CellOffset(column, row);
   screen[i] = ch;
   screen[i + 1] = attr;
 }

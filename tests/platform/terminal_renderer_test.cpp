@@ -192,7 +192,7 @@ std::string Utf8Glyph(std::uint8_t byte) {
 }
 
 void SetCell(ScreenMemory& screen, int column, int row, std::uint8_t ch, std::uint8_t attr) {
-  const auto i = static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2);
+  const std::size_t i = CellOffset(column, row);
   screen[i] = ch;
   screen[i + 1] = attr;
 }
@@ -211,7 +211,7 @@ void ExpectShows(const MiniTerminal& term, const ScreenMemory& screen, bool mono
   ASSERT_EQ(term.errors, "") << context;
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
-      const auto i = static_cast<std::size_t>(((r - 1) * 80 + c - 1) * 2);
+      const std::size_t i = CellOffset(c, r);
       const MiniTerminal::Cell& cell = term.At(c, r);
       const TerminalStyle want = StyleForAttribute(screen[i + 1], mono);
       ASSERT_EQ(cell.glyph, Utf8Glyph(screen[i])) << "cell " << c << "," << r << " " << context;

@@ -70,7 +70,7 @@ TEST_F(CellsTest, SaveCopiesRowsPackedAndRestorePutsThemBack) {
   ScreenMemory want = blank;
   for (int row = 2; row <= 4; ++row) {
     for (int column = 3; column <= 6; ++column) {
-      const std::size_t at = static_cast<std::size_t>((row - 1) * 80 + column - 1) * 2;
+      const std::size_t at = CellOffset(column, row);
       want[at] = original[at];
       want[at + 1] = original[at + 1];
     }
