@@ -10,15 +10,15 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "screen/cells.h"
+#include "screen/window_allocation.h"
 
 namespace taltu {
+
+int WindowAllocationsBeforeFailure = -1;
 
 namespace {
 
 WindowStack g_windowStack;
-
-// Test hook: allocations left before the simulated failure; negative when none is armed.
-int g_allocationsBeforeFailure = -1;
 
 // Every heap request of a window goes through here, so that running out of memory ends
 // the program with the run-time error report instead of an unhandled exception.
@@ -26,11 +26,11 @@ template <typename Make>
 auto WindowAllocate(Make make, std::string_view what,
                     const std::source_location& site = std::source_location::current()) {
   try {
-    if (g_allocationsBeforeFailure == 0) {
-      g_allocationsBeforeFailure = -1;
+    if (WindowAllocationsBeforeFailure == 0) {
+      WindowAllocationsBeforeFailure = -1;
       throw std::bad_alloc();
     }
-    if (g_allocationsBeforeFailure > 0) --g_allocationsBeforeFailure;
+    if (WindowAllocationsBeforeFailure > 0) --WindowAllocationsBeforeFailure;
     return make();
   } catch (const std::bad_alloc&) {
     RunError(kErrOutOfMemory, "out of memory for " + std::string(what), site);
@@ -81,7 +81,7 @@ void PopupWindow::Init(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::u
   RestoreOnClose = true;
 
   // A shadow would leave the screen.
-  if (X2 == 79 || X2 == 80 || Y2 == 25) HasShadow = false;
+  if (X2 == kScreenColumns - 1 || X2 == kScreenColumns || Y2 == kScreenRows) HasShadow = false;
   if (!OnScreen()) return;  // inert
 
   Cells = WindowAllocate([&] { return std::make_unique<std::uint8_t[]>(CellsSize()); },
@@ -257,11 +257,5 @@ void CloseWindow() {
   }
   g_windowStack.Pop();
 }
-
-void SimulateWindowOutOfMemory(unsigned successes) {
-  g_allocationsBeforeFailure = static_cast<int>(successes);
-}
-
-void CancelSimulatedOutOfMemory() { g_allocationsBeforeFailure = -1; }
 
 }  // namespace taltu

@@ -145,9 +145,4 @@ void OpenWindow(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t 
 // Closes the top window (Done, then Pop); nothing on an empty stack.
 void CloseWindow();
 
-// Test support: after `successes` more window allocations succeed, the next one fails
-// as if the heap were exhausted. Fires once.
-void SimulateWindowOutOfMemory(unsigned successes = 0);
-void CancelSimulatedOutOfMemory();
-
 }  // namespace taltu

@@ -40,7 +40,7 @@ inline std::string ScreenDiff(const ScreenMemory& expected, const ScreenMemory& 
   int differing = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const std::size_t at = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1) * 2;
+      const std::size_t at = CellOffset(column, row);
       if (expected[at] == actual[at] && expected[at + 1] == actual[at + 1]) continue;
       if (++differing <= 5) {
         out << "(" << column << "," << row << "): expected " << std::hex << int(expected[at])
@@ -61,10 +61,7 @@ class ScreenTest : public ::testing::Test {
     ConInit(backend);
     ScreenToolkitInit();
   }
-  void TearDown() override {
-    TheWindowStack().Done();
-    CancelSimulatedOutOfMemory();
-  }
+  void TearDown() override { TheWindowStack().Done(); }
 
   // Every cell distinct enough to catch a misplaced copy: characters and attributes
   // vary with column and row (no attribute 7, so shadow cells stand out).

@@ -1,6 +1,7 @@
 #include "screen/windows.h"
 
 #include "platform/process.h"
+#include "screen/window_out_of_memory.h"
 #include "screen_fixture.h"
 
 namespace taltu {
@@ -91,9 +92,6 @@ TEST_F(WindowTest, DialogDrawsFrameTitleShadowAndTakesTheConsole) {
     EXPECT_EQ(ScreenAttr(column, 8), 62) << "column " << column;
   }
   // Shadow: row 13 from column 18 to 64, columns 65-66 from row 5 to 13, text kept.
-  const auto at = [](int column, int row) {
-    return static_cast<std::size_t>((row - 1) * 80 + column - 1) * 2;
-  };
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const bool inWindow = column >= 16 && column <= 64 && row >= 4 && row <= 12;
@@ -101,8 +99,8 @@ TEST_F(WindowTest, DialogDrawsFrameTitleShadowAndTakesTheConsole) {
                             (column >= 65 && column <= 66 && row >= 5 && row <= 13);
       if (inWindow) continue;
       SCOPED_TRACE(testing::Message() << "cell (" << column << "," << row << ")");
-      EXPECT_EQ(ScreenChar(column, row), before[at(column, row)]);
-      EXPECT_EQ(ScreenAttr(column, row), inShadow ? 7 : before[at(column, row) + 1]);
+      EXPECT_EQ(ScreenChar(column, row), before[CellOffset(column, row)]);
+      EXPECT_EQ(ScreenAttr(column, row), inShadow ? 7 : before[CellOffset(column, row) + 1]);
     }
   }
 
@@ -340,7 +338,7 @@ TEST_F(WindowTest, OutOfMemoryEndsWithRunTimeError203) {
     SCOPED_TRACE(testing::Message() << "failing allocation " << successes + 1);
     ScreenToolkitInit();
     OpenWindow(1, 1, 80, 25, 11, false, kRecordFrame, 1, " Record ", 10);
-    SimulateWindowOutOfMemory(successes);
+    const SimulateWindowOutOfMemory outOfMemory(successes);
     ProgramExit report;
     EXPECT_EQ(ExitCodeOf([] { OpenWindow(16, 4, 64, 12, 62, true, kDialogFrame, 62, " B ", 63); },
                          &report),
@@ -349,10 +347,14 @@ TEST_F(WindowTest, OutOfMemoryEndsWithRunTimeError203) {
     EXPECT_NE(report.stderrReport.find("out of memory"), std::string::npos);
     // The failed window never joins the stack.
     EXPECT_EQ(TheWindowStack().Top(), TheWindowStack().Bottom());
+    OpenWindow(16, 4, 64, 12, 62, true, kDialogFrame, 62, " B ", 63);  // fires only once
+    EXPECT_NE(TheWindowStack().Top(), TheWindowStack().Bottom());
   }
-  CancelSimulatedOutOfMemory();
-  OpenWindow(16, 4, 64, 12, 62, true, kDialogFrame, 62, " B ", 63);  // fires only once
-  EXPECT_NE(TheWindowStack().Top(), TheWindowStack().Bottom());
+  // A failure that never fired is gone with its guard.
+  ScreenToolkitInit();
+  { const SimulateWindowOutOfMemory unused; }
+  OpenWindow(16, 4, 64, 12, 62, true, kDialogFrame, 62, " B ", 63);
+  EXPECT_FALSE(TheWindowStack().Empty());
 }
 
 }  // namespace
