@@ -1,6 +1,6 @@
 #include "app/command_loop.h"
 
-#include "app/app_frames.h"
+#include "app/look.h"
 #include "app/dialogs.h"
 #include "app/entry.h"
 #include "app/record_screen.h"
@@ -39,7 +39,7 @@ bool PrevUser() {
 }
 
 bool NotImplementedNotice() {
-  OpenWindow(18, 5, 62, 9, 111, true, kSingleFrame, 111, " Whoops! ", 110);
+  OpenWindow(kNoticeWindow);
   WriteAt("That feature has not yet been implemented", 2, 2);
   ConReadKey();
   CloseWindow();
@@ -52,6 +52,8 @@ void CommandLoop() {
   do {
     key = ShowRecord();
     switch (key) {
+      // The second tone is meant: a refused move sounds NextUser's (or PrevUser's) tone
+      // and then this one, twice in all.
       case KeyPgDn:
         if (!NextUser()) ErrorTone();
         break;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_frames.h"
+#include "app/look.h"
 #include "app/command_loop.h"
 #include "app/entry.h"
 #include "app/startup.h"
@@ -24,27 +24,30 @@ namespace {
 void ShowNotFound(const BoundedString& input) {
   ErrorTone();
   ConClearRegion();
-  WriteAt(input.Str() + " not found!", static_cast<std::uint8_t>((38 - input.Length()) / 2), 2);
+  // Centred in the region.
+  const std::string line = input.Str() + " not found!";
+  WriteAt(line, static_cast<std::uint8_t>((kSearchDialogWindow.InsideWidth() - static_cast<int>(line.size())) / 2 + 1), 2);
   WriteAt("Try again or press ESC to abort", 10, 4);
 }
 
 // The frame both dialogs share: asks until search finds something or Esc.
-bool RunSearchDialog(std::string_view title, std::string_view prompt, std::uint8_t promptColumn,
+bool RunSearchDialog(const WindowLook& window, std::string_view prompt, std::uint8_t promptColumn,
                      std::uint8_t promptRow, const std::function<bool(const BoundedString&)>& search) {
-  OpenWindow(16, 4, 64, 12, 62, true, kSingleFrame, 62, title, 63);
+  OpenWindow(window);
   WriteAt(prompt, promptColumn, promptRow);
   bool found = false;
   KeyCode key;
   do {
-    BoundedString input(25);
+    BoundedString input(kSearchFieldWidth);
     found = false;
     TextField field;
-    field.Init(13, 6, 25, FieldUpper, input);
-    ConSetFore(15);
-    ConSetBack(0);
+    field.Init(kSearchField.column, kSearchField.row, kSearchFieldWidth, FieldUpper, input);
+    ConSetFore(kWhite);
+    ConSetBack(kBlack);
     key = field.Edit();
-    ConSetFore(14);
-    ConSetBack(3);
+    // Back to the window's colours; the field keeps its look on the screen.
+    ConSetFore(kYellow);
+    ConSetBack(kCyan);
     field.Done();
     if (key != KeyEsc && !input.Empty()) {
       found = search(input);
@@ -62,7 +65,7 @@ bool Contains(std::string_view field, std::string_view text) {
 }  // namespace
 
 bool FindUserDialog() {
-  return RunSearchDialog(" Find User ", " Enter user name to be located (FIRST LAST)  ", 2, 2,
+  return RunSearchDialog(kFindUserWindow, " Enter user name to be located (FIRST LAST)  ", 2, 2,
                          [](const BoundedString& input) {
                            if (auto number = LookupIndexedName(input.View())) {
                              CurrentUser = *number;
@@ -73,7 +76,7 @@ bool FindUserDialog() {
 }
 
 bool LocateTextDialog() {
-  return RunSearchDialog(" Locate Text ", " Enter text to search for  ", 12, 3,
+  return RunSearchDialog(kLocateTextWindow, " Enter text to search for  ", 12, 3,
                          [](const BoundedString& input) {
                            const std::uint16_t kept = CurrentUser;
                            CurrentUser = 0;

@@ -23,8 +23,8 @@ namespace taltu {
 
 const std::string_view BuildDateText = __DATE__;
 
-BoundedString UsersPath(79);
-BoundedString InfPath(79);
+BoundedString UsersPath(kMaxPathLength);
+BoundedString InfPath(kMaxPathLength);
 
 namespace {
 
@@ -154,7 +154,7 @@ void ResolveUserFiles() {
   if (DosLastError != 0) RefuseNoUsersFile();
   if ((entry.attributes & kAttrDirectory) != 0) {
     if (!EndsWithBackslash(UsersPath)) UsersPath += "\\";
-    BoundedString probe(79, UsersPath);
+    BoundedString probe(kMaxPathLength, UsersPath);
     probe += "USERS";
     FindFirstEntry(probe, kMaskNoDirectories);
     if (DosLastError != 0) RefuseNoUsersFile();

@@ -1,9 +1,10 @@
 #include "app/record_screen.h"
 
+#include <iterator>
 #include <string>
 #include <string_view>
 
-#include "app/app_frames.h"
+#include "app/look.h"
 #include "app/startup.h"
 #include "app/time_bank_editor.h"
 #include "platform/console.h"
@@ -33,33 +34,54 @@ constexpr std::string_view kHelpLine =
     "    ESC=Exit   PgDn=Next   PgUp=Prev   Alt-F=Find User  Alt-L=Locate Text";
 static_assert(kHelpLine.size() == 73);
 
-struct Rect {
-  std::uint8_t x1, y1, x2, y2;
-};
-// Screen coordinates of the areas that hold values: left, right, bottom.
-constexpr Rect kValueAreas[] = {{18, 2, 45, 12}, {65, 2, 79, 12}, {18, 13, 79, 14}};
+static_assert(std::size(kLeftLabels) == std::size(kRightLabels));
+static_assert([] {
+  for (std::string_view label : kLeftLabels) {
+    if (label.size() != kLeftValueColumn - kLeftLabelColumn) return false;
+  }
+  for (std::string_view label : kRightLabels) {
+    if (label.size() != kRightValueColumn - kRightLabelColumn) return false;
+  }
+  return true;
+}());
 
 // Box-drawing characters of the Taltu box.
 constexpr char kBoxTopLeft = '\xDA', kBoxTopRight = '\xBF', kBoxBottomLeft = '\xC0',
                kBoxBottomRight = '\xD9', kBoxHorizontal = '\xC4', kBoxVertical = '\xB3';
+constexpr std::size_t kBoxInside = kTaltuBoxWidth - 2;
+
+// On the top edge the title stands in brackets, 10 lines after the corner.
+constexpr std::string_view kBoxTitle = " Taltu Information ";
+constexpr std::size_t kBoxTitleOffset = 12;
+constexpr std::size_t kBoxTitleEnd = kBoxTitleOffset + kBoxTitle.size();
+constexpr std::string_view kDateLine = "  Last Date in Taltu      :             ";
+constexpr std::string_view kBalanceLine = "  Taltu Time Bank Balance :        Min. ";
+static_assert(kDateLine.size() == kBoxInside && kBalanceLine.size() == kBoxInside);
 
 std::string Line(char c, std::size_t n) { return std::string(n, c); }
 
+std::uint8_t BoxColumn(std::size_t offset) {
+  return static_cast<std::uint8_t>(kTaltuBoxCorner.column + offset);
+}
+std::uint8_t BoxRow(int offset) { return static_cast<std::uint8_t>(kTaltuBoxCorner.row + offset); }
+
 void DrawTaltuBox() {
-  ConSetFore(11);
-  ConSetBack(1);
-  WriteAt(kBoxTopLeft + Line(kBoxHorizontal, 10) + "(", 19, 15);
-  ConSetFore(14);
-  WriteAt(" Taltu Information ", 31, 15);
-  ConSetFore(11);
-  WriteAt(")" + Line(kBoxHorizontal, 9) + kBoxTopRight, 50, 15);
-  const std::string empty = kBoxVertical + Line(' ', 40) + kBoxVertical;
-  WriteAt(empty, 19, 16);
-  WriteAt(kBoxVertical + std::string("  Last Date in Taltu      :             ") + kBoxVertical, 19, 17);
-  WriteAt(empty, 19, 18);
-  WriteAt(kBoxVertical + std::string("  Taltu Time Bank Balance :        Min. ") + kBoxVertical, 19, 19);
-  WriteAt(empty, 19, 20);
-  WriteAt(kBoxBottomLeft + Line(kBoxHorizontal, 40) + kBoxBottomRight, 19, 21);
+  ConSetFore(kLightCyan);
+  ConSetBack(kBlue);
+  WriteAt(kBoxTopLeft + Line(kBoxHorizontal, kBoxTitleOffset - 2) + "(", BoxColumn(0), BoxRow(0));
+  ConSetFore(kYellow);
+  WriteAt(kBoxTitle, BoxColumn(kBoxTitleOffset), BoxRow(0));
+  ConSetFore(kLightCyan);
+  WriteAt(")" + Line(kBoxHorizontal, kTaltuBoxWidth - kBoxTitleEnd - 2) + kBoxTopRight,
+          BoxColumn(kBoxTitleEnd), BoxRow(0));
+  const std::string empty = kBoxVertical + Line(' ', kBoxInside) + kBoxVertical;
+  WriteAt(empty, BoxColumn(0), BoxRow(1));
+  WriteAt(kBoxVertical + std::string(kDateLine) + kBoxVertical, BoxColumn(0), kLastVisitDateField.row);
+  WriteAt(empty, BoxColumn(0), BoxRow(3));
+  WriteAt(kBoxVertical + std::string(kBalanceLine) + kBoxVertical, BoxColumn(0), kBalanceField.row);
+  WriteAt(empty, BoxColumn(0), BoxRow(5));
+  WriteAt(kBoxBottomLeft + Line(kBoxHorizontal, kBoxInside) + kBoxBottomRight, BoxColumn(0),
+          kTaltuBoxBottomRow);
 }
 
 // The region corners as ConSetRegion takes them back.
@@ -81,38 +103,38 @@ void WriteDate(const FixedText<N>& field, std::uint8_t column, std::uint8_t row)
 }  // namespace
 
 void DrawMainScreen() {
-  OpenWindow(1, 1, 80, 25, 11, false, kDoubleFrame, 1, " Taltu Time Bank Audit Utility ", 10);
-  ConSetBack(0);
-  ConSetFore(11);
-  for (std::uint8_t row = 1; row <= 11; ++row) {
-    WriteAt(kLeftLabels[row - 1], 3, row);
-    WriteAt(kRightLabels[row - 1], 45, row);
+  OpenWindow(kRecordWindow);
+  ConSetBack(kBlack);
+  ConSetFore(kLightCyan);
+  for (std::uint8_t row = 1; row <= std::size(kLeftLabels); ++row) {
+    WriteAt(kLeftLabels[row - 1], kLeftLabelColumn, row);
+    WriteAt(kRightLabels[row - 1], kRightLabelColumn, row);
   }
-  WriteAt("Comment 1   : ", 3, 12);
-  WriteAt("Comment 2   : ", 3, 13);
+  WriteAt("Comment 1   : ", kLeftLabelColumn, kComment1Row);
+  WriteAt("Comment 2   : ", kLeftLabelColumn, kComment2Row);
   DrawTaltuBox();
-  ConSetBack(0);
+  ConSetBack(kBlack);
   DrawHelpLine();
 }
 
 void DrawHelpLine() {
-  ConSetFore(0);
-  ConSetBack(6);
+  ConSetFore(kBlack);
+  ConSetBack(kBrown);
   const std::uint16_t min = ConRegionMin;
   const std::uint16_t max = ConRegionMax;
-  ConSetRegion(2, 24, 79, 24);
+  ConSetRegion(kHelpLineArea.x1, kHelpLineArea.y1, kHelpLineArea.x2, kHelpLineArea.y2);
   ConClearRegion();
   SetRegionFrom(min, max);
-  ConMoveTo(1, 23);
+  ConMoveTo(kHelpLineStart.column, kHelpLineStart.row);
   ConWrite(kHelpLine);
 }
 
 void ClearValueAreas() {
-  ConSetFore(15);
-  ConSetBack(0);
+  ConSetFore(kWhite);
+  ConSetBack(kBlack);
   const std::uint16_t min = ConRegionMin;
   const std::uint16_t max = ConRegionMax;
-  for (const Rect& area : kValueAreas) {
+  for (const ScreenArea& area : kValueAreas) {
     ConSetRegion(area.x1, area.y1, area.x2, area.y2);
     ConClearRegion();
   }
@@ -121,40 +143,45 @@ void ClearValueAreas() {
 
 KeyCode ShowRecord() {
   ClearValueAreas();
-  ConSetFore(15);
+  ConSetFore(kWhite);
   const UserRecord& user = LoadedUser;
-  WriteTrimmed(user.UserName, 17, 1);
-  WriteTrimmed(user.City, 17, 2);
-  WriteTrimmed(user.BusDataPhone, 17, 3);
-  WriteTrimmed(user.HomeVoicePhone, 17, 4);
+  // Each value on the row of its label.
+  constexpr std::uint8_t left = kLeftValueColumn;
+  constexpr std::uint8_t right = kRightValueColumn;
+  constexpr std::uint8_t shortNumber = kLeftNumberWidth;
+  constexpr std::uint8_t number = kRightNumberWidth;
+  WriteTrimmed(user.UserName, left, 1);
+  WriteTrimmed(user.City, left, 2);
+  WriteTrimmed(user.BusDataPhone, left, 3);
+  WriteTrimmed(user.HomeVoicePhone, left, 4);
   // The operator sees whether a password is set, never the password.
-  WriteAt(RepeatChar('*', static_cast<std::uint8_t>(TrimBoth(TextView(user.Password)).Length())).View(), 17, 5);
-  WriteIntAt(user.SecurityLevel, 3, 17, 6);
-  WriteYesNoAt(IsYesFlag(user.ExpertMode), 17, 7);
-  WriteAt(std::string_view(&user.Protocol, 1), 17, 8);
-  WriteIntAt(user.PageLength, 3, 17, 9);
-  WriteDate(user.RegExpireDate, 17, 10);
-  WriteIntAt(user.ExpiredSecurity, 3, 17, 11);
-  WriteTrimmed(user.Comment1, 17, 12);
-  WriteTrimmed(user.Comment2, 17, 13);
+  WriteAt(RepeatChar('*', static_cast<std::uint8_t>(TrimBoth(TextView(user.Password)).Length())).View(), left, 5);
+  WriteIntAt(user.SecurityLevel, shortNumber, left, 6);
+  WriteYesNoAt(IsYesFlag(user.ExpertMode), left, 7);
+  WriteAt(std::string_view(&user.Protocol, 1), left, 8);
+  WriteIntAt(user.PageLength, shortNumber, left, 9);
+  WriteDate(user.RegExpireDate, left, 10);
+  WriteIntAt(user.ExpiredSecurity, shortNumber, left, 11);
+  WriteTrimmed(user.Comment1, left, kComment1Row);
+  WriteTrimmed(user.Comment2, left, kComment2Row);
 
-  WriteDate(user.LastDirListDate, 64, 1);
-  WriteDate(user.LastDateOn, 64, 2);
-  WriteTrimmed(user.LastTimeOn, 64, 3);
-  WriteIntAt(user.TimesOn, 8, 64, 4);
-  WriteIntAt(user.UploadCount, 8, 64, 5);
-  WriteIntAt(user.DownloadCount, 8, 64, 6);
+  WriteDate(user.LastDirListDate, right, 1);
+  WriteDate(user.LastDateOn, right, 2);
+  WriteTrimmed(user.LastTimeOn, right, 3);
+  WriteIntAt(user.TimesOn, number, right, 4);
+  WriteIntAt(user.UploadCount, number, right, 5);
+  WriteIntAt(user.DownloadCount, number, right, 6);
   // Ten digits at most, which the value area holds.
-  WriteWideAt(BasicDoubleToTotal(user.DailyDownload), 8, 64, 7);
-  WriteWideAt(BasicDoubleToTotal(user.TotalUpload), 8, 64, 8);
-  WriteWideAt(BasicDoubleToTotal(user.TotalDownload), 8, 64, 9);
-  WriteLongAt(LoadedInfHead.MessagesRead, 8, 64, 10);
-  WriteLongAt(LoadedInfHead.MessagesLeft, 8, 64, 11);
+  WriteWideAt(BasicDoubleToTotal(user.DailyDownload), number, right, 7);
+  WriteWideAt(BasicDoubleToTotal(user.TotalUpload), number, right, 8);
+  WriteWideAt(BasicDoubleToTotal(user.TotalDownload), number, right, 9);
+  WriteLongAt(LoadedInfHead.MessagesRead, number, right, 10);
+  WriteLongAt(LoadedInfHead.MessagesLeft, number, right, 11);
 
-  ConSetFore(14);
+  ConSetFore(kYellow);
   const std::string counter =
       "Record " + std::to_string(CurrentUser) + " of " + std::to_string(RecordCount(UsersFile));
-  WriteAt(counter, static_cast<std::uint8_t>(72 - counter.size()), 13);
+  WriteAt(counter, static_cast<std::uint8_t>(kCounterEndColumn + 1 - counter.size()), kCounterRow);
   return EditTimeBank();
 }
 

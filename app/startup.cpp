@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/app_frames.h"
+#include "app/look.h"
 #include "app/entry.h"
 #include "app/record_screen.h"
 #include "platform/console.h"
@@ -20,13 +20,16 @@ std::uint16_t CurrentUser = 0;
 
 namespace {
 
+// USERS.INF is read and written as records of one byte, at any position.
+constexpr std::uint16_t kInfByteRecords = 1;
+
 void ShowBannerUntilKey() {
   const std::string title = " " + std::string(VersionText) + " ";
-  OpenWindow(16, 5, 64, 13, 31, false, kSingleFrame, 26, title, 26);
+  OpenWindow(kBannerWindow.Titled(title));
   WriteAt("Taltu Time Bank Audit Utility", 10, 2);
   WriteAt(NoticeText, 10, 3);
   WriteAt("Compiled on " + std::string(BuildDateText), 10, 5);
-  ConSetFore(11);
+  ConSetFore(kLightCyan);
   WriteAt("(press any key to proceed)", 11, 7);
   ConReadKey();  // an extended key is consumed whole
   CloseWindow();
@@ -35,10 +38,10 @@ void ShowBannerUntilKey() {
 void OpenBoardFiles() {
   {
     const ScopedShareMode readOnly(kShareReadOnly);
-    OpenRecordFile(UsersFile, UsersPath.View(), 400);
+    OpenRecordFile(UsersFile, UsersPath.View(), kUserRecordSize);
   }
   const ScopedShareMode readWrite(kShareReadWrite);
-  OpenRecordFile(InfFile, InfPath.View(), 1);
+  OpenRecordFile(InfFile, InfPath.View(), kInfByteRecords);
 }
 
 // The refusals after both files are open: a message at the top of the blank screen,

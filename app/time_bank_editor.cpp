@@ -1,8 +1,9 @@
 #include "app/time_bank_editor.h"
 
+#include <limits>
 #include <string>
 
-#include "app/app_frames.h"
+#include "app/look.h"
 #include "app/entry.h"
 #include "platform/console.h"
 #include "platform/text.h"
@@ -20,14 +21,15 @@ namespace {
 // Asks whether to write the changed balance and, on an answer beginning with Y, stores
 // and writes it while the window still stands.
 void ConfirmWrite(std::int16_t balance) {
-  OpenWindow(16, 5, 65, 11, 78, true, kSingleFrame, 79, " Confirm ", 79);
+  OpenWindow(kConfirmWindow);
   WriteAt("The information for this record has changed!", 3, 2);
   WriteAt("Write new record to disk?   (Y/N)", 8, 4);
-  ConSetFore(15);
-  ConSetBack(0);
-  BoundedString answer(1, " ");
+  ConSetFore(kWhite);
+  ConSetBack(kBlack);
+  BoundedString answer(kConfirmAnswerWidth, " ");
   TextField field;
-  field.Init(34, 4, 1, FieldYesNo, answer);
+  field.Init(kConfirmAnswerField.column, kConfirmAnswerField.row, kConfirmAnswerWidth, FieldYesNo,
+             answer);
   const KeyCode key = field.Edit();
   if (key != KeyEsc && !answer.Empty() && (answer[0] == 'Y' || answer[0] == 'y')) {
     const std::int16_t stored = LoadedTimeBank.BalanceMinutes;
@@ -46,17 +48,20 @@ void ConfirmWrite(std::int16_t balance) {
 }  // namespace
 
 KeyCode EditTimeBank() {
-  ConSetFore(15);
-  ConSetBack(1);
+  ConSetFore(kWhite);
+  ConSetBack(kBlue);
   const DayNumberTexts date = DayNumberToText(LoadedTimeBank.LastVisitDay);
-  WriteAt(date.MonthText.Str() + "-" + date.DayText.Str() + "-" + date.YearText.Str(), 48, 17);
+  WriteAt(date.MonthText.Str() + "-" + date.DayText.Str() + "-" + date.YearText.Str(),
+          kLastVisitDateField.column, kLastVisitDateField.row);
   KeyCode key;
   do {
     std::int16_t balance = LoadedTimeBank.BalanceMinutes;
-    ConSetFore(15);
-    ConSetBack(0);
+    ConSetFore(kWhite);
+    ConSetBack(kBlack);
     WordField field;
-    field.Init(48, 19, -32768, 32767, balance);
+    // Every 16-bit balance is allowed, negative ones too.
+    field.Init(kBalanceField.column, kBalanceField.row, std::numeric_limits<std::int16_t>::min(),
+               std::numeric_limits<std::int16_t>::max(), balance);
     key = field.Edit();
     field.Done();
     if (balance != LoadedTimeBank.BalanceMinutes) ConfirmWrite(balance);
