@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "platform/console.h"
 #include "platform/scripted_backend.h"
 #include "userbase/board_builder.h"
 
@@ -85,19 +86,44 @@ class AppTest : public ::testing::Test {
   }
 
   // Runs the program on the board with the keys (after one key for the banner);
-  // records the screen at every key wait.
+  // records the screen at every key wait of this run.
   int Run(const std::vector<KeyCode>& keys, std::vector<std::string> args = {}) {
+    frames.clear();
+    screens.clear();
     backend.Feed({' '});
     for (KeyCode k : keys) backend.Feed({k});
-    backend.onKeyWait = [this] { frames.push_back(ScreenFrame()); };
+    backend.onKeyWait = [this] {
+      frames.push_back(ScreenFrame());
+      screens.push_back(ConScreenPeek());
+    };
     if (args.empty()) args.push_back(dir.string());
     return RunProgram(args, backend);
+  }
+
+  // The first key wait from `from` on whose screen shows the text.
+  int WaitShowing(std::string_view text, int from = 0) const {
+    for (auto i = static_cast<std::size_t>(from); i < frames.size(); ++i) {
+      if (frames[i].find(text) != std::string::npos) return static_cast<int>(i);
+    }
+    ADD_FAILURE() << "no key wait shows \"" << text << "\"";
+    return static_cast<int>(frames.size());  // FrameRow then throws
   }
 
   // Row r (1-based) of the screen as it stood at key wait i (negative: from the end).
   std::string FrameRow(int i, int r) const {
     const std::string& f = frames.at(static_cast<std::size_t>(i < 0 ? static_cast<int>(frames.size()) + i : i));
     return f.substr(static_cast<std::size_t>(r - 1) * 81, 80);
+  }
+
+  // The record counter ("Record n of m") shown at each key wait; empty where none is.
+  std::vector<std::string> CountersShown() const {
+    std::vector<std::string> counters;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const std::string row = FrameRow(static_cast<int>(i), 14);
+      const std::size_t at = row.find("Record ");
+      counters.push_back(at == std::string::npos ? "" : row.substr(at, row.find("  ", at) - at));
+    }
+    return counters;
   }
 
   std::vector<std::uint8_t> Inf() const { return ReadAll(dir / "USERS.INF"); }
@@ -110,6 +136,7 @@ class AppTest : public ::testing::Test {
   std::vector<std::uint8_t> usersBefore, infBefore;
   ScriptedBackend backend;
   std::vector<std::string> frames;
+  std::vector<ScreenMemory> screens;  // the same waits, characters and attributes
 };
 
 }  // namespace taltu::testing

@@ -1,6 +1,7 @@
 // Whole runs of the browser over real board files, driven through the scripted console.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "app/startup.h"
@@ -8,6 +9,7 @@
 #include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
+#include "tests/screen/screen_diff.h"
 
 namespace taltu::testing {
 namespace {
@@ -48,7 +50,7 @@ TEST_F(AppTest, TypicalRunWritesExactlyTheFiveBytesAt1310) {
   EXPECT_EQ(Users(), usersBefore);
   // Waits: banner, balance (typing 150, Enter), answer Y and Enter, balance again.
   EXPECT_EQ(BalanceShown(FrameRow(-1, 20)), "150   ") << "the field is offered again with the new value";
-  EXPECT_NE(FrameRow(5, 9).find("Write new record to disk?   (Y/N)"), std::string::npos);
+  EXPECT_NE(FrameRow(WaitShowing("( Confirm )"), 9).find("Write new record to disk?   (Y/N)"), std::string::npos);
   EXPECT_EQ(FrameRow(-1, 1).substr(0, 1), "\xC9") << "back on the record screen";
   EXPECT_EQ(ErrorTones(), 0);
   // After shutdown the screen is blank and the terminal is handed back.
@@ -124,9 +126,8 @@ TEST_F(AppTest, PagingStopsAtEitherEndWithTwoTones) {
   EXPECT_EQ(Run({KeyPgUp, KeyPgDn, KeyPgDn, KeyPgDn, KeyUp, KeyEsc}), 0);
   EXPECT_EQ(ErrorTones(), 4);
   // Waits: banner, user 1, (PgUp refused) user 1, user 2, user 3, (refused) user 3, Up: user 3.
-  EXPECT_NE(FrameRow(2, 14).find("Record 1 of 3"), std::string::npos);
-  EXPECT_NE(FrameRow(4, 14).find("Record 3 of 3"), std::string::npos);
-  EXPECT_NE(FrameRow(-1, 14).find("Record 3 of 3"), std::string::npos);
+  EXPECT_EQ(CountersShown(), (std::vector<std::string>{"", "Record 1 of 3", "Record 1 of 3", "Record 2 of 3",
+                                                       "Record 3 of 3", "Record 3 of 3", "Record 3 of 3"}));
 }
 
 TEST_F(AppTest, EmptyUsersFileEndsAfterOneTone) {
@@ -193,60 +194,105 @@ TEST_F(AppTest, RecordScreenShowsOneUsersValues) {
 }
 
 TEST_F(AppTest, RecordScreenLayoutAndColours) {
-  Write(TypicalBoard());
-  std::vector<std::uint8_t> attrs;
-  backend.onKeyWait = nullptr;
-  backend.Feed({' ', KeyEsc});
-  int waits = 0;
-  backend.onKeyWait = [&] {
-    if (++waits == 2) {
-      frames.push_back(ScreenFrame());
-      for (int c = 1; c <= 80; ++c) attrs.push_back(ScreenAttr(c, 1));
-      attrs.push_back(ScreenAttr(4, 2));
-      attrs.push_back(ScreenAttr(18, 2));
-      attrs.push_back(ScreenAttr(72, 14));
-      attrs.push_back(ScreenAttr(20, 16));
-      attrs.push_back(ScreenAttr(33, 16));
-      attrs.push_back(ScreenAttr(49, 18));
-      attrs.push_back(ScreenAttr(49, 20));
-      attrs.push_back(ScreenAttr(2, 24));
-      attrs.push_back(ScreenAttr(79, 24));
-    }
-  };
-  EXPECT_EQ(RunProgram({dir.string()}, backend), 0);
-  ASSERT_EQ(frames.size(), 1u);
-  const std::string& f = frames[0];
-  auto row = [&](int r) { return f.substr(static_cast<std::size_t>(r - 1) * 81, 80); };
-  EXPECT_EQ(row(1), "\xC9" + std::string(23, '\xCD') + "( Taltu Time Bank Audit Utility )" + std::string(22, '\xCD') + "\xBB");
-  EXPECT_EQ(row(25), "\xC8" + std::string(78, '\xCD') + "\xBC");
-  EXPECT_EQ(row(16).substr(19, 42), "\xDA" + std::string(10, '\xC4') + "( Taltu Information )" + std::string(9, '\xC4') + "\xBF");
-  EXPECT_EQ(row(18).substr(19, 42), "\xB3  Last Date in Taltu      : 08-13-87    \xB3");
-  EXPECT_EQ(row(20).substr(19, 42), "\xB3  Taltu Time Bank Balance : 10     Min. \xB3");
-  EXPECT_EQ(row(22).substr(19, 42), "\xC0" + std::string(40, '\xC4') + "\xD9");
-  EXPECT_EQ(row(24), "\xBA    ESC=Exit   PgDn=Next   PgUp=Prev   Alt-F=Find User  Alt-L=Locate Text     \xBA");
-  EXPECT_EQ(row(14).substr(3, 14), "Comment 2   : ");
-  EXPECT_EQ(row(12).substr(45, 19), "Messages Left    : ");
-  EXPECT_EQ(attrs[0], 1) << "frame blue";
-  EXPECT_EQ(attrs[30], 10) << "title light green";
-  EXPECT_EQ(attrs[24], 1) << "title bracket in the frame colour";
-  EXPECT_EQ(attrs[80], 11) << "label";
-  EXPECT_EQ(attrs[81], 15) << "value";
-  EXPECT_EQ(attrs[82], 14) << "counter";
-  EXPECT_EQ(attrs[83], 27) << "box";
-  EXPECT_EQ(attrs[84], 30) << "box title";
-  EXPECT_EQ(attrs[85], 31) << "date white on blue";
-  EXPECT_EQ(attrs[86], 15) << "balance white on black";
-  EXPECT_EQ(attrs[87], 96) << "help line";
-  EXPECT_EQ(attrs[88], 96);
+  SampleBoard b = TypicalBoard();
+  UserRecord& u = b.users[0];
+  SetText(u.UserName, "MARY JONES");
+  SetText(u.City, "BOULDER, CO");
+  SetText(u.BusDataPhone, "303-555-0142");
+  SetText(u.HomeVoicePhone, "303-555-0199");
+  SetText(u.Password, "ROSE");
+  u.SecurityLevel = 20;
+  u.ExpertMode = 'Y';
+  u.Protocol = 'Z';
+  u.PageLength = 23;
+  SetText(u.RegExpireDate, "951231");
+  u.ExpiredSecurity = 10;
+  SetText(u.Comment1, "Runs the chess club");
+  SetText(u.Comment2, "Pays in cookies");
+  SetText(u.LastDirListDate, "940301");
+  SetText(u.LastDateOn, "940305");
+  SetText(u.LastTimeOn, "21:15");
+  u.TimesOn = 412;
+  u.UploadCount = 17;
+  u.DownloadCount = 230;
+  u.DailyDownload = LongToBasicDouble(150);
+  u.TotalUpload = LongToBasicDouble(5120);
+  u.TotalDownload = LongToBasicDouble(80000);
+  Write(b);
+  EXPECT_EQ(Run({KeyEsc}), 0);
+
+  // The balance field waits for user 1. Attributes: f frame (blue), t title (light green),
+  // l labels and window (light cyan), v values (white), n counter (yellow), b box (light
+  // cyan on blue), T box title (yellow on blue), d date (white on blue), h help line
+  // (black on brown).
+  const ScreenMemory expected = GoldenScreen(
+      {
+          "╔═══════════════════════( Taltu Time Bank Audit Utility )══════════════════════╗",
+          "║  Name        : MARY JONES                  Last DIR Listing : 03-01-94       ║",
+          "║  City        : BOULDER, CO                 Last Date On     : 03-05-94       ║",
+          "║  B/D Phone   : 303-555-0142                Last Time On     : 21:15          ║",
+          "║  H/V Phone   : 303-555-0199                Number Times On  :      412       ║",
+          "║  Password    : ****                        Number Uploads   :       17       ║",
+          "║  Security    :  20                         Number Downloads :      230       ║",
+          "║  Expert      : Yes                         Daily Download   :      150       ║",
+          "║  Protocol    : Z                           Total Upload     :     5120       ║",
+          "║  Page Len    :  23                         Total Download   :    80000       ║",
+          "║  Reg Ex Date : 12-31-95                    Messages Read    :      100       ║",
+          "║  Expired Sec :  10                         Messages Left    :        1       ║",
+          "║  Comment 1   : Runs the chess club                                           ║",
+          "║  Comment 2   : Pays in cookies                          Record 1 of 12       ║",
+          "║                                                                              ║",
+          "║                  ┌──────────( Taltu Information )─────────┐                  ║",
+          "║                  │                                        │                  ║",
+          "║                  │  Last Date in Taltu      : 08-13-87    │                  ║",
+          "║                  │                                        │                  ║",
+          "║                  │  Taltu Time Bank Balance : 10     Min. │                  ║",
+          "║                  │                                        │                  ║",
+          "║                  └────────────────────────────────────────┘                  ║",
+          "║                                                                              ║",
+          "║    ESC=Exit   PgDn=Next   PgUp=Prev   Alt-F=Find User  Alt-L=Locate Text     ║",
+          "╚══════════════════════════════════════════════════════════════════════════════╝",
+      },
+      {
+          "ffffffffffffffffffffffffftttttttttttttttttttttttttttttttffffffffffffffffffffffff",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvlllllllllllllllllllvvvvvvvvvvvvvvvf",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvlllllllllllllllllllvvvvvvvvvvvvvvvf",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvlllllllllllllllllllvvvvvvvvvvvvvvvf",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvlllllllllllllllllllvvvvvvvvvvvvvvvf",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvlllllllllllllllllllvvvvvvvvvvvvvvvf",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvlllllllllllllllllllvvvvvvvvvvvvvvvf",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvlllllllllllllllllllvvvvvvvvvvvvvvvf",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvlllllllllllllllllllvvvvvvvvvvvvvvvf",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvlllllllllllllllllllvvvvvvvvvvvvvvvf",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvlllllllllllllllllllvvvvvvvvvvvvvvvf",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvlllllllllllllllllllvvvvvvvvvvvvvvvf",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvf",
+          "fllllllllllllllllvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvnnnnnnnnnnnnnnvvvvvvvf",
+          "fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf",
+          "fllllllllllllllllllbbbbbbbbbbbbTTTTTTTTTTTTTTTTTTTbbbbbbbbbbbllllllllllllllllllf",
+          "fllllllllllllllllllbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbllllllllllllllllllf",
+          "fllllllllllllllllllbbbbbbbbbbbbbbbbbbbbbbbbbbbbbddddddddbbbbbllllllllllllllllllf",
+          "fllllllllllllllllllbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbllllllllllllllllllf",
+          "fllllllllllllllllllbbbbbbbbbbbbbbbbbbbbbbbbbbbbbvvvvvvbbbbbbbllllllllllllllllllf",
+          "fllllllllllllllllllbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbllllllllllllllllllf",
+          "fllllllllllllllllllbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbllllllllllllllllllf",
+          "fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf",
+          "fhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhf",
+          "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+      },
+      {{'f', 1}, {'t', 10}, {'l', 11}, {'v', 15}, {'n', 14}, {'b', 27}, {'T', 30}, {'d', 31}, {'h', 96}});
+  const ScreenMemory& shown = screens.at(static_cast<std::size_t>(WaitShowing("Record 1 of 12")));
+  EXPECT_EQ(ScreenDiff(expected, shown), "") << ScreenLines(shown);
 }
 
 TEST_F(AppTest, AltPShowsTheNoticeUntilAnExtendedKey) {
   Write(TypicalBoard());
   EXPECT_EQ(Run({KeyAltP, ExtendedKey(ScanF1), KeyEsc}), 0);
   ASSERT_EQ(frames.size(), 4u) << "banner, field, notice, field";
-  EXPECT_EQ(FrameRow(2, 5).substr(17, 45), "\xD5" + std::string(16, '\xCD') + "( Whoops! )" + std::string(16, '\xCD') + "\xB8");
-  EXPECT_EQ(FrameRow(2, 7).substr(19, 41), "That feature has not yet been implemented");
-  EXPECT_EQ(FrameRow(3, 7), FrameRow(1, 7)) << "the record screen is back as it was";
+  const int notice = WaitShowing("( Whoops! )");
+  EXPECT_EQ(FrameRow(notice, 5).substr(17, 45), PcText("╒════════════════( Whoops! )════════════════╕"));
+  EXPECT_EQ(FrameRow(notice, 7).substr(19, 41), "That feature has not yet been implemented");
+  EXPECT_EQ(FrameRow(-1, 7), FrameRow(WaitShowing("Record 1 of 12"), 7)) << "the record screen is back as it was";
   EXPECT_EQ(ErrorTones(), 0);
 }
 
@@ -288,12 +334,15 @@ TEST_F(AppTest, UnusableLayoutsAreRefusedBeforeAnyUserIsShown) {
     backend = ScriptedBackend{};
     SampleBoard b = TypicalBoard();
     Write(b);
-    // Patch the header and TALTU's entry in the file itself.
+    // Patch the header and TALTU's entry (the second) in the file itself: the records
+    // behind them stay as written for 128 bytes.
+    InfHeader header = b.header;
+    header.InfRecordSize = c.recordSize;
+    const auto headerBytes = EncodeInfHeader(header);
+    const auto taltuBytes = EncodeAppEntry(MakeAppEntry("TALTU", c.taltuOffset));
     Bytes inf = infBefore;
-    inf[12] = static_cast<std::uint8_t>(c.recordSize);
-    inf[13] = static_cast<std::uint8_t>(c.recordSize >> 8);
-    inf[14] = inf[15] = 0;
-    for (int i = 0; i < 4; ++i) inf[16 + 34 + 30 + i] = static_cast<std::uint8_t>(c.taltuOffset >> (8 * i));
+    std::copy(headerBytes.begin(), headerBytes.end(), inf.begin());
+    std::copy(taltuBytes.begin(), taltuBytes.end(), inf.begin() + static_cast<std::ptrdiff_t>(kInfHeaderSize + kAppEntrySize));
     std::ofstream(dir / "USERS.INF", std::ios::binary).write(reinterpret_cast<const char*>(inf.data()), static_cast<std::streamsize>(inf.size()));
     EXPECT_EQ(Run({KeyEsc}), c.code);
     EXPECT_EQ(Inf(), inf);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/app_fixture.h"
+#include "tests/screen/screen_diff.h"
 
 namespace taltu::testing {
 namespace {
@@ -13,6 +14,7 @@ class DialogTest : public AppTest {
     SampleBoard b = TypicalBoard();
     SetText(b.users[2].UserName, "SMITH JOHN");
     SetText(b.users[4].UserName, "SMALL ANN");
+    SetText(b.users[1].City, "AURORA, CO");
     SetText(b.users[1].Password, "SECRETPW");
     SetText(b.users[6].Comment2, "FINDME NOW");
     SetText(b.users[8].City, "findme too");  // stored lower case never matches
@@ -68,22 +70,22 @@ TEST_F(DialogTest, FindUserFindsNamesThatBeginWithDigitsPunctuationOrTilde) {
 TEST_F(DialogTest, FindUserNotFoundShowsTheFailureAndAsksAgain) {
   EXPECT_EQ(Run(Seq({KeyPgDn, KeyAltF, "SMITH JOHNX", KeyEnter, KeyEnter, "9", KeyTab, KeyEsc, KeyEsc})), 0);
   EXPECT_EQ(ErrorTones(), 2) << "one per failed attempt; no name begins with 9";
-  // The wait after the first failure: the dialog (16,4)-(64,12), region from (17,5).
-  const int afterFailure = 2 + 1 + 11 + 1;
-  const std::string line = "SMITH JOHNX not found!";
-  EXPECT_EQ(FrameRow(afterFailure, 6).substr(16 + (38 - 11) / 2 - 1, line.size()), line);
-  EXPECT_EQ(FrameRow(afterFailure, 8).substr(16 + 9, 31), "Try again or press ESC to abort");
+  // The dialog spans screen columns 16-64; the failure line is centred in its region.
+  const int afterFailure = WaitShowing("SMITH JOHNX not found!");
+  EXPECT_EQ(FrameRow(afterFailure, 6).substr(15, 49), PcText("│            SMITH JOHNX not found!             │"));
+  EXPECT_EQ(FrameRow(afterFailure, 8).substr(25, 31), "Try again or press ESC to abort");
+  // The next wait follows the empty Enter.
   EXPECT_EQ(FrameRow(afterFailure + 1, 6), FrameRow(afterFailure, 6)) << "an empty Enter asks again quietly";
   EXPECT_TRUE(LastShows("Record 2 of 12")) << "Esc keeps the user";
-  EXPECT_EQ(FrameRow(-1, 6), FrameRow(2, 6)) << "the record screen is back";
+  EXPECT_EQ(FrameRow(-1, 6), FrameRow(WaitShowing("Record 2 of 12"), 6)) << "the record screen is back";
 }
 
 TEST_F(DialogTest, FindUserDialogLooksAsDesigned) {
   EXPECT_EQ(Run({KeyAltF, KeyEsc, KeyEsc}), 0);
-  const std::string top = FrameRow(2, 4).substr(15, 49);
-  EXPECT_EQ(top, "\xD5" + std::string(17, '\xCD') + "( Find User )" + std::string(17, '\xCD') + "\xB8");
-  EXPECT_EQ(FrameRow(2, 6).substr(17, 45), " Enter user name to be located (FIRST LAST)  ");
-  EXPECT_EQ(FrameRow(2, 10).substr(28, 25), std::string(25, ' '));
+  const int dialog = WaitShowing("( Find User )");
+  EXPECT_EQ(FrameRow(dialog, 4).substr(15, 49), PcText("╒═════════════════( Find User )═════════════════╕"));
+  EXPECT_EQ(FrameRow(dialog, 6).substr(17, 45), " Enter user name to be located (FIRST LAST)  ");
+  EXPECT_EQ(FrameRow(dialog, 10).substr(28, 25), "                         ");
 }
 
 TEST_F(DialogTest, LocateFindsTheFirstUserWithTheTextInASearchedField) {
@@ -110,9 +112,7 @@ TEST_F(DialogTest, FailedLocateSoundsTwiceAndKeepsTheUser) {
   EXPECT_EQ(Run(Seq({KeyPgDn, KeyAltL, "SECRETPW", KeyEnter, KeyEsc, KeyEsc})), 0);
   EXPECT_EQ(ErrorTones(), 2);
   EXPECT_TRUE(LastShows("Record 2 of 12"));
-  EXPECT_EQ(FrameRow(-1, 3).substr(17, 10), TrimBoth(TextView(board.users[1].City)).Str().substr(0, 10).append(
-                                                10 - std::min<std::size_t>(10, TrimBoth(TextView(board.users[1].City)).Length()), ' '))
-      << "user 2 read again after the search";
+  EXPECT_EQ(FrameRow(-1, 3).substr(17, 10), "AURORA, CO") << "user 2 read again after the search";
   EXPECT_EQ(Inf(), infBefore);
   EXPECT_EQ(Users(), usersBefore);
 }

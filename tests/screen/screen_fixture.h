@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "platform/scripted_backend.h"
 #include "screen/cells.h"
 #include "screen/windows.h"
+#include "tests/screen/screen_diff.h"
 
 namespace taltu {
 
@@ -32,25 +33,6 @@ inline ConsoleState CurrentConsoleState() {
 inline std::ostream& operator<<(std::ostream& os, const ConsoleState& s) {
   return os << "cursor (" << int(s.column) << "," << int(s.row) << ") region " << std::hex
             << s.regionMin << "-" << s.regionMax << " attr " << int(s.attr) << std::dec;
-}
-
-// Differences between two screens, cell by cell, at most a few listed; empty when equal.
-inline std::string ScreenDiff(const ScreenMemory& expected, const ScreenMemory& actual) {
-  std::ostringstream out;
-  int differing = 0;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const std::size_t at = CellOffset(column, row);
-      if (expected[at] == actual[at] && expected[at + 1] == actual[at + 1]) continue;
-      if (++differing <= 5) {
-        out << "(" << column << "," << row << "): expected " << std::hex << int(expected[at])
-            << "/" << int(expected[at + 1]) << " got " << int(actual[at]) << "/"
-            << int(actual[at + 1]) << std::dec << "\n";
-      }
-    }
-  }
-  if (differing > 5) out << "... " << differing << " cells differ\n";
-  return out.str();
 }
 
 inline ScreenMemory ScreenSnapshot() { return ConScreenPeek(); }
