@@ -128,7 +128,8 @@ static_assert(Placed(kConfirmWindow, 16, 5, 65, 11) && Coloured(kConfirmWindow, 
 
 // ---- Places ----
 
-struct Place {
+// A column and row inside a window's region.
+struct WindowPlace {
   std::uint8_t column, row;
 };
 struct ScreenArea {
@@ -162,11 +163,11 @@ static_assert(kValueAreas[0].x1 == kLeftValueColumn + 1 &&
 
 // The Taltu box: its top-left corner, width and last row; the date and the balance
 // field inside it, two places after their labels' colons.
-inline constexpr Place kTaltuBoxCorner{19, 15};
+inline constexpr WindowPlace kTaltuBoxCorner{19, 15};
 inline constexpr std::uint8_t kTaltuBoxWidth = 42;
 inline constexpr std::uint8_t kTaltuBoxBottomRow = 21;
-inline constexpr Place kLastVisitDateField{48, 17};
-inline constexpr Place kBalanceField{48, 19};
+inline constexpr WindowPlace kLastVisitDateField{48, 17};
+inline constexpr WindowPlace kBalanceField{48, 19};
 static_assert(kTaltuBoxCorner.column + kTaltuBoxWidth - 1 == 60 &&
               kTaltuBoxBottomRow - kTaltuBoxCorner.row == 6 &&
               kLastVisitDateField.row == kTaltuBoxCorner.row + 2 &&
@@ -177,17 +178,17 @@ static_assert(kTaltuBoxCorner.column + kTaltuBoxWidth - 1 == 60 &&
 // The key-help line: the last row inside the frame, blanked whole (screen coordinates),
 // and where its text starts (in the region).
 inline constexpr ScreenArea kHelpLineArea{2, kScreenRows - 1, kScreenColumns - 1, kScreenRows - 1};
-inline constexpr Place kHelpLineStart{1, kScreenRows - 2};
+inline constexpr WindowPlace kHelpLineStart{1, kScreenRows - 2};
 static_assert(kHelpLineArea.y1 == 24 && kHelpLineArea.x2 == 79 && kHelpLineStart.row == 23);
 
 // The input field of both search dialogs: a user name's width.
-inline constexpr Place kSearchField{13, 6};
+inline constexpr WindowPlace kSearchField{13, 6};
 inline constexpr std::uint8_t kSearchFieldWidth = kIndexNameWidth;
 static_assert(kSearchFieldWidth == 25 && kSearchField.column + kSearchFieldWidth - 1 <=
                                              kSearchDialogWindow.InsideWidth());
 
 // The answer field of the confirmation: one character, between the question and "(Y/N)".
-inline constexpr Place kConfirmAnswerField{34, 4};
+inline constexpr WindowPlace kConfirmAnswerField{34, 4};
 inline constexpr std::uint8_t kConfirmAnswerWidth = 1;
 
 }  // namespace taltu
