@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/distinct_files.h"
 #include "app/look.h"
 #include "app/entry.h"
 #include "app/record_screen.h"
@@ -58,9 +59,18 @@ void OpenBoardFiles() {
 }  // namespace
 
 void StartUp() {
+  // Files that are one another are refused before the screen is taken over, as plain
+  // lines like the other refusals of the command argument.
+  if (auto problem = SharedBoardFileProblem()) {
+    ConWriteLine();
+    ConWriteLine(*problem);
+    ConWriteLine();
+    TerminateProgram(kExitSameFile);
+  }
   ConClearRegion();
   ShowBannerUntilKey();
   OpenBoardFiles();
+  if (auto problem = SharedOpenFileProblem()) RefuseBoard(*problem, kExitSameFile);
   if (!FindTaltuEntry()) {
     RefuseBoard("Taltu TPA has not been installed!  This program is, therefore, irrelevant.",
                 kExitNotInstalled);

@@ -154,6 +154,12 @@ std::optional<InfLayoutProblem> CheckInfLayout() {
                             "USERS.INF user records are shorter than 33 bytes; the file cannot be used."};
   }
   const std::int64_t offset = TaltuEntry.AppDataOffset;
+  // The head holds the user's name and message counters: a slice inside it would make a
+  // balance change overwrite them.
+  if (offset >= 0 && offset < static_cast<std::int64_t>(kInfUserHeadSize)) {
+    return InfLayoutProblem{kExitTaltuSliceOutside,
+                            "USERS.INF puts the TALTU data inside the 33-byte user head; it cannot be used."};
+  }
   if (offset < 0 ||
       offset > static_cast<std::int64_t>(InfFileHeader.InfRecordSize) -
                     static_cast<std::int64_t>(kTimeBankRecordSize)) {

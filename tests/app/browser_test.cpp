@@ -327,6 +327,7 @@ TEST_F(AppTest, UnusableLayoutsAreRefusedBeforeAnyUserIsShown) {
     int code;
   };
   for (Case c : {Case{"slice past the record", 128, 124, 66}, Case{"negative offset", 128, -1, 66},
+                 Case{"slice in the user head", 128, 28, 66},
                  Case{"record too short", 0, 0, 67}}) {
     SCOPED_TRACE(c.what);
     TearDown();

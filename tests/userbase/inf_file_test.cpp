@@ -292,8 +292,12 @@ TEST_F(InfFileTest, CheckInfLayoutRefusesLayoutsThatLeaveTheUsersOwnRecord) {
       {1926, 128, 40, 0},
       {1927, 128, 40, kExitTooManyApps},
       {65535, 128, 40, kExitTooManyApps},
-      {3, 33, 28, 0},  // the slice ends exactly at the end of the record
-      {3, 33, 0, 0},
+      {3, 38, 33, 0},  // just behind the head, ending exactly at the end of the record
+      {3, 128, 33, 0},
+      {3, 128, 32, kExitTaltuSliceOutside},  // inside the 33-byte head
+      {3, 128, 28, kExitTaltuSliceOutside},
+      {3, 128, 0, kExitTaltuSliceOutside},
+      {3, 33, 28, kExitTaltuSliceOutside},
       {3, 32, 27, kExitInfRecordTooShort},
       {3, 1, 0, kExitInfRecordTooShort},
       {3, 0, 0, kExitInfRecordTooShort},
@@ -321,6 +325,10 @@ TEST_F(InfFileTest, CheckInfLayoutRefusesLayoutsThatLeaveTheUsersOwnRecord) {
       EXPECT_EQ(problem->message.find('\n'), std::string::npos);
     }
   }
+  // A slice in the head is refused as such, not as lying outside the record.
+  InfFileHeader.InfRecordSize = 128;
+  TaltuEntry = MakeAppEntry("TALTU", 25);
+  EXPECT_NE(CheckInfLayout().value().message.find("33-byte user head"), std::string::npos);
 }
 
 TEST_F(InfFileTest, DirectoryOfMoreThan1926EntriesIsFoundThenRefused) {
