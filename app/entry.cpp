@@ -8,6 +8,7 @@
 #include "screen/windows.h"
 
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -210,6 +211,16 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
     ConFinish();
     PrintReport(exit, shell);
     return exit.code;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out somewhere other than a window: the same run-time error. The unwind
+    // has given back what the failed work held, so the terminal can be restored.
+    try {
+      ConFinish();
+    } catch (const std::bad_alloc&) {
+      // Still none: the backend's own destructor makes the last attempt.
+    }
+    PrintRunErrorReport(kErrOutOfMemory, "out of memory");
+    return kErrOutOfMemory;
   } catch (...) {
     // Never leave the terminal raw, whatever escapes.
     ConFinish();

@@ -38,6 +38,15 @@ std::string CheckSiteText(const std::source_location& site) {
   return text;
 }
 
+void PrintRunErrorReport(int number, std::string_view detail, const std::source_location& site) {
+  // The site text fits the short-string buffer: no allocation.
+  const std::string where = CheckSiteText(site);
+  std::fprintf(stdout, "Runtime error %03d at %s.\n", number, where.c_str());
+  std::fflush(stdout);
+  std::fprintf(stderr, "taltuchk: %.*s\n", static_cast<int>(detail.size()), detail.data());
+  std::fflush(stderr);
+}
+
 void RunError(int number, std::string_view detail, const std::source_location& site) {
   char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at %s.\n", number,

@@ -33,4 +33,9 @@ std::string CheckSiteText(const std::source_location& site);
 [[noreturn]] void RunError(int number, std::string_view detail,
                            const std::source_location& site = std::source_location::current());
 
+// The report of RunError, for the entry's own last-resort catch (out of memory), written
+// straight to the standard streams from fixed buffers: it allocates nothing.
+void PrintRunErrorReport(int number, std::string_view detail,
+                         const std::source_location& site = std::source_location::current());
+
 }  // namespace taltu

@@ -48,8 +48,9 @@ class TerminalBackend final : public ConsoleBackend {
     // Normally Finish has done this; this is the path of an unexpected unwind.
     if (screenMode_) {
       WriteAll(renderer_.RestoreSequence());
-      tcsetattr(inFd_, TCSADRAIN, &savedModes_);
+      tcsetattr(modeFd_, TCSADRAIN, &savedModes_);
     }
+    CloseModeFd();
   }
 
   bool WriteLineModeText(std::string_view text) override {
@@ -82,8 +83,17 @@ class TerminalBackend final : public ConsoleBackend {
       Refuse("the screen needs a terminal of at least 80 x 25, but this one is " +
              std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row));
     }
-    if (tcgetattr(inFd_, &savedModes_) != 0) {
-      Refuse("cannot read the terminal's modes: " + std::string(std::strerror(errno)));
+    // The modes are set and put back through a descriptor of the terminal kept from
+    // here on: standard input may be closed or replaced while the program runs, and the
+    // terminal must still get its modes back.
+    modeFd_ = fcntl(inFd_, F_DUPFD_CLOEXEC, 3);
+    if (modeFd_ < 0) {
+      Refuse("cannot keep a descriptor of the terminal: " + std::string(std::strerror(errno)));
+    }
+    if (tcgetattr(modeFd_, &savedModes_) != 0) {
+      const int err = errno;
+      CloseModeFd();
+      Refuse("cannot read the terminal's modes: " + std::string(std::strerror(err)));
     }
     termios raw = savedModes_;
     // Input: no break-to-SIGINT (BRKINT), CR stays CR (ICRNL, and no INLCR / IGNCR)
@@ -100,11 +110,13 @@ class TerminalBackend final : public ConsoleBackend {
     // read() returns as soon as one byte is there; the wait itself is a poll().
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(inFd_, TCSANOW, &raw) != 0) {
-      Refuse("cannot set the terminal's modes: " + std::string(std::strerror(errno)));
+    if (tcsetattr(modeFd_, TCSANOW, &raw) != 0) {
+      const int err = errno;
+      CloseModeFd();
+      Refuse("cannot set the terminal's modes: " + std::string(std::strerror(err)));
     }
     screenMode_ = true;
-    signals_.EnterScreenMode(inFd_, savedModes_, renderer_.RestoreSequence() + "\x1b[25;1H\n");
+    signals_.EnterScreenMode(outFd_, modeFd_, savedModes_, renderer_.RestoreSequence() + "\x1b[25;1H\n");
     renderer_.Invalidate();
     WriteAll("\x1b[0m\x1b[H\x1b[2J");
   }
@@ -206,14 +218,20 @@ class TerminalBackend final : public ConsoleBackend {
     // Input may have ended on a terminal that still shows the output: restore it too.
     unsent_ = false;
     if (!outputGone_) WriteAll(renderer_.Finish(cells));
-    tcsetattr(inFd_, ending ? TCSANOW : TCSADRAIN, &savedModes_);
+    tcsetattr(modeFd_, ending ? TCSANOW : TCSADRAIN, &savedModes_);
     if (savedFlags >= 0) fcntl(outFd_, F_SETFL, savedFlags);
     bounded_ = false;
     signals_.LeaveScreenMode();
     screenMode_ = false;
+    CloseModeFd();
   }
 
  private:
+  void CloseModeFd() {
+    if (modeFd_ >= 0) close(modeFd_);
+    modeFd_ = -1;
+  }
+
   void ReadInput() {
     char buffer[256];
     const ssize_t n = read(inFd_, buffer, sizeof buffer);
@@ -275,6 +293,7 @@ class TerminalBackend final : public ConsoleBackend {
 
   int inFd_;
   int outFd_;
+  int modeFd_ = -1;  // the terminal's modes are set and put back through this one
   bool utf8_;
   TerminalCaps caps_;
   ScreenRenderer renderer_;

@@ -4,26 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/console.h"
+#include "platform/terminal/fatal_signals.h"
 
 namespace taltu {
 namespace {
-
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 volatile sig_atomic_t g_terminated = 0;
 volatile sig_atomic_t g_interrupted = 0;
 volatile sig_atomic_t g_resized = 0;
 int g_wakePipe[2] = {-1, -1};
-
-// What the crash handler needs, ready before any crash can happen.
-volatile sig_atomic_t g_crashArmed = 0;
-int g_crashFd = -1;
-termios g_crashModes{};
-char g_crashBytes[512];
-std::size_t g_crashLength = 0;
 
 void Wake() {
   const int saved = errno;
@@ -49,23 +40,6 @@ void OnTerminate(int) {
 void OnResize(int) {
   g_resized = 1;
   Wake();
-}
-
-void OnCrash(int sig) {
-  if (g_crashArmed) {
-    g_crashArmed = 0;
-    std::size_t done = 0;
-    while (done < g_crashLength) {
-      ssize_t n = write(g_crashFd, g_crashBytes + done, g_crashLength - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    tcsetattr(g_crashFd, TCSANOW, &g_crashModes);
-  }
-  // The handler was reset on entry (SA_RESETHAND): the signal now takes its default
-  // action once this handler returns (or, for a fault, when the instruction re-runs).
-  raise(sig);
 }
 
 void Install(int sig, void (*handler)(int), int flags, struct sigaction* old) {
@@ -98,29 +72,20 @@ TerminalSignals::~TerminalSignals() {
   }
 }
 
-void TerminalSignals::EnterScreenMode(int fd, const termios& saved, std::string_view restore) {
+void TerminalSignals::EnterScreenMode(int outFd, int modeFd, const termios& saved,
+                                      std::string_view restore) {
   if (screenMode_) return;
   screenMode_ = true;
-  g_crashFd = fd;
-  g_crashModes = saved;
-  g_crashLength = restore.size() < sizeof g_crashBytes ? restore.size() : sizeof g_crashBytes;
-  std::memcpy(g_crashBytes, restore.data(), g_crashLength);
-  g_crashArmed = 1;
+  ArmFatalSignals(outFd, modeFd, saved, restore);
   Install(SIGTERM, OnTerminate, 0, &oldTerm_);
   Install(SIGHUP, OnTerminate, 0, &oldHup_);
   Install(SIGWINCH, OnResize, 0, &oldWinch_);
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-    Install(kCrashSignals[i], OnCrash, SA_RESETHAND, &oldCrash_[i]);
-  }
 }
 
 void TerminalSignals::LeaveScreenMode() {
   if (!screenMode_) return;
   screenMode_ = false;
-  g_crashArmed = 0;
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-    sigaction(kCrashSignals[i], &oldCrash_[i], nullptr);
-  }
+  DisarmFatalSignals();
   sigaction(SIGWINCH, &oldWinch_, nullptr);
   sigaction(SIGHUP, &oldHup_, nullptr);
   sigaction(SIGTERM, &oldTerm_, nullptr);

@@ -1,6 +1,6 @@
 // The signals the terminal backend answers, for one backend at a time. Handlers only set
-// flags and wake the key wait through a pipe, except the crash handler, which puts the
-// terminal back with async-signal-safe calls and then lets the signal take its course.
+// flags and wake the key wait through a pipe; the signals that would end the process
+// otherwise put the terminal back first (fatal_signals.h).
 #pragma once
 
 #include <signal.h>
@@ -19,9 +19,10 @@ class TerminalSignals {
   TerminalSignals(const TerminalSignals&) = delete;
   TerminalSignals& operator=(const TerminalSignals&) = delete;
 
-  // Screen mode: SIGTERM and SIGHUP end the key wait, SIGWINCH asks for a repaint, and the
-  // crash signals write restore to fd and set its modes back to saved before dying.
-  void EnterScreenMode(int fd, const termios& saved, std::string_view restore);
+  // Screen mode: SIGTERM and SIGHUP end the key wait, SIGWINCH asks for a repaint, and
+  // every other signal that ends the process writes restore to outFd and sets modeFd's
+  // modes back to saved before it does.
+  void EnterScreenMode(int outFd, int modeFd, const termios& saved, std::string_view restore);
   void LeaveScreenMode();
 
   // The descriptor to poll: readable after any handled signal.
@@ -37,7 +38,6 @@ class TerminalSignals {
   struct sigaction oldTerm_ {};
   struct sigaction oldHup_ {};
   struct sigaction oldWinch_ {};
-  struct sigaction oldCrash_[5] {};
   bool screenMode_ = false;
 };
 

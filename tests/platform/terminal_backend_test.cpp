@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <atomic>
 #include <thread>
 
@@ -305,14 +307,31 @@ TEST(TerminalBackend, TerminationSignalEndsABlockedWait) {
   }
 }
 
-TEST(TerminalBackend, CrashRestoresTheTerminalThenDiesOfTheSignal) {
-  for (int sig : {SIGSEGV, SIGABRT}) {
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+// Every signal whose default action ends the process, apart from SIGINT, SIGTERM and
+// SIGHUP (those end the key wait and exit 255).
+std::vector<int> FatalSignals() {
+  return {SIGSEGV, SIGABRT, SIGBUS,    SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,   SIGQUIT,
+          SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGXCPU,
+          SIGXFSZ, SIGPIPE, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+}
+
+TEST(TerminalBackend, FatalSignalRestoresTheTerminalThenDiesOfTheSignal) {
+  for (int sig : FatalSignals()) {
+    SCOPED_TRACE(::testing::Message() << "signal " << sig << " (" << strsignal(sig) << ")");
     Pty pty(80, 25);
     termios before{};
     tcgetattr(pty.slave, &before);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      signal(sig, SIG_DFL);
       auto backend = MakeTerminalBackend(pty.slave, pty.slave, "xterm-256color", true);
       backend->EnterScreenMode();
       raise(sig);
@@ -320,13 +339,72 @@ TEST(TerminalBackend, CrashRestoresTheTerminalThenDiesOfTheSignal) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", status " << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
     termios after{};
     tcgetattr(pty.slave, &after);
-    EXPECT_EQ(after.c_lflag, before.c_lflag) << "signal " << sig;
+    EXPECT_TRUE(SameModes(after, before));
     const std::string out = pty.Drain();
-    EXPECT_NE(out.find("\x1b[0m\x1b[0 q\x1b[?12l\x1b[?25h"), std::string::npos) << "signal " << sig;
+    EXPECT_NE(out.find("\x1b[0m\x1b[0 q\x1b[?12l\x1b[?25h"), std::string::npos);
   }
+}
+
+// A shell that starts a program in the background ignores SIGQUIT for it (and nohup
+// SIGHUP): such a signal must stay ignored, not become fatal.
+TEST(TerminalBackend, SignalIgnoredAtTheStartStaysIgnored) {
+  Pty pty(80, 25);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGQUIT, SIG_IGN);
+    signal(SIGUSR1, SIG_IGN);
+    auto backend = MakeTerminalBackend(pty.slave, pty.slave, "xterm-256color", true);
+    backend->EnterScreenMode();
+    raise(SIGQUIT);
+    raise(SIGUSR1);
+    backend->Finish(Blank());
+    _exit(signal(SIGUSR1, SIG_DFL) == SIG_IGN ? 7 : 8);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "status " << status;
+}
+
+// Standard input closed while the screen is up (the output terminal stays): the end of
+// input ends the wait, and the terminal still gets its modes back.
+TEST(TerminalBackend, ModesComeBackWhenTheInputDescriptorIsClosed) {
+  Pty pty(80, 25);
+  termios before{};
+  tcgetattr(pty.slave, &before);
+  const int input = dup(pty.slave);
+  ASSERT_GE(input, 0);
+  auto backend = MakeTerminalBackend(input, pty.slave, "xterm-256color", true);
+  backend->EnterScreenMode();
+  termios raw{};
+  tcgetattr(pty.slave, &raw);
+  ASSERT_FALSE(SameModes(raw, before));
+  close(input);
+  EXPECT_EQ(KeyText(backend->ReadKey()), "Hangup");
+  backend->Finish(Blank());
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_TRUE(SameModes(after, before)) << "terminal left raw";
+  // The same when a fatal signal arrives after the input is gone.
+  const int input2 = dup(pty.slave);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto second = MakeTerminalBackend(input2, pty.slave, "xterm-256color", true);
+    second->EnterScreenMode();
+    close(input2);
+    raise(SIGUSR2);
+    _exit(0);
+  }
+  close(input2);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR2) << "status " << status;
+  tcgetattr(pty.slave, &after);
+  EXPECT_TRUE(SameModes(after, before)) << "terminal left raw after the signal";
 }
 
 TEST(TerminalBackend, LineModeInterruptAndEndOfInput) {
