@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "app/startup.h"
 #include "platform/bios.h"
@@ -111,6 +112,29 @@ TEST_F(AppTest, FailedWriteEndsWithTheConfirmWindowStanding) {
   EXPECT_EQ(code, 101);
   // The write is part of the answer: the report follows the window it was asked in.
   EXPECT_NE(ScreenRowText(9).find("Write new record to disk? Y (Y/N)"), std::string::npos) << ScreenFrame();
+  EXPECT_EQ(Inf(), infBefore);
+}
+
+// Memory running out outside a window allocation (here where the console sends the
+// Confirm window to the terminal) ends like running out for a window: run-time error
+// 203, the terminal restored first, nothing written.
+TEST_F(AppTest, OutOfMemoryAnywhereIsRunTimeError203) {
+  Write(TypicalBoard());
+  backend.Feed({' '});
+  for (KeyCode k : Seq({"150", KeyEnter, "Y", KeyEnter, KeyEsc})) backend.Feed({k});
+  backend.onKeyWait = [] {
+    if (ScreenFrame().find("Write new record") != std::string::npos) throw std::bad_alloc();
+  };
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int code = RunProgram({dir.string()}, backend);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 203);
+  EXPECT_EQ(out.rfind("Runtime error 203 at ", 0), 0u) << out;
+  EXPECT_EQ(out.size(), std::string("Runtime error 203 at XXXX:XXXX.\n").size()) << out;
+  EXPECT_EQ(err, "taltuchk: out of memory\n");
+  EXPECT_TRUE(backend.finished) << "terminal not restored";
   EXPECT_EQ(Inf(), infBefore);
 }
 

@@ -1,7 +1,7 @@
 // Reliability in a real terminal (tmux): the session killed, SIGTERM and SIGHUP during
 // the banner, the record screen, a dialog and the Confirm window end the program
-// promptly with nothing written and the terminal as it was; hostile user data shows as
-// glyphs and does nothing to the terminal.
+// promptly with nothing written and the terminal as it was, and so do the other signals
+// that end the process; hostile user data shows as glyphs and does nothing to the terminal.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -199,6 +199,35 @@ TEST(ReliabilityTmux, KilledOrSignalledInEveryStateEndsPromptlyAndCleanly) {
       EXPECT_FALSE(ReadText(wrapped.notes / "before").empty());
       EXPECT_EQ(Format(s, "#{cursor_flag}"), "1") << "cursor left hidden";
       EXPECT_EQ(Format(s, "#{keypad_cursor_flag}#{keypad_flag}#{alternate_on}"), "000");
+    }
+  }
+}
+
+// The other signals that end the process, in a real terminal: the modes as stty saw them
+// before, the cursor shown, and the shell sees the program end by the signal.
+TEST(ReliabilityTmux, FatalSignalsLeaveTheTerminalAsItWas) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "no tmux";
+  for (State state : {State::Record, State::Dialog}) {
+    for (int sig : {SIGQUIT, SIGUSR1, SIGALRM, SIGSEGV}) {
+      SCOPED_TRACE(::testing::Message() << strsignal(sig) << (state == State::Record ? " at the record screen" : " in a dialog"));
+      Board board;
+      ASSERT_TRUE(board.Ok());
+      board.Snapshot();
+      Wrapped wrapped(board);
+      TmuxSession s(wrapped.argv);
+      ASSERT_TRUE(s.Started()) << s.Error();
+      ASSERT_TRUE(Reach(s, state)) << s.Capture();
+      const int program = ChildOf(s.Pid());
+      ASSERT_GT(program, 0);
+      kill(program, sig);
+      for (int i = 0; i < 300 && !fs::exists(wrapped.notes / "after"); ++i) {
+        std::this_thread::sleep_for(milliseconds(10));
+      }
+      EXPECT_EQ(ReadText(wrapped.notes / "code"), std::to_string(128 + sig) + "\n");
+      EXPECT_EQ(ReadText(wrapped.notes / "after"), ReadText(wrapped.notes / "before"));
+      EXPECT_FALSE(ReadText(wrapped.notes / "before").empty());
+      EXPECT_EQ(Format(s, "#{cursor_flag}"), "1") << "cursor left hidden";
+      EXPECT_TRUE(board.Unchanged());
     }
   }
 }

@@ -9,24 +9,14 @@
 
 #include "tests/app/app_fixture.h"
 #include "tests/reliability/pty_program.h"
+#include "tests/reliability/session_states.h"
 
 namespace taltu::testing {
 namespace {
 
 const std::string kProgram = std::string(TALTU_BINARY_DIR) + "/taltuchk";
 
-enum class State { Banner, Record, Dialog, Confirm };
 enum class Ending { HangUp, InputClosed, Term, Hup };
-
-const char* StateName(State s) {
-  switch (s) {
-    case State::Banner: return "banner";
-    case State::Record: return "record screen";
-    case State::Dialog: return "Find User dialog";
-    case State::Confirm: return "Confirm window";
-  }
-  return "?";
-}
 
 const char* EndingName(Ending e) {
   switch (e) {
@@ -36,53 +26,6 @@ const char* EndingName(Ending e) {
     case Ending::Hup: return "SIGHUP";
   }
   return "?";
-}
-
-// Brings the program to the state; false (with the output so far) when it does not get there.
-bool Reach(PtyProgram& p, State state) {
-  if (!p.WaitForOutput("press any key")) return false;
-  if (state == State::Banner) return true;
-  std::size_t mark = p.Output().size();
-  p.Send(" ");
-  if (!p.WaitForOutput("Last Date in Taltu", mark)) return false;
-  // Keys sent from here on wait in the terminal until the balance field reads them.
-  mark = p.Output().size();
-  switch (state) {
-    case State::Dialog:
-      p.Send("\x1b" "f");
-      return p.WaitForOutput("Enter user name", mark);
-    case State::Confirm:
-      p.Send("150\r");
-      return p.WaitForOutput("Write new record", mark);
-    default:
-      return true;
-  }
-}
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
-}
-
-// The output ends with the terminal's own look back: the cursor shown after it was last
-// hidden, and attributes reset after the last colour.
-void ExpectLookRestored(const std::string& out) {
-  const auto hidden = out.rfind("\x1b[?25l");
-  const auto shown = out.rfind("\x1b[?25h");
-  ASSERT_NE(shown, std::string::npos) << "the cursor was never shown again";
-  if (hidden != std::string::npos) {
-    EXPECT_GT(shown, hidden) << "the cursor is left hidden";
-  }
-  const auto reset = out.rfind("\x1b[0m");
-  ASSERT_NE(reset, std::string::npos);
-  for (auto sgr = out.find("\x1b[", reset + 4); sgr != std::string::npos; sgr = out.find("\x1b[", sgr + 2)) {
-    auto end = sgr + 2;
-    while (end < out.size() && ((out[end] >= '0' && out[end] <= '9') || out[end] == ';')) ++end;
-    if (end < out.size() && out[end] == 'm') {
-      ADD_FAILURE() << "attributes set after the final reset";
-      break;
-    }
-  }
 }
 
 class HangUps : public AppTest {};
@@ -119,6 +62,40 @@ TEST_F(HangUps, EveryStateEndsPromptlyWritesNothingAndRestoresTheTerminal) {
         EXPECT_TRUE(SameModes(*modes, p.InitialModes())) << "terminal modes not restored";
         ExpectLookRestored(p.Output());
       }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace taltu::testing
+
+namespace taltu::testing {
+namespace {
+
+// Every other signal whose default action ends the process: the terminal is put back
+// (modes and look) before the program dies of the signal, and nothing is written.
+// (SIGXFSZ is not among them: the program ignores it, so that an over-limit write fails.)
+TEST_F(HangUps, FatalSignalsRestoreTheTerminalAndEndTheProgramByTheSignal) {
+  Write(TypicalBoard());
+  const int signals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL,
+                         SIGPWR,  SIGXCPU, SIGSYS,  SIGTRAP, SIGSEGV,   SIGBUS,  SIGFPE,
+                         SIGILL,  SIGABRT, SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+  for (State state : {State::Record, State::Dialog}) {
+    for (int sig : signals) {
+      SCOPED_TRACE(::testing::Message() << strsignal(sig) << " at the " << StateName(state));
+      PtyProgram p({kProgram, dir.string()}, {});
+      ASSERT_TRUE(p.Started());
+      ASSERT_TRUE(Reach(p, state)) << p.Output();
+      p.Signal(sig);
+      const auto status = p.WaitForExit(std::chrono::milliseconds(3000));
+      ASSERT_TRUE(status.has_value()) << "still running 3 s later";
+      EXPECT_EQ(*status, 128 + sig);
+      const auto modes = p.OutputModes();
+      ASSERT_TRUE(modes.has_value());
+      EXPECT_TRUE(SameModes(*modes, p.InitialModes())) << "terminal modes not restored";
+      ExpectLookRestored(p.Output());
+      EXPECT_EQ(Inf(), infBefore);
+      EXPECT_EQ(Users(), usersBefore);
     }
   }
 }

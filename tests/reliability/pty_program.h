@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,6 +32,9 @@ class PtyProgram {
   struct Options {
     bool separateInput = false;
     std::string term = "xterm-256color";
+    // Limits set in the child before the program starts (bytes); 0: none.
+    rlim_t fileSizeLimit = 0;
+    rlim_t addressSpaceLimit = 0;
   };
 
   PtyProgram(const std::vector<std::string>& argv, Options options) {
@@ -57,7 +61,20 @@ class PtyProgram {
       for (int fd : {outMaster_, inMaster_, outSlave_, inSlave_}) {
         if (fd > 2) close(fd);
       }
+      // The test runner may have been started with these ignored; the program must
+      // meet them as a login shell leaves them.
       signal(SIGPIPE, SIG_DFL);
+      signal(SIGXFSZ, SIG_DFL);
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      if (options.fileSizeLimit != 0) {
+        const rlimit size{options.fileSizeLimit, options.fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &size);
+      }
+      if (options.addressSpaceLimit != 0) {
+        const rlimit space{options.addressSpaceLimit, options.addressSpaceLimit};
+        setrlimit(RLIMIT_AS, &space);
+      }
       execve(args[0], args.data(), env.data());
       _exit(127);
     }
@@ -88,12 +105,17 @@ class PtyProgram {
     return output_;
   }
 
-  // Waits until text appears in what was written from position `from` on.
+  // Waits until text appears in what was written from position `from` on; false at once
+  // when the program has ended without writing it.
   bool WaitForOutput(std::string_view text, std::size_t from = 0, milliseconds timeout = milliseconds(10000)) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
       if (output_.find(text, from) != std::string::npos) return true;
       if (Clock::now() >= deadline || outMaster_ < 0) return false;
+      if (Ended()) {
+        Drain(milliseconds(0));
+        return output_.find(text, from) != std::string::npos;
+      }
       Drain(milliseconds(20));
     }
   }
@@ -115,13 +137,7 @@ class PtyProgram {
   // The exit status (the code, or 128 + the signal), draining output meanwhile.
   std::optional<int> WaitForExit(milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
-    while (!exitStatus_) {
-      int status = 0;
-      const pid_t r = waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
+    while (!Ended()) {
       if (Clock::now() >= deadline) break;
       if (outMaster_ >= 0) {
         Drain(milliseconds(10));
@@ -141,6 +157,15 @@ class PtyProgram {
   }
 
  private:
+  // Collects the exit status when the program has ended.
+  bool Ended() {
+    if (exitStatus_) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+
   static bool OpenPty(int& master, int& slave) {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
