@@ -21,10 +21,11 @@ std::optional<std::string> SharedBoardFileProblem() {
   const auto users = IdentityOfPath(UsersPath.View());
   const auto inf = IdentityOfPath(InfPath.View());
   if (Same(users, inf)) return std::string(kInfIsUsers);
-  // Any character may begin a Find User text, so every index file it could name is
-  // looked at; separators would name another directory's file.
-  for (int c = 32; c <= 255; ++c) {
-    if (c == '/' || c == '\\') continue;
+  // Every index file a Find User text can name: it begins with a typed character (32 to
+  // 127, upper-cased; names match regardless of case). A separator would name another
+  // directory's file.
+  for (int c = 32; c <= 127; ++c) {
+    if ((c >= 'a' && c <= 'z') || c == '/' || c == '\\') continue;
     const std::string suffix(1, static_cast<char>(c));
     BoundedString path(kMaxPathLength, IndexPrefix);
     path += suffix;

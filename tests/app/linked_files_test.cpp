@@ -38,6 +38,7 @@ TEST_F(LinkedFiles, AreRefusedBeforeTheBannerWithNothingWritten) {
       {"PCBNDX.Q", "USERS", false, "The index file PCBNDX.Q is the same file as USERS;"},
       {"PCBNDX.Q", "USERS", true, "The index file PCBNDX.Q is the same file as USERS;"},
       {"PCBNDX.$", "USERS.INF", true, "The index file PCBNDX.$ is the same file as USERS.INF;"},
+      {"pcbndx.k", "USERS", false, "The index file PCBNDX.K is the same file as USERS;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.name << (c.hard ? " hard-linked" : " symlinked") << " to " << c.target);
