@@ -3,6 +3,7 @@
 // written; USERS and USERS.INF stay as they were.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "app/distinct_files.h"
@@ -15,9 +16,13 @@ namespace fs = std::filesystem;
 
 class LinkedFiles : public AppTest {
  protected:
-  // name becomes a link to target (both in the board's directory).
+  // name becomes a link to target (both in the board's directory), in place of any
+  // file of that name in whatever case.
   void Link(const std::string& name, const std::string& target, bool hard) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     fs::remove(dir / name);
+    fs::remove(dir / upper);
     if (hard) {
       fs::create_hard_link(dir / target, dir / name);
     } else {
