@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/look.h"
+#include "app/name_warning.h"
 #include "app/startup.h"
 #include "app/time_bank_editor.h"
 #include "platform/console.h"
@@ -182,6 +183,7 @@ KeyCode ShowRecord() {
   const std::string counter =
       "Record " + std::to_string(CurrentUser) + " of " + std::to_string(RecordCount(UsersFile));
   WriteAt(counter, static_cast<std::uint8_t>(kCounterEndColumn + 1 - counter.size()), kCounterRow);
+  PaintNameWarning();
   return EditTimeBank();
 }
 

@@ -4,8 +4,10 @@
 
 #include "app/distinct_files.h"
 #include "app/look.h"
+#include "app/command_line.h"
 #include "app/entry.h"
 #include "app/record_screen.h"
+#include "app/save_settings.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -14,6 +16,7 @@
 #include "screen/write_at.h"
 #include "userbase/board.h"
 #include "userbase/inf_file.h"
+#include "userbase/safe_save.h"
 
 namespace taltu {
 
@@ -36,15 +39,6 @@ void ShowBannerUntilKey() {
   CloseWindow();
 }
 
-void OpenBoardFiles() {
-  {
-    const ScopedShareMode readOnly(kShareReadOnly);
-    OpenRecordFile(UsersFile, UsersPath.View(), kUserRecordSize);
-  }
-  const ScopedShareMode readWrite(kShareReadWrite);
-  OpenRecordFile(InfFile, InfPath.View(), kInfByteRecords);
-}
-
 // The refusals after both files are open: a message at the top of the blank screen,
 // both files closed, the program ended.
 [[noreturn]] void RefuseBoard(std::string_view message, int exitCode) {
@@ -57,6 +51,16 @@ void OpenBoardFiles() {
 }
 
 }  // namespace
+
+void OpenBoardFiles() {
+  {
+    const ScopedShareMode readOnly(kShareReadOnly);
+    OpenRecordFile(UsersFile, UsersPath.View(), kUserRecordSize);
+  }
+  // Read-only: a board whose USERS.INF the operator may not write can still be browsed.
+  const ScopedShareMode infMode(ProgramOptions.readOnly ? kShareReadOnly : kShareReadWrite);
+  OpenRecordFile(InfFile, InfPath.View(), kInfByteRecords);
+}
 
 void StartUp() {
   // Files that are one another are refused before the screen is taken over, as plain
@@ -78,6 +82,7 @@ void StartUp() {
   // A layout that would make one user's data read as another's, or a write land
   // outside the Taltu slice, is refused before any user is shown.
   if (auto problem = CheckInfLayout()) RefuseBoard(problem->message, problem->exitCode);
+  BoardSaveSettings = SaveSettingsFor(ProgramOptions);
   CurrentUser = 0;
   DrawMainScreen();
 }

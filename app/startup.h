@@ -12,6 +12,8 @@ extern std::uint16_t CurrentUser;
 inline constexpr int kExitNotInstalled = 63;
 
 void StartUp();
+// Opens UsersFile read-only and InfFile read/write (read-only with --read-only).
+void OpenBoardFiles();
 void ShutDown();
 
 }  // namespace taltu

@@ -5,6 +5,8 @@
 
 #include "app/look.h"
 #include "app/entry.h"
+#include "app/save_report.h"
+#include "app/startup.h"
 #include "platform/console.h"
 #include "platform/text.h"
 #include "screen/number_field.h"
@@ -13,14 +15,16 @@
 #include "screen/write_at.h"
 #include "userbase/day_number.h"
 #include "userbase/inf_file.h"
+#include "userbase/safe_save.h"
 
 namespace taltu {
 
 namespace {
 
-// Asks whether to write the changed balance and, on an answer beginning with Y, stores
-// and writes it while the window still stands.
-void ConfirmWrite(std::int16_t balance) {
+// Asks whether to write the changed balance and, on an answer beginning with Y, saves
+// it while the window still stands; a save that did not happen is reported in the
+// window's place. True when the user must be shown afresh.
+bool ConfirmWrite(std::int16_t balance) {
   OpenWindow(kConfirmWindow);
   WriteAt("The information for this record has changed!", 3, 2);
   WriteAt("Write new record to disk?   (Y/N)", 8, 4);
@@ -31,18 +35,15 @@ void ConfirmWrite(std::int16_t balance) {
   field.Init(kConfirmAnswerField.column, kConfirmAnswerField.row, kConfirmAnswerWidth, FieldYesNo,
              answer);
   const KeyCode key = field.Edit();
-  if (key != KeyEsc && !answer.Empty() && (answer[0] == 'Y' || answer[0] == 'y')) {
-    const std::int16_t stored = LoadedTimeBank.BalanceMinutes;
-    LoadedTimeBank.BalanceMinutes = balance;
-    // A user without a USERS.INF record has no slice to write: the change is refused
-    // with the tone rather than reported as done.
-    if (!SaveTimeBank()) {
-      LoadedTimeBank.BalanceMinutes = stored;
-      ErrorTone();
-    }
+  SaveOutcome outcome;
+  const bool confirmed = key != KeyEsc && !answer.Empty() && (answer[0] == 'Y' || answer[0] == 'y');
+  if (confirmed) {
+    outcome = SafeSaveTimeBank(RequestForLoadedUser(CurrentUser, balance, "screen"));
+    if (outcome.result == SaveResult::Written) LoadedTimeBank.BalanceMinutes = balance;
   }
   field.Done();
   CloseWindow();
+  return confirmed && ReportUnwrittenSave(outcome);
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ KeyCode EditTimeBank() {
                std::numeric_limits<std::int16_t>::max(), balance);
     key = field.Edit();
     field.Done();
-    if (balance != LoadedTimeBank.BalanceMinutes) ConfirmWrite(balance);
+    if (balance != LoadedTimeBank.BalanceMinutes && ConfirmWrite(balance)) return KeyShowAgain;
   } while (key == KeyEnter);
   return key;
 }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/file_faults.h"
+
 namespace taltu {
 
 namespace {
@@ -13,9 +15,18 @@ FileIdentity IdentityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// An injected fault shows as the system's refusal with that errno.
+bool Refused(const std::string& path) {
+  const int injected = BeforeFileOperation(FileOp::Stat, path);
+  if (injected <= 0) return false;
+  errno = injected;
+  return true;
+}
+
 }  // namespace
 
 std::optional<FileIdentity> IdentityOfPath(std::string_view dosPath) {
+  if (Refused(std::string(dosPath))) return std::nullopt;
   const std::string host = ResolveHostPath(dosPath);
   struct stat status {};
   if (::stat(host.c_str(), &status) != 0) return std::nullopt;
@@ -28,6 +39,7 @@ std::optional<FileIdentity> IdentityOfOpenFile(const RecordFile& file) {
     errno = EBADF;
     return std::nullopt;
   }
+  if (Refused(file.Path())) return std::nullopt;
   if (::fstat(file.Descriptor(), &status) != 0) return std::nullopt;
   return IdentityOf(status);
 }
@@ -38,6 +50,7 @@ std::optional<std::int64_t> CurrentSizeOfOpenFile(const RecordFile& file) {
     errno = EBADF;
     return std::nullopt;
   }
+  if (Refused(file.Path())) return std::nullopt;
   if (::fstat(file.Descriptor(), &status) != 0) return std::nullopt;
   return static_cast<std::int64_t>(status.st_size);
 }

@@ -45,6 +45,13 @@ std::string_view FileOpName(FileOp op) {
     case FileOp::Write: return "write";
     case FileOp::Size: return "size";
     case FileOp::Close: return "close";
+    case FileOp::Lock: return "lock";
+    case FileOp::Stat: return "stat";
+    case FileOp::Sync: return "sync";
+    case FileOp::ReadBack: return "read-back";
+    case FileOp::JournalOpen: return "journal open";
+    case FileOp::JournalWrite: return "journal write";
+    case FileOp::JournalSync: return "journal sync";
     case FileOp::Count: break;
   }
   return "?";

@@ -12,6 +12,7 @@ namespace taltu {
 
 InfHeader InfFileHeader;
 AppEntry TaltuEntry;
+std::uint16_t TaltuEntryIndex = 0;
 std::uint16_t InfDataStart = 0;
 UserRecord LoadedUser;
 InfUserHead LoadedInfHead;
@@ -130,13 +131,15 @@ bool FindTaltuEntry() {
   // Read one entry after the other; the last entry is tested like every other.
   AppEntry entry;
   std::array<std::uint8_t, kAppEntrySize> entryBytes;
-  for (std::uint32_t i = 1;; ++i) {
+  std::uint32_t i = 1;
+  for (;; ++i) {
     ReadBlock(InfFile, entryBytes, kAppEntrySize);
     entry = DecodeAppEntry(entryBytes);
     if (i == InfFileHeader.AppCount || AppNameOf(entry) == kTaltuName) break;
   }
   if (!(AppNameOf(entry) == kTaltuName)) return false;
   TaltuEntry = entry;
+  TaltuEntryIndex = static_cast<std::uint16_t>(i - 1);
   // Wraps for more than 1926 entries; CheckInfLayout refuses such a file.
   InfDataStart = static_cast<std::uint16_t>(InfFileHeader.AppCount * kAppEntrySize + kInfHeaderSize);
   return true;

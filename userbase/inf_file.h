@@ -68,6 +68,7 @@ AppEntry MakeAppEntry(std::string_view name, std::int32_t dataOffset);
 // FindTaltuEntry at start-up; the rest is replaced together by every LoadUser.
 extern InfHeader InfFileHeader;
 extern AppEntry TaltuEntry;
+extern std::uint16_t TaltuEntryIndex;  // 0-based place of TaltuEntry in the directory
 extern std::uint16_t InfDataStart;  // byte position of per-user record 1
 extern UserRecord LoadedUser;
 extern InfUserHead LoadedInfHead;

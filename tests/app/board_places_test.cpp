@@ -27,6 +27,9 @@ class BoardPlacesTest : public AppTest {
     config = dir / "c/PCB/PCBOARD.DAT";
     SampleBoard b = TypicalBoard();
     SetText(b.users[3].UserName, "1ST CALLER");
+    InfUserHead head = InfHeadOf(b, 4);  // the USERS.INF record names the user too
+    head.InfUserName = b.users[3].UserName;
+    SetInfHead(b, 4, head);
     WriteBoard((dir / "flat").string(), b);
     board = b;
     fs::create_directories(main / "NDX");

@@ -242,6 +242,10 @@ TEST_F(AppTest, RecordScreenLayoutAndColours) {
   u.DailyDownload = LongToBasicDouble(150);
   u.TotalUpload = LongToBasicDouble(5120);
   u.TotalDownload = LongToBasicDouble(80000);
+  // A sound board: the user's USERS.INF record carries the same name.
+  InfUserHead head = InfHeadOf(b, 1);
+  head.InfUserName = u.UserName;
+  SetInfHead(b, 1, head);
   Write(b);
   EXPECT_EQ(Run({KeyEsc}), 0);
 

@@ -3,6 +3,7 @@
 // error or refusal is a fine outcome; a crash, undefined behaviour, a leak, a broken
 // report, a terminal left in screen mode or a byte changed outside the Taltu balance
 // of the user being edited is not.
+#include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -269,8 +270,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "the balance written is not the one typed");
   }
 
+  // The journal is the one file the program may create, and it holds a line for each
+  // write, recorded before it.
   std::size_t entries = 0;
-  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator(); ++it) ++entries;
+  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator(); ++it) {
+    if (it->path().filename() != "TALTUCHK.LOG") ++entries;
+  }
   Require(entries == 3, "the program created a file");
+  Bytes journal;
+  const bool journalled = taltu::fuzz::ReadWholeFile(dir + "/TALTUCHK.LOG", journal);
+  Require(infWrites.empty() || (journalled && std::count(journal.begin(), journal.end(), '\n') == 1),
+          "a write without its journal line");
   return 0;
 }

@@ -138,11 +138,11 @@ TEST_F(ConcurrentBoard, SavesChangeExactlyTheirFiveBytes) {
   // really interleave), and every slice holds what the tool last wrote into it.
   std::map<std::size_t, std::vector<std::uint8_t>> written;  // slice position -> bytes
   std::vector<std::size_t> writePositions;
+  bool savePending = false;  // the balance in memory is the new one once the save is done
   const ScopedFileFaultInjector injector([&](FileOp op, const std::string&) {
     if (op == FileOp::Write) {
       writePositions.push_back(static_cast<std::size_t>(InfFile.Position()));
-      const auto bytes = EncodeTimeBankRecord(LoadedTimeBank);
-      written[static_cast<std::size_t>(TimeBankPos)].assign(bytes.begin(), bytes.end());
+      savePending = true;
     }
     return 0;
   });
@@ -152,6 +152,11 @@ TEST_F(ConcurrentBoard, SavesChangeExactlyTheirFiveBytes) {
   int sliceMismatches = 0;
   bool writerStalled = false;
   backend.onKeyWait = [&] {
+    if (savePending) {
+      const auto bytes = EncodeTimeBankRecord(LoadedTimeBank);
+      written[static_cast<std::size_t>(TimeBankPos)].assign(bytes.begin(), bytes.end());
+      savePending = false;
+    }
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (state->passes.load() == seenPasses && !state->failed && Clock::now() < deadline) {
       std::this_thread::yield();

@@ -1,0 +1,38 @@
+// A line of the change journal: one JSON object per confirmed change, written before
+// the change is made. Texts from the board's files are code page 437 and go in as
+// their Unicode characters; host texts (paths, the operator) are kept as UTF-8 where
+// they are valid UTF-8.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "userbase/inf_file.h"
+
+namespace taltu {
+
+struct JournalEntry {
+  std::string time;      // UTC, ISO 8601 with seconds and Z
+  std::string operatorName;
+  std::string usersPath;  // absolute
+  std::string infPath;    // absolute
+  std::uint32_t user = 0;  // USERS record number
+  std::string name;        // the USERS name, code page 437, trailing blanks cut
+  std::int32_t infRecord = 0;
+  std::int64_t offset = 0;  // of the slice in USERS.INF
+  std::array<std::uint8_t, kTimeBankRecordSize> oldBytes{};
+  std::array<std::uint8_t, kTimeBankRecordSize> newBytes{};
+  std::string via;  // "screen", or the command that made the change
+};
+
+// The entry as one line of JSON with its newline; keys in a fixed order: time, operator,
+// users, inf, user, name, inf_record, offset, old, new, old_balance, new_balance, via.
+std::string FormatJournalLine(const JournalEntry& entry);
+
+// JSON string literals, quotes included.
+std::string JsonStringFromCp437(std::string_view bytes);
+std::string JsonStringFromHostText(std::string_view text);
+
+}  // namespace taltu

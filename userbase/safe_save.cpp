@@ -1,0 +1,191 @@
+#include "userbase/safe_save.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/forced_write.h"
+#include "platform/journal_file.h"
+#include "platform/operator_name.h"
+#include "platform/process.h"
+#include "platform/record_lock.h"
+#include "platform/wall_clock.h"
+#include "userbase/board.h"
+#include "userbase/journal_line.h"
+#include "userbase/le.h"
+#include "userbase/name_check.h"
+#include "userbase/user_record.h"
+
+namespace taltu {
+
+SaveSettings BoardSaveSettings;
+
+namespace {
+
+FileIdentity IdentityOrFail(const RecordFile& file) {
+  const auto identity = IdentityOfOpenFile(file);
+  if (!identity) {
+    const int err = errno;
+    RunError(DosErrorFromErrno(err), "identity of \"" + file.Path() + "\": " + std::strerror(err));
+  }
+  return *identity;
+}
+
+// Whether the file's path still names the open file that was read.
+bool PathStillNames(const RecordFile& file, const FileIdentity& shown) {
+  const auto now = IdentityOfPath(file.Path());
+  if (!now) {
+    const int err = errno;
+    // Gone from its place (renamed away, or in the middle of being replaced).
+    if (err == ENOENT || err == ENOTDIR) return false;
+    RunError(DosErrorFromErrno(err), "identity of \"" + file.Path() + "\": " + std::strerror(err));
+  }
+  return *now == shown;
+}
+
+std::int64_t SizeOrFail(const RecordFile& file) {
+  const auto size = CurrentSizeOfOpenFile(file);
+  if (!size) {
+    const int err = errno;
+    RunError(DosErrorFromErrno(err), "size of \"" + file.Path() + "\": " + std::strerror(err));
+  }
+  return *size;
+}
+
+SaveOutcome Changed(ChangeKind kind, std::optional<std::int16_t> balance = std::nullopt) {
+  SaveOutcome outcome;
+  outcome.result = SaveResult::Changed;
+  outcome.change = kind;
+  outcome.balanceOnDisk = balance;
+  return outcome;
+}
+
+SaveOutcome Result(SaveResult result) {
+  SaveOutcome outcome;
+  outcome.result = result;
+  return outcome;
+}
+
+template <std::size_t N>
+bool ReadAllFresh(RecordFile& file, std::int64_t position, std::array<std::uint8_t, N>& into) {
+  return ReadFresh(file, position, into) == N;
+}
+
+// The checks under the lock: nothing when all agree with what was shown.
+std::optional<SaveOutcome> CheckUnchanged(const SaveRequest& r) {
+  if (!PathStillNames(UsersFile, r.usersIdentity) || !PathStillNames(InfFile, r.infIdentity)) {
+    return Changed(ChangeKind::Files);
+  }
+
+  std::array<std::uint8_t, kUserRecordSize> userBytes;
+  if (!ReadAllFresh(UsersFile, (static_cast<std::int64_t>(r.user) - 1) * kUserRecordSize, userBytes)) {
+    return Changed(ChangeKind::UserRecord);
+  }
+  const UserRecord user = DecodeUserRecord(userBytes);
+  if (user.UserName != r.usersName || user.InfRecordNumber != r.infRecord) {
+    return Changed(ChangeKind::UserRecord);
+  }
+
+  std::array<std::uint8_t, kInfHeaderSize> headerBytes;
+  std::array<std::uint8_t, kAppEntrySize> entryBytes;
+  const std::int64_t entryAt = kInfHeaderSize + static_cast<std::int64_t>(r.taltuIndex) * kAppEntrySize;
+  if (!ReadAllFresh(InfFile, 0, headerBytes) || !ReadAllFresh(InfFile, entryAt, entryBytes)) {
+    return Changed(ChangeKind::Layout);
+  }
+  const InfHeader header = DecodeInfHeader(headerBytes);
+  const AppEntry entry = DecodeAppEntry(entryBytes);
+  if (header.AppCount != r.appCount || header.InfRecordSize != r.infRecordSize ||
+      !(AppNameOf(entry) == "TALTU") || entry.AppDataOffset != r.taltuOffset) {
+    return Changed(ChangeKind::Layout);
+  }
+
+  // A save never writes past the end: a slice outside the file is the board's change.
+  if (r.slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize) > SizeOrFail(InfFile)) {
+    return Changed(ChangeKind::Size);
+  }
+  std::array<std::uint8_t, kTimeBankRecordSize> slice;
+  if (!ReadAllFresh(InfFile, r.slicePosition, slice)) return Changed(ChangeKind::Size);
+  const std::int16_t balance = DecodeTimeBankRecord(slice).BalanceMinutes;
+  if (slice != r.shownBytes) return Changed(ChangeKind::Slice, balance);
+
+  const std::int64_t recordStart = r.slicePosition - r.taltuOffset;
+  std::array<std::uint8_t, 25> nameBytes;
+  if (!ReadAllFresh(InfFile, recordStart, nameBytes)) return Changed(ChangeKind::Size);
+  FixedText<25> infName;
+  CopyText(nameBytes.data(), infName);
+  if (!InfNameMatches(infName, r.usersName)) return Changed(ChangeKind::InfRecord, balance);
+  return std::nullopt;
+}
+
+std::string JournalLineFor(const SaveRequest& r, const SaveSettings& settings) {
+  JournalEntry entry;
+  entry.time = UtcTimestampNow();
+  entry.operatorName = OperatorName();
+  entry.usersPath = settings.usersPath;
+  entry.infPath = settings.infPath;
+  entry.user = r.user;
+  entry.name = std::string(StoredName(TextView(r.usersName)));
+  entry.infRecord = r.infRecord;
+  entry.offset = r.slicePosition;
+  entry.oldBytes = r.shownBytes;
+  entry.newBytes = r.newBytes;
+  entry.via = r.via;
+  return FormatJournalLine(entry);
+}
+
+}  // namespace
+
+SaveRequest RequestForLoadedUser(std::uint16_t n, std::int16_t newBalance, std::string via) {
+  SaveRequest r;
+  r.user = n;
+  r.usersName = LoadedUser.UserName;
+  r.infRecord = LoadedUser.InfRecordNumber;
+  r.infName = LoadedInfHead.InfUserName;
+  r.slicePosition = UserHasInfRecord ? TimeBankPos : -1;
+  r.shownBytes = EncodeTimeBankRecord(LoadedTimeBank);
+  r.appCount = InfFileHeader.AppCount;
+  r.infRecordSize = InfFileHeader.InfRecordSize;
+  r.taltuIndex = TaltuEntryIndex;
+  r.taltuOffset = TaltuEntry.AppDataOffset;
+  r.usersIdentity = IdentityOrFail(UsersFile);
+  r.infIdentity = IdentityOrFail(InfFile);
+  TimeBankRecord changed = LoadedTimeBank;
+  changed.BalanceMinutes = newBalance;
+  r.newBytes = EncodeTimeBankRecord(changed);
+  r.via = std::move(via);
+  return r;
+}
+
+SaveOutcome SafeSaveTimeBank(const SaveRequest& r, const SaveSettings& settings) {
+  if (settings.readOnly) return Result(SaveResult::ReadOnly);
+  if (r.slicePosition < 0 || r.infRecord < 1) return Result(SaveResult::NoInfRecord);
+  if (!InfNameMatches(r.infName, r.usersName)) return Result(SaveResult::NameMismatch);
+
+  // The lock the board takes while it updates a user: the USERS record, read-locked as
+  // the file is open for reading. USERS.INF itself is only tested, never locked.
+  RecordReadLock lock;
+  const std::int64_t userAt = (static_cast<std::int64_t>(r.user) - 1) * kUserRecordSize;
+  if (!LockRangeForReading(UsersFile, userAt, kUserRecordSize, settings.lockPatience, lock) ||
+      RangeHasForeignWriteLock(InfFile, r.slicePosition, kTimeBankRecordSize)) {
+    return Result(SaveResult::InUse);
+  }
+
+  if (auto changed = CheckUnchanged(r)) return *changed;
+
+  if (settings.journalPath) {
+    if (auto failure = AppendJournalLine(*settings.journalPath, JournalLineFor(r, settings))) {
+      SaveOutcome outcome = Result(SaveResult::JournalFailed);
+      outcome.journalReason = *failure;
+      return outcome;
+    }
+  }
+
+  // Once more just before the write: the board may have cut the file meanwhile.
+  if (r.slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize) > SizeOrFail(InfFile)) {
+    return Changed(ChangeKind::Size);
+  }
+  WriteForcedAndVerified(InfFile, r.slicePosition, r.newBytes, r.shownBytes);
+  return Result(SaveResult::Written);
+}
+
+}  // namespace taltu

@@ -1,0 +1,88 @@
+// Writing a user's time-bank record while the board runs: under the board's record lock
+// on the user's USERS record, after checking that nothing the operator decided on has
+// changed since it was read, recorded in the journal first, forced to disk and read
+// back. The screen's confirmed change and the commands without a screen all save here;
+// each maps the outcome to its own report.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/file_identity.h"
+#include "userbase/fixed_text.h"
+#include "userbase/inf_file.h"
+
+namespace taltu {
+
+// What the operator saw and decided on, and the change.
+struct SaveRequest {
+  std::uint16_t user = 0;  // USERS record number, 1-based
+  FixedText<25> usersName{};
+  std::int32_t infRecord = 0;  // USERS.INF record number, as USERS gave it
+  FixedText<25> infName{};     // the name at the start of that USERS.INF record
+  std::int64_t slicePosition = -1;  // of the 5 bytes in USERS.INF; -1: the user has none
+  std::array<std::uint8_t, kTimeBankRecordSize> shownBytes{};
+  // The USERS.INF layout the positions were worked out from.
+  std::uint16_t appCount = 0;
+  std::int32_t infRecordSize = 0;
+  std::uint16_t taltuIndex = 0;
+  std::int32_t taltuOffset = 0;
+  // The files read from.
+  FileIdentity usersIdentity{};
+  FileIdentity infIdentity{};
+
+  std::array<std::uint8_t, kTimeBankRecordSize> newBytes{};
+  std::string via;  // for the journal: "screen", "set", ...
+};
+
+// The request for user n as the last LoadUser read it, with the balance changed to
+// newBalance (the other 3 bytes as read).
+SaveRequest RequestForLoadedUser(std::uint16_t n, std::int16_t newBalance, std::string via);
+
+struct SaveSettings {
+  bool readOnly = false;
+  std::optional<std::string> journalPath;  // host path; nothing: no journal
+  std::string usersPath;                   // absolute, for the journal
+  std::string infPath;
+  std::chrono::milliseconds lockPatience{2000};
+};
+// This run's settings, set at start-up.
+extern SaveSettings BoardSaveSettings;
+
+enum class SaveResult {
+  Written,
+  ReadOnly,       // started with --read-only
+  NoInfRecord,    // the user has no USERS.INF record (number below 1)
+  NameMismatch,   // the USERS.INF record names another user
+  InUse,          // the board holds the user's record
+  Changed,        // the board changed what the operator decided on
+  JournalFailed,  // the change could not be recorded
+};
+
+// What the board changed, so the caller knows what to read again.
+enum class ChangeKind {
+  None,
+  Slice,       // the 5 bytes
+  UserRecord,  // the USERS record: its name or USERS.INF record number, or it is gone
+  InfRecord,   // the USERS.INF record now names another user
+  Layout,      // the USERS.INF header or the TALTU entry
+  Size,        // the slice no longer lies inside USERS.INF
+  Files,       // a path names another file than the one open
+};
+
+struct SaveOutcome {
+  SaveResult result = SaveResult::Written;
+  ChangeKind change = ChangeKind::None;
+  std::optional<std::int16_t> balanceOnDisk;  // Changed: the balance now at the slice, when readable
+  std::string journalReason;                  // JournalFailed
+};
+
+// Nothing is written unless the result is Written. Failures of the file operations
+// themselves end the program with the run-time error report, as every file operation
+// does; a failed write puts back the bytes it replaced first.
+SaveOutcome SafeSaveTimeBank(const SaveRequest& request, const SaveSettings& settings = BoardSaveSettings);
+
+}  // namespace taltu
