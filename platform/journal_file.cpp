@@ -14,8 +14,9 @@ namespace taltu {
 
 namespace {
 
+// The system's reason first: a window that must cut the text keeps what matters.
 std::string Reason(std::string_view what, const std::string& path, int err) {
-  return std::string(what) + " \"" + path + "\": " + std::strerror(err);
+  return std::string(std::strerror(err)) + " (" + std::string(what) + " " + path + ")";
 }
 
 std::string ParentOf(const std::string& path) {
@@ -44,17 +45,17 @@ std::optional<std::string> AppendJournalLine(const std::string& hostPath, std::s
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) err = errno;
   }
-  if (err != 0) return Reason("cannot open", hostPath, err);
+  if (err != 0) return Reason("opening", hostPath, err);
 
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
     err = errno;
     ::close(fd);
-    return Reason("cannot use", hostPath, err);
+    return Reason("examining", hostPath, err);
   }
   if (!S_ISREG(status.st_mode)) {
     ::close(fd);
-    return "cannot use \"" + hostPath + "\": not a regular file";
+    return "not a regular file (" + hostPath + ")";
   }
   const off_t end = status.st_size;
 
@@ -73,8 +74,8 @@ std::optional<std::string> AppendJournalLine(const std::string& hostPath, std::s
   if (err != 0 || done < line.size()) {
     if (done > 0 && ::ftruncate(fd, end) == 0) ::fdatasync(fd);
     ::close(fd);
-    if (err == 0) return "cannot write \"" + hostPath + "\": stored only part of the line";
-    return Reason("cannot write", hostPath, err);
+    if (err == 0) return "stored only part of the line (" + hostPath + ")";
+    return Reason("writing", hostPath, err);
   }
 
   err = Injected(FileOp::JournalSync, hostPath);
@@ -88,9 +89,9 @@ std::optional<std::string> AppendJournalLine(const std::string& hostPath, std::s
   if (err != 0) {
     if (::ftruncate(fd, end) == 0) ::fdatasync(fd);
     ::close(fd);
-    return Reason("cannot force to disk", hostPath, err);
+    return Reason("forcing to disk", hostPath, err);
   }
-  if (::close(fd) != 0 && errno != EINTR) return Reason("cannot close", hostPath, errno);
+  if (::close(fd) != 0 && errno != EINTR) return Reason("closing", hostPath, errno);
   return std::nullopt;
 }
 

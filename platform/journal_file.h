@@ -10,7 +10,7 @@ namespace taltu {
 
 // Appends line (which ends with a newline) to the file at hostPath, creating the file
 // when it is missing, and forces it to disk (the directory too, for a new file). Gives
-// nothing on success, else the reason in a few words with the path. A write that stops
+// nothing on success, else the reason: the system's words, then the step and the path. A write that stops
 // part-way is cut off again, so the journal never holds half a line.
 std::optional<std::string> AppendJournalLine(const std::string& hostPath, std::string_view line);
 
