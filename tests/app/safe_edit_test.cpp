@@ -12,7 +12,7 @@
 #include <string>
 
 #include "tests/app/app_fixture.h"
-#include "tests/app/second_process.h"
+#include "tests/platform/second_process.h"
 
 namespace taltu::testing {
 namespace {

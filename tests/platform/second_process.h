@@ -23,11 +23,12 @@ inline bool RunInChild(const std::function<void()>& body) {
   return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A child that holds a classic POSIX write lock (as the board's record lock arrives on
-// the host) on [start, start + length) of path until told to let go.
+// A child that holds a classic POSIX lock (as the board's record lock arrives on the
+// host), a write lock unless told otherwise, on [start, start + length) of path until
+// told to let go.
 class LockHolder {
  public:
-  LockHolder(const char* path, off_t start, off_t length) {
+  LockHolder(const char* path, off_t start, off_t length, short type = F_WRLCK) {
     int ready[2], release[2];
     if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
     pid_ = ::fork();
@@ -36,7 +37,7 @@ class LockHolder {
       ::close(release[1]);
       const int fd = ::open(path, O_RDWR);
       struct flock range {};
-      range.l_type = F_WRLCK;
+      range.l_type = type;
       range.l_whence = SEEK_SET;
       range.l_start = start;
       range.l_len = length;

@@ -1,0 +1,112 @@
+// Record locks against a real second process, which is where they matter.
+#include "platform/record_lock.h"
+
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/second_process.h"
+
+namespace taltu {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LockHolder;
+using testing::RunInChild;
+
+class RecordLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/taltu-lock-XXXXXX";
+    dir = ::mkdtemp(name);
+    path = dir + "/USERS";
+    std::ofstream(path) << std::string(1200, 'u');
+    ShareMode = kShareReadOnly;
+    OpenRecordFile(file, path, 400);
+  }
+  void TearDown() override {
+    if (file.IsOpen()) CloseFile(file);
+    std::filesystem::remove_all(dir);
+  }
+  // Whether a second process can take a write lock on the range now.
+  bool OthersCanWriteLock(off_t start, off_t length) const {
+    return RunInChild([&] {
+      const int fd = ::open(path.c_str(), O_RDWR);
+      struct flock range {};
+      range.l_type = F_WRLCK;
+      range.l_whence = SEEK_SET;
+      range.l_start = start;
+      range.l_len = length;
+      ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &range) == 0 ? 0 : 1);
+    });
+  }
+
+  std::string dir, path;
+  RecordFile file;
+};
+
+TEST_F(RecordLockTest, AnotherProcesssWriteLockHoldsTheRecordOnly) {
+  LockHolder board(path.c_str(), 400, 400);  // record 2
+  ASSERT_TRUE(board.Locked());
+  RecordReadLock lock;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(LockRangeForReading(file, 400, 400, 200ms, lock));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms) << "gave up without retrying";
+  EXPECT_FALSE(lock.Taken());
+  EXPECT_TRUE(RangeHasForeignWriteLock(file, 799, 1));
+  EXPECT_FALSE(RangeHasForeignWriteLock(file, 0, 400));
+  EXPECT_TRUE(LockRangeForReading(file, 0, 400, 0ms, lock)) << "record 1 is free";
+  EXPECT_TRUE(LockRangeForReading(file, 800, 400, 0ms, lock)) << "record 3 is free";
+  board.Release(0);
+  EXPECT_TRUE(LockRangeForReading(file, 400, 400, 0ms, lock));
+}
+
+TEST_F(RecordLockTest, TheLockKeepsOutWritersUntilReleasedWhateverElseIsClosed) {
+  RecordReadLock lock;
+  ASSERT_TRUE(LockRangeForReading(file, 400, 400, 0ms, lock));
+  EXPECT_FALSE(OthersCanWriteLock(400, 400));
+  EXPECT_TRUE(OthersCanWriteLock(0, 400));
+  // A classic lock would be gone once any descriptor of the file in this process closes.
+  const int other = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  ::close(other);
+  EXPECT_FALSE(OthersCanWriteLock(400, 400));
+  lock.Release();
+  EXPECT_TRUE(OthersCanWriteLock(400, 400));
+}
+
+TEST_F(RecordLockTest, ReadersDoNotHoldTheRecordAndFaultsAreReported) {
+  LockHolder reader(path.c_str(), 0, 1200, F_RDLCK);
+  ASSERT_TRUE(reader.Locked());
+  RecordReadLock lock;
+  EXPECT_TRUE(LockRangeForReading(file, 400, 400, 0ms, lock));
+  EXPECT_FALSE(RangeHasForeignWriteLock(file, 0, 1200));
+  lock.Release();
+  reader.Release(0);
+
+  SetFileFaultInjector([](FileOp op, const std::string&) { return op == FileOp::Lock ? EAGAIN : 0; });
+  EXPECT_FALSE(LockRangeForReading(file, 0, 400, 0ms, lock)) << "an injected conflict is a held record";
+  SetFileFaultInjector([](FileOp op, const std::string&) { return op == FileOp::Lock ? EIO : 0; });
+  ProgramExit report;
+  try {
+    LockRangeForReading(file, 0, 400, 0ms, lock);
+    ADD_FAILURE() << "an I/O error was not reported";
+  } catch (const ProgramExit& exit) {
+    report = exit;
+  }
+  SetFileFaultInjector({});
+  EXPECT_EQ(report.code, kErrGeneralFailure);
+  EXPECT_NE(report.stderrReport.find("USERS"), std::string::npos) << report.stderrReport;
+}
+
+}  // namespace
+}  // namespace taltu

@@ -1,0 +1,50 @@
+#include "userbase/journal_line.h"
+
+#include <gtest/gtest.h>
+
+namespace taltu {
+namespace {
+
+TEST(JournalLine, TextsBecomeJsonStringsOfTheirCharacters) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool fromBoard;  // code page 437; otherwise a host text
+    const char* json;
+  };
+  const Case cases[] = {
+      {"plain", "ANNA SMITH", true, "\"ANNA SMITH\""},
+      {"quote and backslash", "A\"B\\C", true, "\"A\\\"B\\\\C\""},
+      {"control bytes", std::string("A\x01\x1B\n\x00", 5), true, "\"A\\u0001\\u001B\\n\\u0000\""},
+      {"code page letters and lines", "\x8E\x94\xC9\xFF", true, "\"\u00C4\u00F6\u2554\u00A0\""},
+      {"UTF-8 host text stays", "/srv/b\xC3\xA4r/USERS", false, "\"/srv/b\u00E4r/USERS\""},
+      {"a host byte that is not UTF-8", "/srv/b\x84r", false, "\"/srv/b\u00E4r\""},
+      {"a cut-off UTF-8 sequence", "x\xE2\x82", false, "\"x\u0393\u00E9\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.fromBoard ? JsonStringFromCp437(c.text) : JsonStringFromHostText(c.text), c.json) << c.what;
+  }
+}
+
+TEST(JournalLine, OneObjectWithTheKeysInOrder) {
+  JournalEntry e;
+  e.time = "2026-12-24T02:40:43Z";
+  e.operatorName = "sysop";
+  e.usersPath = "/b/USERS";
+  e.infPath = "/b/USERS.INF";
+  e.user = 7;
+  e.name = "BEN";
+  e.infRecord = 9;
+  e.offset = 1182;
+  e.oldBytes = {0x01, 0x7D, 0x00, 0x80, 0xFF};  // balance -128
+  e.newBytes = {0x01, 0x7D, 0x00, 0x0F, 0x00};
+  e.via = "set";
+  EXPECT_EQ(FormatJournalLine(e),
+            "{\"time\":\"2026-12-24T02:40:43Z\",\"operator\":\"sysop\",\"users\":\"/b/USERS\","
+            "\"inf\":\"/b/USERS.INF\",\"user\":7,\"name\":\"BEN\",\"inf_record\":9,\"offset\":1182,"
+            "\"old\":\"017D0080FF\",\"new\":\"017D000F00\",\"old_balance\":-128,\"new_balance\":15,"
+            "\"via\":\"set\"}\n");
+}
+
+}  // namespace
+}  // namespace taltu
