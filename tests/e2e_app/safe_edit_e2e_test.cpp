@@ -1,0 +1,66 @@
+// The lost update, end to end: the door rewrites the shown user's slice while the
+// operator is answering the Confirm window of the real program in a real terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "tests/app/app_fixture.h"
+#include "tests/e2e/tmux_driver.h"
+
+namespace taltu::testing {
+namespace {
+
+using e2e::TmuxSession;
+
+TEST(SafeEditInTmux, TheDoorsChangeIsKeptAndShown) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("taltu-e2e-safe-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  WriteBoard(dir.string(), TypicalBoard());
+  const std::string inf = (dir / "USERS.INF").string();
+
+  TmuxSession::Options options;
+  options.stderrToFile = true;
+  TmuxSession s({TALTUCHK_PATH, dir.string()}, options);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForText("(press any key to proceed)")) << s.Capture();
+  s.SendText("x");
+  ASSERT_TRUE(s.WaitForText("Taltu Time Bank Balance : 10     Min.")) << s.Capture();
+  s.SendText("150");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForText("Write new record to disk?   (Y/N)")) << s.Capture();
+
+  // The door, a process of its own (this test), stores a new date and 999 minutes.
+  const std::uint8_t door[5] = {0x10, 0x7E, 0x5A, 0xE7, 0x03};
+  const int fd = ::open(inf.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, door, 5, 1310), 5);
+  ::close(fd);
+  const std::vector<std::uint8_t> afterDoor = ReadAll(dir / "USERS.INF");
+
+  s.SendText("Y");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForText("( Changed )")) << s.Capture();
+  const std::string window = s.Capture();
+  EXPECT_NE(window.find("The board changed this user's record while you were editing it."), std::string::npos)
+      << window;
+  EXPECT_NE(window.find("Balance on disk now: 999 Min."), std::string::npos) << window;
+  EXPECT_EQ(ReadAll(dir / "USERS.INF"), afterDoor) << "the door's change was overwritten";
+
+  s.SendText("x");
+  ASSERT_TRUE(s.WaitFor([](const std::string& screen) {
+    return screen.find("Changed") == std::string::npos &&
+           screen.find("Taltu Time Bank Balance : 999    Min.") != std::string::npos;
+  })) << s.Capture();
+  s.SendKeys({"Escape"});
+  EXPECT_EQ(s.WaitForExit(), 0) << s.Capture();
+  EXPECT_EQ(ReadAll(dir / "USERS.INF"), afterDoor);
+  EXPECT_FALSE(std::filesystem::exists(dir / "TALTUCHK.LOG")) << "a journal line for a change not made";
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace taltu::testing
