@@ -116,8 +116,9 @@ class UsersRecordOnlyLoads {
   bool kept_;
 };
 
-// Writes LoadedTimeBank back at TimeBankPos. False, with nothing written, for a user
-// without a USERS.INF record.
+// Writes LoadedTimeBank back at TimeBankPos, unchecked and unlocked. False, with nothing
+// written, for a user without a USERS.INF record. Confirmed changes go through
+// SafeSaveTimeBank (safe_save.h) instead, which checks, locks and journals.
 bool SaveTimeBank();
 
 }  // namespace taltu
