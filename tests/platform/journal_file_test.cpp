@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
+#include "platform/file_test_hooks.h"
 
 namespace taltu {
 namespace {
@@ -28,10 +28,7 @@ class JournalFileTest : public ::testing::Test {
     dir = ::mkdtemp(name);
     path = dir + "/TALTUCHK.LOG";
   }
-  void TearDown() override {
-    SetFileFaultInjector({});
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
   std::string dir, path;
 };
 
@@ -62,7 +59,7 @@ TEST_F(JournalFileTest, FailuresGiveTheReasonAndLeaveNoPartOfTheLine) {
       {FileOp::JournalSync, EIO, "Input/output error (forcing to disk "},
   };
   for (const Case& c : cases) {
-    SetFileFaultInjector([&](FileOp op, const std::string&) { return op == c.op ? c.fault : 0; });
+    const ScopedFileFaultInjector injector([&](FileOp op, const std::string&) { return op == c.op ? c.fault : 0; });
     const auto failure = AppendJournalLine(path, "second\n");
     ASSERT_TRUE(failure) << c.reason;
     EXPECT_EQ(failure->rfind(c.reason, 0), 0u) << *failure;

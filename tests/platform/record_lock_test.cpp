@@ -1,6 +1,7 @@
 // Record locks against a real second process, which is where they matter.
 #include "platform/record_lock.h"
 
+#include "platform/file_test_hooks.h"
 #include "platform/process.h"
 
 #include <fcntl.h>
@@ -93,9 +94,12 @@ TEST_F(RecordLockTest, ReadersDoNotHoldTheRecordAndFaultsAreReported) {
   lock.Release();
   reader.Release(0);
 
-  SetFileFaultInjector([](FileOp op, const std::string&) { return op == FileOp::Lock ? EAGAIN : 0; });
-  EXPECT_FALSE(LockRangeForReading(file, 0, 400, 0ms, lock)) << "an injected conflict is a held record";
-  SetFileFaultInjector([](FileOp op, const std::string&) { return op == FileOp::Lock ? EIO : 0; });
+  {
+    const ScopedFileFaultInjector conflict(
+        [](FileOp op, const std::string&) { return op == FileOp::Lock ? EAGAIN : 0; });
+    EXPECT_FALSE(LockRangeForReading(file, 0, 400, 0ms, lock)) << "an injected conflict is a held record";
+  }
+  const ScopedFileFaultInjector ioError([](FileOp op, const std::string&) { return op == FileOp::Lock ? EIO : 0; });
   ProgramExit report;
   try {
     LockRangeForReading(file, 0, 400, 0ms, lock);
@@ -103,7 +107,6 @@ TEST_F(RecordLockTest, ReadersDoNotHoldTheRecordAndFaultsAreReported) {
   } catch (const ProgramExit& exit) {
     report = exit;
   }
-  SetFileFaultInjector({});
   EXPECT_EQ(report.code, kErrGeneralFailure);
   EXPECT_NE(report.stderrReport.find("USERS"), std::string::npos) << report.stderrReport;
 }
