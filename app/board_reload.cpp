@@ -1,5 +1,6 @@
 #include "app/board_reload.h"
 
+#include "app/distinct_files.h"
 #include "app/startup.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -33,6 +34,10 @@ void ReloadAfterChange(ChangeKind change) {
       CloseFile(UsersFile);
       CloseFile(InfFile);
       OpenBoardFiles();
+      // What the board put in place is held to the start-up's rules.
+      if (auto problem = SharedOpenFileProblem()) {
+        throw ProgramExit{kExitSameFile, "", "taltuchk: " + *problem + "\n"};
+      }
       RereadInfLayout();
       break;
     case ChangeKind::Layout:

@@ -234,5 +234,26 @@ TEST_F(SafeEdit, AfterAReplacedFileTheNextChangeGoesIntoTheLiveFile) {
   ::close(oldFile);
 }
 
+TEST_F(SafeEdit, AReplacementThatCannotBeUsedEndsTheProgramAsAtStartUp) {
+  Write(TypicalBoard());
+  Bytes fresh = infBefore;
+  fresh[50] = 'X';  // the TALTU entry renamed: the board no longer lists the door
+  ::testing::internal::CaptureStderr();
+  const int code = RunWithHook(Seq({"150", KeyEnter, "Y", KeyEnter, " ", KeyEsc}), kConfirm, [&] {
+    ASSERT_TRUE(RunInChild([&] {
+      const std::string temp = InfPath() + ".NEW";
+      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::write(fd, fresh.data(), fresh.size()) != static_cast<ssize_t>(fresh.size())) ::_exit(1);
+      ::close(fd);
+      if (::rename(temp.c_str(), InfPath().c_str()) != 0) ::_exit(1);
+    }));
+  });
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 63);
+  EXPECT_NE(err.find("no longer lists the TALTU application"), std::string::npos) << err;
+  EXPECT_EQ(Inf(), fresh);
+  EXPECT_TRUE(backend.finished) << "terminal not restored";
+}
+
 }  // namespace
 }  // namespace taltu::testing
