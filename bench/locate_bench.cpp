@@ -21,8 +21,9 @@
 #include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "platform/keys.h"
-#include "platform/scripted_backend.h"
-#include "userbase/board_builder.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scripted_backend.h"
+#include "tools/board_builder.h"
 
 namespace {
 
@@ -69,17 +70,6 @@ LocateRun RunLocate(const std::string& dir) {
   return run;
 }
 
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  std::uint8_t buffer[65536];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  ::close(fd);
-  return bytes;
-}
-
 std::int32_t ReadI32(const std::uint8_t* p) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                                    static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
@@ -87,8 +77,8 @@ std::int32_t ReadI32(const std::uint8_t* p) {
 
 // Where each user's USERS.INF record starts, in user order (-1: none).
 std::vector<std::int64_t> InfPositions(const std::string& dir) {
-  const std::vector<std::uint8_t> users = ReadFile(dir + "/USERS");
-  const std::vector<std::uint8_t> inf = ReadFile(dir + "/USERS.INF");
+  const std::vector<std::uint8_t> users = testing::ReadAll(dir + "/USERS");
+  const std::vector<std::uint8_t> inf = testing::ReadAll(dir + "/USERS.INF");
   std::vector<std::int64_t> positions;
   if (inf.size() < 16) return positions;
   const std::int64_t appCount = inf[10] | inf[11] << 8;

@@ -16,7 +16,7 @@
 #include "bench/bench_common.h"
 #include "platform/file_test_hooks.h"
 #include "platform/files.h"
-#include "platform/scripted_backend.h"
+#include "tests/support/scripted_backend.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "userbase/board_builder.h"
+#include "tools/board_builder.h"
 
 namespace {
 

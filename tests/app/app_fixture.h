@@ -3,55 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/entry.h"
 #include "platform/console.h"
-#include "platform/scripted_backend.h"
-#include "userbase/board_builder.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/screen_frame.h"
+#include "tests/support/scripted_backend.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/typical_board.h"
+#include "tools/board_builder.h"
 
 namespace taltu::testing {
-
-inline std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The board of the typical run: 3 applications, per-user records of 128 bytes, TALTU
-// second with its slice at 40, so InfDataStart is 118; user 1 has USERS.INF record 10
-// (its head at 1270, its time bank at 1310). Every user's INF record differs from its
-// USERS record number, and every byte of USERS.INF holds a known pattern.
-inline SampleBoard TypicalBoard(std::uint32_t users = 12) {
-  SampleBoard board = MakeSampleBoard({users, 7});
-  board.apps = {MakeAppEntry("QMAIL", 60), MakeAppEntry("TALTU", 40), MakeAppEntry("BLTNS", 90)};
-  board.header.AppCount = 3;
-  board.header.InfRecordSize = 128;
-  const std::uint32_t records = users + 9;
-  board.infRecords.assign(records * 128, 0);
-  for (std::size_t i = 0; i < board.infRecords.size(); ++i) {
-    board.infRecords[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  }
-  for (std::uint32_t n = 1; n <= users; ++n) {
-    board.users[n - 1].InfRecordNumber = static_cast<std::int32_t>(((n + 8) % records) + 1);
-    InfUserHead head;
-    SetText(head.InfUserName, TextView(board.users[n - 1].UserName));
-    head.MessagesRead = static_cast<std::int32_t>(100 * n);
-    head.MessagesLeft = static_cast<std::int32_t>(n);
-    SetInfHead(board, static_cast<std::uint16_t>(n), head);
-    TimeBankRecord bank = TimeBankOf(board, static_cast<std::uint16_t>(n));
-    bank.BalanceMinutes = static_cast<std::int16_t>(10 * n);
-    bank.LastVisitDay = static_cast<std::uint16_t>(32000 + n);
-    SetTimeBank(board, static_cast<std::uint16_t>(n), bank);
-  }
-  return board;
-}
 
 // A key sequence written as keys and texts: Seq({"150", KeyEnter, 'Y', KeyEnter}).
 inline std::vector<KeyCode> Seq(std::initializer_list<std::variant<KeyCode, std::string_view>> parts) {
@@ -68,16 +34,6 @@ inline std::vector<KeyCode> Seq(std::initializer_list<std::variant<KeyCode, std:
 
 class AppTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static int serial = 0;
-    // Short: the program cuts paths at 79 characters.
-    dir = std::filesystem::temp_directory_path() /
-          ("taltu-app-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   void Write(const SampleBoard& b) {
     board = b;
     WriteBoard(dir.string(), board);
@@ -131,7 +87,8 @@ class AppTest : public ::testing::Test {
   int ErrorTones() const { return backend.CountTones(220, 100); }
   int FieldBeeps() const { return backend.CountTones(220, 200); }
 
-  std::filesystem::path dir;
+  TempDir temp{"taltu-app"};
+  std::filesystem::path dir = temp.Path();
   SampleBoard board;
   std::vector<std::uint8_t> usersBefore, infBefore;
   ScriptedBackend backend;

@@ -17,7 +17,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/scripted_backend.h"
+#include "tests/support/exit_code.h"
+#include "tests/support/scripted_backend.h"
+#include "tests/support/temp_dir.h"
 #include "userbase/board.h"
 
 namespace taltu {
@@ -44,27 +46,7 @@ std::string UsageText() {
 
 const std::string kNotFound = "\nI can't find your USERS file!\n\n";
 
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/taltu-entry-XXXXXX";
-    path_ = ::mkdtemp(name);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-  void Touch(std::string_view name) const {
-    fs::create_directories(fs::path(*this / name).parent_path());
-    std::ofstream(*this / name) << "x";
-  }
-  void MakeDir(std::string_view name) const { fs::create_directories(*this / name); }
-
- private:
-  std::string path_;
-};
+using testing::TempDir;
 
 struct ProgramRun {
   int code;
@@ -89,10 +71,10 @@ TEST(Entry, NoArgumentShowsUsageWithOneToneAndExits255) {
 }
 
 TEST(Entry, NoUsersFileGivesNotFoundAndExits127) {
-  TempDir dir;
+  TempDir dir{"taltu-entry"};
   dir.MakeDir("empty");
   dir.MakeDir("nested/USERS");  // USERS is itself a directory
-  dir.Touch("other/users.inf");
+  dir.Write("other/users.inf", "x");
   const std::string cases[] = {
       dir / "nothing",     dir / "none/USERS", dir / "empty",        dir / "empty\\",
       dir / "nested",      dir / "nested/",    dir.Path() + "\\other", "",
@@ -106,8 +88,8 @@ TEST(Entry, NoUsersFileGivesNotFoundAndExits127) {
 }
 
 TEST(Entry, OnlyTheFirstArgumentCounts) {
-  TempDir dir;
-  dir.Touch("USERS");
+  TempDir dir{"taltu-entry"};
+  dir.Write("USERS", "x");
   EXPECT_EQ(RunWith({dir / "missing", dir / "USERS"}).code, 127);
   const ProgramRun run = RunWith({dir / "USERS", dir / "missing", "--help"});
   EXPECT_EQ(run.code, 255) << "found; then the banner waits for a key that never comes";
@@ -135,11 +117,11 @@ class BrokenOutput : public ScriptedBackend {
 
 TEST(Entry, RunTimeErrorReportGoesToStandardOutputWithItsCode) {
   BrokenOutput backend;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   const int code = RunProgram({}, backend);
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 101);
   EXPECT_TRUE(std::regex_match(out, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
       << out;
@@ -191,16 +173,16 @@ class ResolveUserFilesTest : public ::testing::Test {
   }
 
   ScriptedBackend backend_;
-  TempDir dir_;
+  TempDir dir_{"taltu-entry"};
 };
 
 TEST_F(ResolveUserFilesTest, ResolvedNamesAgainstRealFiles) {
-  dir_.Touch("PCB/MAIN/USERS");
-  dir_.Touch("PCB/MAIN/USERS.DAT");
-  dir_.Touch("PCB/MAIN/USERS.INF");
-  dir_.Touch("lower/users");
-  dir_.Touch("lower/users.inf");
-  dir_.Touch("LongUsersFile.dat");
+  dir_.Write("PCB/MAIN/USERS", "x");
+  dir_.Write("PCB/MAIN/USERS.DAT", "x");
+  dir_.Write("PCB/MAIN/USERS.INF", "x");
+  dir_.Write("lower/users", "x");
+  dir_.Write("lower/users.inf", "x");
+  dir_.Write("LongUsersFile.dat", "x");
   const std::string d = dir_.Path();
   const std::string b = SlashToBackslash(d).Str();  // the directory as derived names show it
   struct Case {
@@ -242,7 +224,7 @@ TEST_F(ResolveUserFilesTest, ResolvedNamesAgainstRealFiles) {
 }
 
 TEST_F(ResolveUserFilesTest, RelativeToTheCurrentDirectory) {
-  dir_.Touch("USERS");
+  dir_.Write("USERS", "x");
   const fs::path saved = fs::current_path();
   fs::current_path(dir_.Path());
   EXPECT_EQ(Resolve("USERS"), -1);
@@ -257,7 +239,7 @@ TEST_F(ResolveUserFilesTest, RelativeToTheCurrentDirectory) {
 
 TEST_F(ResolveUserFilesTest, LongArgumentIsCutAt79) {
   const std::string name(79 - dir_.Path().size() - 1, 'u');
-  dir_.Touch(name);
+  dir_.Write(name, "x");
   EXPECT_EQ(Resolve((dir_ / name) + "/more/beyond/the/cut"), -1);
   EXPECT_EQ(UsersPath, dir_ / name);
   EXPECT_EQ(UsersPath.Length(), 79u);
@@ -317,7 +299,7 @@ namespace {
 // A directory part longer than 67 characters would lose its last separator in the
 // derived names (…/aaaUSERS.INF); such a place is refused instead of opening another file.
 TEST(Entry, DirectoryOfMoreThan67CharactersIsRefused) {
-  TempDir base;
+  TempDir base{"taltu-entry"};
   for (std::size_t length : {67u, 68u, 74u}) {
     // The directory part of "<dir>/USERS" is "<dir>/": pad <dir> to length - 1.
     std::string dir = base.Path() + "/";

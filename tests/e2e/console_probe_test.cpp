@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/tmux_driver.h"
+#include "tests/support/tmux_driver.h"
 
 namespace taltu::e2e {
 namespace {

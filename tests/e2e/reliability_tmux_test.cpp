@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/tmux_driver.h"
+#include "tests/support/tmux_driver.h"
 
 #ifdef TALTUCHK_PATH
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/app_fixture.h"
-#include "tests/e2e/tmux_driver.h"
+#include "tests/support/tmux_driver.h"
 
 namespace taltu::testing {
 namespace {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace taltu::fuzz {
@@ -19,9 +18,5 @@ struct BoardInput {
 
 BoardInput UnpackBoard(std::span<const std::uint8_t> data);
 std::vector<std::uint8_t> PackBoard(const BoardInput& board);
-
-// Reads and writes whole files; false on any failure.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
-bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace taltu::fuzz

@@ -20,10 +20,11 @@
 #include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "platform/keys.h"
-#include "platform/scripted_backend.h"
 #include "screen/windows.h"
 #include "tests/fuzz/board_input.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scripted_backend.h"
 #include "userbase/board.h"
 #include "userbase/name_index.h"
 
@@ -199,9 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stale.push_back(it->path());
   }
   for (const auto& p : stale) std::filesystem::remove(p, ec);
-  Require(taltu::fuzz::WriteWholeFile(dir + "/USERS", board.users) &&
-              taltu::fuzz::WriteWholeFile(dir + "/USERS.INF", board.inf) &&
-              taltu::fuzz::WriteWholeFile(dir + "/" + indexName, board.index),
+  Require(taltu::testing::TryWriteAll(dir + "/USERS", board.users) &&
+              taltu::testing::TryWriteAll(dir + "/USERS.INF", board.inf) &&
+              taltu::testing::TryWriteAll(dir + "/" + indexName, board.index),
           "cannot write the board into " + dir);
 
   // Where each write to USERS.INF lands (the file's position at the operation).
@@ -246,10 +247,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(backend.screenMode && backend.finished, "screen mode not ended");
 
   Bytes users, inf, index;
-  Require(taltu::fuzz::ReadWholeFile(dir + "/USERS", users) && users == board.users, "USERS changed");
-  Require(taltu::fuzz::ReadWholeFile(dir + "/" + indexName, index) && index == board.index,
+  Require(taltu::testing::TryReadAll(dir + "/USERS", users) && users == board.users, "USERS changed");
+  Require(taltu::testing::TryReadAll(dir + "/" + indexName, index) && index == board.index,
           "the index file changed");
-  Require(taltu::fuzz::ReadWholeFile(dir + "/USERS.INF", inf) && inf.size() == board.inf.size(),
+  Require(taltu::testing::TryReadAll(dir + "/USERS.INF", inf) && inf.size() == board.inf.size(),
           "USERS.INF changed its size");
   Require(otherWrites == 0, "a write to a file other than USERS.INF");
   Require(infWrites.size() <= 1, "more than one write for one confirmed change");

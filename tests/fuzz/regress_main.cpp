@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/fuzz/board_input.h"
+#include "tests/support/file_bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& file : files) {
     std::vector<std::uint8_t> bytes;
-    if (!taltu::fuzz::ReadWholeFile(file, bytes)) {
+    if (!taltu::testing::TryReadAll(file, bytes)) {
       std::fprintf(stderr, "cannot read %s\n", file.c_str());
       return 1;
     }

@@ -15,7 +15,7 @@
 #include "platform/terminal/screen_renderer.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/render_caps.h"
-#include "tests/fuzz/terminal_model.h"
+#include "tests/support/terminal_model.h"
 
 namespace {
 

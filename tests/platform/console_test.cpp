@@ -4,7 +4,9 @@
 
 #include "platform/bios.h"
 #include "platform/process.h"
-#include "platform/scripted_backend.h"
+#include "tests/support/exit_code.h"
+#include "tests/support/screen_frame.h"
+#include "tests/support/scripted_backend.h"
 
 namespace taltu {
 namespace {

@@ -17,7 +17,8 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/read_window.h"
-#include "platform/scripted_backend.h"
+#include "tests/support/exit_code.h"
+#include "tests/support/scripted_backend.h"
 
 namespace taltu {
 namespace {

@@ -20,48 +20,18 @@
 
 #include "platform/file_test_hooks.h"
 #include "platform/process.h"
-#include "platform/scripted_backend.h"
+#include "tests/support/exit_code.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
 
 namespace taltu {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under /tmp (short, so that paths stay under the 79-character cut).
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/taltu-files-XXXXXX";
-    path_ = ::mkdtemp(name);
-    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+using testing::TempDir;
 
-  std::string Write(std::string_view name, const std::string& bytes) const {
-    const std::string p = *this / name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-  std::string MakeDir(std::string_view name) const {
-    const std::string p = *this / name;
-    fs::create_directories(p);
-    return p;
-  }
-
- private:
-  std::string path_;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadAll(const std::string& path) { return testing::ReadAllText(path); }
 
 // Runs body as an unprivileged user when the tests run as root (root may write to any
 // file), and gives its result as an exit status would (0-255); body must not throw.
@@ -94,7 +64,7 @@ const std::regex kReportLine("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\
 
 class FilesTest : public ::testing::Test {
  protected:
-  TempDir dir_;
+  TempDir dir_{"taltu-files"};
 };
 
 TEST_F(FilesTest, ResolveHostPathTable) {

@@ -10,7 +10,7 @@
 #include "platform/terminal/terminal_caps.h"
 #include "tests/app/app_fixture.h"
 #include "tests/fuzz/render_caps.h"
-#include "tests/fuzz/terminal_model.h"
+#include "tests/support/terminal_model.h"
 #include "userbase/fixed_text.h"
 
 namespace taltu::testing {

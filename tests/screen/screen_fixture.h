@@ -11,10 +11,12 @@
 
 #include "platform/console.h"
 #include "platform/keys.h"
-#include "platform/scripted_backend.h"
 #include "screen/cells.h"
 #include "screen/windows.h"
 #include "tests/screen/screen_diff.h"
+#include "tests/support/exit_code.h"
+#include "tests/support/screen_frame.h"
+#include "tests/support/scripted_backend.h"
 
 namespace taltu {
 

@@ -12,19 +12,19 @@
 
 #include "platform/text.h"
 #include "tests/userbase/userbase_fixture.h"
+#include "tools/board_builder.h"
 #include "userbase/board.h"
-#include "userbase/board_builder.h"
 #include "userbase/inf_file.h"
 #include "userbase/name_index.h"
 
 namespace taltu {
 namespace {
 
-using testing::ReadFile;
+using testing::ReadAll;
 
 class BoardBuilderTest : public testing::BoardFilesTest {
  protected:
-  testing::TempDir dir_;
+  testing::TempDir dir_{"taltu-ub"};
 };
 
 TEST_F(BoardBuilderTest, SampleBoardReadsBackFieldForFieldThroughLoadUser) {
@@ -70,7 +70,7 @@ TEST_F(BoardBuilderTest, SampleBoardReadsBackFieldForFieldThroughLoadUser) {
 TEST_F(BoardBuilderTest, UsersInfIsLaidOutAsARealBoardWritesIt) {
   const SampleBoard board = MakeSampleBoard({60, 3});
   WriteBoard(dir_.Path(), board);
-  const auto inf = ReadFile(dir_ / "USERS.INF");
+  const auto inf = ReadAll(dir_ / "USERS.INF");
   const auto u16 = [&](std::size_t at) { return inf.at(at) | inf.at(at + 1) << 8; };
   const auto i32 = [&](std::size_t at) { return static_cast<std::int32_t>(u16(at) | u16(at + 2) << 16); };
   EXPECT_EQ(u16(0), 150) << "the board's version";
@@ -124,8 +124,8 @@ TEST_F(BoardBuilderTest, UsersInfIsLaidOutAsARealBoardWritesIt) {
 TEST_F(BoardBuilderTest, SavingOneUserChangesOnlyThatUsersFiveBytes) {
   const SampleBoard board = MakeSampleBoard({40, 3});
   WriteBoard(dir_.Path(), board);
-  const auto infBefore = ReadFile(dir_ / "USERS.INF");
-  const auto usersBefore = ReadFile(dir_ / "USERS");
+  const auto infBefore = ReadAll(dir_ / "USERS.INF");
+  const auto usersBefore = ReadAll(dir_ / "USERS");
   OpenBoard(dir_.Path());
   ASSERT_TRUE(FindTaltuEntry());
   LoadUser(17);
@@ -133,7 +133,7 @@ TEST_F(BoardBuilderTest, SavingOneUserChangesOnlyThatUsersFiveBytes) {
   LoadedTimeBank.BalanceMinutes = static_cast<std::int16_t>(LoadedTimeBank.BalanceMinutes ^ 0x5A5A);
   ASSERT_TRUE(SaveTimeBank());
 
-  const auto infAfter = ReadFile(dir_ / "USERS.INF");
+  const auto infAfter = ReadAll(dir_ / "USERS.INF");
   ASSERT_EQ(infAfter.size(), infBefore.size());
   for (std::size_t i = 0; i < infAfter.size(); ++i) {
     const bool inSlice = i >= static_cast<std::size_t>(pos) && i < static_cast<std::size_t>(pos) + 5;
@@ -143,7 +143,7 @@ TEST_F(BoardBuilderTest, SavingOneUserChangesOnlyThatUsersFiveBytes) {
   }
   const auto slice = EncodeTimeBankRecord(LoadedTimeBank);
   EXPECT_TRUE(std::equal(slice.begin(), slice.end(), infAfter.begin() + pos));
-  EXPECT_EQ(ReadFile(dir_ / "USERS"), usersBefore);
+  EXPECT_EQ(ReadAll(dir_ / "USERS"), usersBefore);
 }
 
 TEST_F(BoardBuilderTest, BoardIsDeterministicAndRealistic) {
@@ -208,15 +208,15 @@ TEST_F(BoardBuilderTest, EveryUserIsFoundThroughTheNameIndex) {
   int odd = 0;
   for (const UserRecord& u : board.users) odd += !std::isupper(static_cast<unsigned char>(u.UserName[0]));
   EXPECT_GE(odd, 6);
-  const auto a = ReadFile(dir_ / "PCBNDX.A");
-  const auto z = ReadFile(dir_ / "PCBNDX.Z");
+  const auto a = ReadAll(dir_ / "PCBNDX.A");
+  const auto z = ReadAll(dir_ / "PCBNDX.Z");
   EXPECT_EQ(a.at(2), '!') << "sorted: punctuation and digits before the A names";
   EXPECT_NE(std::search(z.begin(), z.end(), std::begin("~FIDO~"), std::end("~FIDO~") - 1), z.end());
 }
 
 TEST_F(BoardBuilderTest, EmptyBoardHasTheDirectoryAndNoUsers) {
   WriteBoard(dir_.Path(), BoardOptions{0, 1});
-  EXPECT_TRUE(ReadFile(dir_ / "USERS").empty());
+  EXPECT_TRUE(ReadAll(dir_ / "USERS").empty());
   OpenBoard(dir_.Path());
   EXPECT_TRUE(FindTaltuEntry());
   EXPECT_EQ(RecordCount(UsersFile), 0);
@@ -246,7 +246,7 @@ TEST_F(BoardBuilderTest, MkboardWritesTheSameBoardAndRefusesBadArguments) {
   const std::string out = dir_ / "board";
   ASSERT_EQ(RunCommand(mkboard + " " + out + " --users 120 --seed 9"), 0);
   for (const BoardFile& f : EncodeBoard(MakeSampleBoard({120, 9}))) {
-    EXPECT_EQ(ReadFile(out + "/" + f.name), f.bytes) << f.name;
+    EXPECT_EQ(ReadAll(out + "/" + f.name), f.bytes) << f.name;
   }
   for (const char* args : {"", " --users", " x --users 65536", " x --users -1", " x --users 1e3",
                            " x --seed", " x --bogus", " x y", " x --seed 4294967296"}) {
@@ -267,19 +267,19 @@ TEST_F(BoardBuilderTest, MkboardNeverOverwritesABoardWithoutForce) {
   testing::WriteFile(out + "/NOTES", {7});
   std::map<std::string, testing::Bytes> before;
   for (const auto& entry : std::filesystem::directory_iterator(out)) {
-    before[entry.path().filename().string()] = ReadFile(entry.path().string());
+    before[entry.path().filename().string()] = ReadAll(entry.path().string());
   }
   EXPECT_EQ(RunCommand(mkboard + " " + out + " --users 5"), 3);
   EXPECT_EQ(RunCommand(mkboard + " " + out + "/"), 3);
   std::map<std::string, testing::Bytes> after;
   for (const auto& entry : std::filesystem::directory_iterator(out)) {
-    after[entry.path().filename().string()] = ReadFile(entry.path().string());
+    after[entry.path().filename().string()] = ReadAll(entry.path().string());
   }
   EXPECT_EQ(after, before) << "nothing changed, nothing removed";
 
   ASSERT_EQ(RunCommand(mkboard + " " + out + " --users 5 --force"), 0);
   for (const BoardFile& f : EncodeBoard(MakeSampleBoard({5, 1}))) {
-    EXPECT_EQ(ReadFile(out + "/" + f.name), f.bytes) << f.name;
+    EXPECT_EQ(ReadAll(out + "/" + f.name), f.bytes) << f.name;
   }
   EXPECT_EQ(ExistingBoardFiles(out).size(), EncodeBoard(MakeSampleBoard({5, 1})).size())
       << "the old board's other index files are gone";
@@ -292,7 +292,7 @@ TEST_F(BoardBuilderTest, MkboardNeverOverwritesABoardWithoutForce) {
     testing::WriteFile(one + "/" + name, {1});
     const bool board = std::string_view(name) != "NOTES";
     EXPECT_EQ(RunCommand(mkboard + " " + one + " --users 2"), board ? 3 : 0) << name;
-    EXPECT_EQ(ReadFile(one + "/" + name), testing::Bytes{1}) << name;
+    EXPECT_EQ(ReadAll(one + "/" + name), testing::Bytes{1}) << name;
   }
   EXPECT_EQ(ExistingBoardFiles(dir_ / "none"), std::vector<std::string>{});
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_test_hooks.h"
+#include "tests/support/exit_code.h"
+#include "tests/support/typical_board.h"
 #include "tests/userbase/userbase_fixture.h"
 #include "userbase/board.h"
 #include "userbase/inf_file.h"
@@ -16,8 +18,7 @@ namespace {
 
 using testing::Append;
 using testing::Bytes;
-using testing::ExitCodeOf;
-using testing::ReadFile;
+using testing::ReadAll;
 using testing::WriteFile;
 
 InfUserHead HeadFor(std::int32_t r) {
@@ -72,10 +73,10 @@ Bytes MakeUsers(const std::vector<std::int32_t>& infNumbers) {
 
 class InfFileTest : public testing::BoardFilesTest {
  protected:
-  // The typical board: three applications, TALTU second at offset 40, records of 128.
+  // The typical board's layout, USERS.INF records as MakeInf makes them.
   void WriteTypicalBoard(const std::vector<std::int32_t>& infNumbers, std::int32_t records = 12) {
-    WriteBoard({MakeAppEntry("MSGPACK", 33), MakeAppEntry("TALTU", 40), MakeAppEntry("GAMES", 45)},
-               128, records, 40, infNumbers);
+    WriteBoard(testing::TypicalApps(), testing::kTypicalInfRecordSize, records,
+               testing::kTypicalTaltuOffset, infNumbers);
   }
   void WriteBoard(const std::vector<AppEntry>& apps, std::int32_t size, std::int32_t records,
                   std::int32_t taltuOffset, const std::vector<std::int32_t>& infNumbers) {
@@ -90,7 +91,7 @@ class InfFileTest : public testing::BoardFilesTest {
   std::string UsersPath() const { return dir_ / "USERS"; }
   std::string InfPath() const { return dir_ / "USERS.INF"; }
 
-  testing::TempDir dir_;
+  testing::TempDir dir_{"taltu-ub"};
 };
 
 TEST_F(InfFileTest, TypicalRunFindsTheUserRecordAt1270AndTheTimeBankAt1310) {
@@ -107,7 +108,7 @@ TEST_F(InfFileTest, TypicalRunFindsTheUserRecordAt1270AndTheTimeBankAt1310) {
   EXPECT_EQ(LoadedUser.InfRecordNumber, 10);
   EXPECT_TRUE(UserHasInfRecord);
   EXPECT_EQ(TimeBankPos, 1310);
-  const Bytes inf = ReadFile(InfPath());
+  const Bytes inf = ReadAll(InfPath());
   const InfUserHead atHead =
       DecodeInfUserHead(std::span<const std::uint8_t, kInfUserHeadSize>(inf.data() + 1270, kInfUserHeadSize));
   EXPECT_EQ(TextView(atHead.InfUserName), TextView(HeadFor(10).InfUserName));
@@ -133,11 +134,11 @@ TEST_F(InfFileTest, InfRecordNumberOneReadsTheHeadAtInfDataStart) {
 
 TEST_F(InfFileTest, SaveWritesOnlyTheFiveBytesOfTheTimeBankRecord) {
   WriteTypicalBoard({10, 4});
-  Bytes inf = ReadFile(InfPath());
+  Bytes inf = ReadAll(InfPath());
   const std::uint8_t stored[5] = {0x00, 0x00, 0x7F, 0x80, 0xFF};
   std::copy(std::begin(stored), std::end(stored), inf.begin() + 1310);
   WriteFile(InfPath(), inf);
-  const Bytes usersBefore = ReadFile(UsersPath());
+  const Bytes usersBefore = ReadAll(UsersPath());
   OpenAndFind();
 
   LoadUser(1);
@@ -149,8 +150,8 @@ TEST_F(InfFileTest, SaveWritesOnlyTheFiveBytesOfTheTimeBankRecord) {
   Bytes expected = inf;
   const std::uint8_t written[5] = {0x00, 0x00, 0x7F, 0x0F, 0x00};
   std::copy(std::begin(written), std::end(written), expected.begin() + 1310);
-  EXPECT_EQ(ReadFile(InfPath()), expected);
-  EXPECT_EQ(ReadFile(UsersPath()), usersBefore);
+  EXPECT_EQ(ReadAll(InfPath()), expected);
+  EXPECT_EQ(ReadAll(UsersPath()), usersBefore);
 
   LoadUser(1);  // reads back what was written
   EXPECT_EQ(LoadedTimeBank.BalanceMinutes, 15);
@@ -220,7 +221,7 @@ TEST_F(InfFileTest, FilesThatEndEarlyAreShortReads) {
     SCOPED_TRACE(c.what);
     WriteBoard({MakeAppEntry("GAMES", 33), MakeAppEntry("TALTU", 40)}, 128, 12, 40, c.users);
     if (c.infLength != 0) {
-      Bytes inf = ReadFile(InfPath());
+      Bytes inf = ReadAll(InfPath());
       inf.resize(c.infLength);
       WriteFile(InfPath(), inf);
     }
@@ -239,7 +240,7 @@ TEST_F(InfFileTest, UserWithoutInfRecordReadsNothingFromUsersInfAndSavesNothing)
   for (std::int32_t r : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
     SCOPED_TRACE(r);
     WriteTypicalBoard({5, r});
-    const Bytes infBefore = ReadFile(InfPath());
+    const Bytes infBefore = ReadAll(InfPath());
     OpenAndFind();
     LoadUser(1);  // leaves data of another user in the buffers
     ASSERT_TRUE(UserHasInfRecord);
@@ -261,7 +262,7 @@ TEST_F(InfFileTest, UserWithoutInfRecordReadsNothingFromUsersInfAndSavesNothing)
     LoadedTimeBank.BalanceMinutes = 99;
     EXPECT_FALSE(SaveTimeBank());
     EXPECT_EQ(counts.Of(FileOp::Write), 0u);
-    EXPECT_EQ(ReadFile(InfPath()), infBefore);
+    EXPECT_EQ(ReadAll(InfPath()), infBefore);
     CloseFile(UsersFile);
     CloseFile(InfFile);
   }

@@ -8,6 +8,7 @@
 
 #include "platform/file_test_hooks.h"
 #include "platform/files.h"
+#include "tests/support/exit_code.h"
 #include "tests/userbase/userbase_fixture.h"
 #include "userbase/board.h"
 #include "userbase/name_index.h"
@@ -17,7 +18,6 @@ namespace {
 
 using testing::Append;
 using testing::Bytes;
-using testing::ExitCodeOf;
 using testing::WriteFile;
 
 Bytes IndexBytes(const std::vector<std::pair<std::uint16_t, std::string>>& entries) {
@@ -38,7 +38,7 @@ class NameIndexTest : public ::testing::Test {
     WriteFile(dir_ / (std::string("PCBNDX.") + first), bytes);
   }
 
-  testing::TempDir dir_;
+  testing::TempDir dir_{"taltu-ub"};
   ScopedShareMode shareMode_{kShareDefault};  // each test starts in the mode a program starts in
 };
 

@@ -1,4 +1,4 @@
-#include "platform/scripted_backend.h"
+#include "tests/support/scripted_backend.h"
 
 #include "platform/process.h"
 
@@ -69,46 +69,5 @@ void ScriptedBackend::Pause(std::uint16_t milliseconds) {
 }
 
 void ScriptedBackend::Finish(const ScreenMemory&) { finished = true; }
-
-namespace {
-const ScreenMemory& Screen() { return ConScreenPeek(); }
-}  // namespace
-
-std::uint8_t ScreenChar(int column, int row) {
-  return Screen()[CellOffset(column, row)];
-}
-
-std::uint8_t ScreenAttr(int column, int row) {
-  return Screen()[CellOffset(column, row) + 1];
-}
-
-std::string ScreenText(int column, int row, int length) {
-  std::string text;
-  for (int c = column; c < column + length && c <= kScreenColumns; ++c) {
-    text += static_cast<char>(ScreenChar(c, row));
-  }
-  return text;
-}
-
-std::string ScreenRowText(int row) { return ScreenText(1, row, kScreenColumns); }
-
-std::string ScreenFrame() {
-  std::string frame;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    if (row > 1) frame += '\n';
-    frame += ScreenRowText(row);
-  }
-  return frame;
-}
-
-int ExitCodeOf(const std::function<void()>& body, ProgramExit* report) {
-  try {
-    body();
-  } catch (const ProgramExit& e) {
-    if (report) *report = e;
-    return e.code;
-  }
-  return -1;
-}
 
 }  // namespace taltu

@@ -1,4 +1,4 @@
-#include "userbase/board_builder.h"
+#include "tools/board_builder.h"
 
 #include <algorithm>
 #include <array>

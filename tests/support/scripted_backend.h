@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <ostream>
@@ -61,18 +62,5 @@ class ScriptedBackend : public ConsoleBackend {
  private:
   std::deque<KeyInput> keys_;
 };
-
-// Screen inspection, absolute 1-based positions, on the console's buffer as it is now.
-std::string ScreenRowText(int row);                       // the 80 characters of a row
-std::string ScreenText(int column, int row, int length);  // part of a row
-std::uint8_t ScreenChar(int column, int row);
-std::uint8_t ScreenAttr(int column, int row);
-// The whole screen as 25 lines of 80 characters joined by '\n'.
-std::string ScreenFrame();
-
-// Runs body and returns the exit code of the ProgramExit it throws, or -1 when it
-// returns normally. The report is stored in *report when given.
-struct ProgramExit;
-int ExitCodeOf(const std::function<void()>& body, ProgramExit* report = nullptr);
 
 }  // namespace taltu

@@ -1,4 +1,4 @@
-#include "tests/fuzz/terminal_model.h"
+#include "tests/support/terminal_model.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/tmux_driver.h"
+#include "tests/support/tmux_driver.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/file_bytes.h"
+
 extern char** environ;
 
 namespace taltu::e2e {
@@ -32,13 +34,6 @@ std::string ShellQuote(std::string_view s) {
     else out.push_back(ch);
   }
   return out + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 // Runs a program without a shell: standard input from /dev/null, standard output
@@ -276,7 +271,7 @@ bool TmuxSession::WaitForText(std::string_view text, milliseconds timeout) {
 std::optional<int> TmuxSession::WaitForExit(milliseconds timeout) {
   const auto end = Clock::now() + timeout;
   for (;;) {
-    const std::string status = ReadFile(directory_ + "/status");
+    const std::string status = testing::ReadAllText(directory_ + "/status");
     if (!status.empty()) return std::atoi(status.c_str());
     if (Clock::now() >= end) return std::nullopt;
     std::this_thread::sleep_for(kPollInterval);
@@ -286,7 +281,7 @@ std::optional<int> TmuxSession::WaitForExit(milliseconds timeout) {
 int TmuxSession::Pid(milliseconds timeout) {
   const auto end = Clock::now() + timeout;
   for (;;) {
-    const std::string pid = ReadFile(directory_ + "/pid");
+    const std::string pid = testing::ReadAllText(directory_ + "/pid");
     if (!pid.empty()) return std::atoi(pid.c_str());
     if (Clock::now() >= end) return 0;
     std::this_thread::sleep_for(kPollInterval);
@@ -296,14 +291,14 @@ int TmuxSession::Pid(milliseconds timeout) {
 bool TmuxSession::ProgramAlive() {
   const int pid = Pid(milliseconds(0));
   if (pid <= 0) return false;
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = testing::ReadAllText("/proc/" + std::to_string(pid) + "/stat");
   if (stat.empty()) return kill(pid, 0) == 0;
   // The state follows the command name in parentheses; a zombie has ended.
   const auto close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
 }
 
-std::string TmuxSession::Stderr() const { return ReadFile(directory_ + "/stderr"); }
+std::string TmuxSession::Stderr() const { return testing::ReadAllText(directory_ + "/stderr"); }
 
 bool TmuxSession::Resize(int columns, int rows) {
   return Tmux({"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
