@@ -27,6 +27,13 @@ const std::string_view BuildDateText = __DATE__;
 BoundedString UsersPath(kMaxPathLength);
 BoundedString InfPath(kMaxPathLength);
 
+void ResetAppState() {
+  UsersPath = std::string_view{};
+  InfPath = std::string_view{};
+  ProgramOptions = CommandLine{};
+  CurrentUser = 0;
+}
+
 namespace {
 
 constexpr std::size_t kDirPartLength = 67;
@@ -178,6 +185,8 @@ void ResolveUserFiles() {
 }
 
 int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
+  ResetAppState();
+  ResetBoardState();
   std::optional<CommandLineError> commandLineError;
   ProgramOptions = ParseCommandLine(args, commandLineError);
   SetProgramArgs(ProgramOptions.positional);

@@ -32,6 +32,11 @@ extern const std::string_view BuildDateText;
 extern BoundedString UsersPath;
 extern BoundedString InfPath;
 
+// Every program-wide value of the application as it is when the program starts: both
+// paths empty, no command line parsed, no user on screen. RunProgram calls it (with
+// ResetBoardState) first, so that a second run in one process starts as the first.
+void ResetAppState();
+
 // The refusal tone: 220 Hz for 100 ms.
 void ErrorTone();
 // ErrorTone, then the usage text through the console at the cursor.
@@ -54,7 +59,8 @@ BoundedString DirPart(std::string_view path);
 BoundedString NamePart(std::string_view path);
 
 // The whole program over a console backend; args[0] is the first argument. Returns
-// the exit code, after the terminal is restored and any report printed.
+// the exit code, after the terminal is restored and any report printed. Starts from
+// the reset state, whatever an earlier run left behind.
 int RunProgram(std::vector<std::string> args, ConsoleBackend& backend);
 
 }  // namespace taltu

@@ -143,8 +143,6 @@ void ConInit(ConsoleBackend& backend) {
   g_breakRequested = 0;
 }
 
-ConsoleBackend& ConBackend() { return *g_core.backend; }
-
 void ConSetRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2) {
   if (x1 < 1 || x1 > x2 || x2 > kScreenColumns || y1 < 1 || y1 > y2 || y2 > kScreenRows) return;
   ConRegionMin = static_cast<std::uint16_t>(((y1 - 1) << 8) | (x1 - 1));

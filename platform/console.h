@@ -34,6 +34,8 @@ static_assert(CellOffset(1, 2) == 160 && CellOffset(kScreenColumns, kScreenRows)
 extern std::uint8_t ConAttr;
 extern std::uint16_t ConRegionMin;
 extern std::uint16_t ConRegionMax;
+// Kept but never read: ConInit and the entry set it, and every write goes through the
+// screen buffer whatever its value.
 extern bool ConDirectOutput;
 
 class ConsoleBackend;
@@ -42,8 +44,6 @@ class ConsoleBackend;
 // Resets all console and BIOS state: blank screen in attribute 7, cursor at the
 // top-left, whole-screen region, ConAttr from the cell under the cursor, line mode.
 void ConInit(ConsoleBackend& backend);
-// The installed backend (ConInit must have run).
-ConsoleBackend& ConBackend();
 
 // Positions are 1-based and relative to the active region unless said.
 void ConSetRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2);

@@ -18,7 +18,16 @@ UserRecord LoadedUser;
 InfUserHead LoadedInfHead;
 TimeBankRecord LoadedTimeBank;
 std::int32_t TimeBankPos = -1;
-bool UserHasInfRecord = false;
+
+void ResetInfState() {
+  InfFileHeader = InfHeader{};
+  TaltuEntry = AppEntry{};
+  InfDataStart = 0;
+  LoadedUser = UserRecord{};
+  LoadedInfHead = InfUserHead{};
+  LoadedTimeBank = TimeBankRecord{};
+  TimeBankPos = -1;
+}
 
 namespace {
 
@@ -222,14 +231,13 @@ void LoadUser(std::uint16_t n) {
   LoadedInfHead = head;
   LoadedTimeBank = bank;
   TimeBankPos = bankPos;
-  UserHasInfRecord = r >= 1;
 }
 
 UsersRecordOnlyLoads::UsersRecordOnlyLoads() : kept_(g_usersRecordOnly) { g_usersRecordOnly = true; }
 UsersRecordOnlyLoads::~UsersRecordOnlyLoads() { g_usersRecordOnly = kept_; }
 
 bool SaveTimeBank() {
-  if (!UserHasInfRecord || TimeBankPos < 0) return false;
+  if (TimeBankPos < 0) return false;
   const auto bytes = EncodeTimeBankRecord(LoadedTimeBank);
   SeekRecord(InfFile, TimeBankPos);
   WriteBlock(InfFile, bytes, kTimeBankRecordSize);

@@ -74,7 +74,8 @@ extern UserRecord LoadedUser;
 extern InfUserHead LoadedInfHead;
 extern TimeBankRecord LoadedTimeBank;
 extern std::int32_t TimeBankPos;  // byte position of LoadedTimeBank in USERS.INF; -1: none
-extern bool UserHasInfRecord;     // false when the user's InfRecordNumber is below 1
+// All of the above as before start-up (part of ResetBoardState).
+void ResetInfState();
 
 // Reads the header and the directory from the current position of InfFile (its start)
 // up to the first entry named exactly "TALTU". True when there is one; then TaltuEntry

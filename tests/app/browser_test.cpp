@@ -77,11 +77,8 @@ TEST_F(AppTest, NothingIsWrittenUnlessAChangeIsConfirmed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
     backend = ScriptedBackend{};
     frames.clear();
-    SetInsertLock(false);
     Write(TypicalBoard());
     EXPECT_EQ(Run(c.keys), 0);
     EXPECT_EQ(Inf(), infBefore);
@@ -359,8 +356,6 @@ TEST_F(AppTest, UnusableLayoutsAreRefusedBeforeAnyUserIsShown) {
                  Case{"slice in the user head", 128, 28, 66},
                  Case{"record too short", 0, 0, 67}}) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
     backend = ScriptedBackend{};
     SampleBoard b = TypicalBoard();
     Write(b);

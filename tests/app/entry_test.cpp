@@ -14,13 +14,17 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "app/startup.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/support/exit_code.h"
+#include "tests/support/screen_frame.h"
 #include "tests/support/scripted_backend.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/typical_board.h"
 #include "userbase/board.h"
+#include "userbase/inf_file.h"
 
 namespace taltu {
 namespace {
@@ -126,6 +130,34 @@ TEST(Entry, RunTimeErrorReportGoesToStandardOutputWithItsCode) {
   EXPECT_TRUE(std::regex_match(out, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
       << out;
   EXPECT_NE(err.find("standard output"), std::string::npos) << err;
+}
+
+// A run cut off by the hang-up leaves the board's files open and a user on screen. The
+// next run in the same process starts from nothing, as the first did: a --help run
+// leaves no file open, and a third run over the board shows what the first showed.
+TEST(Entry, ASecondRunInOneProcessStartsAsTheFirstDid) {
+  TempDir dir{"taltu-entry"};
+  WriteBoard(dir.Path(), testing::TypicalBoard());
+  const auto runOverBoard = [&dir](std::vector<std::string>* frames) {
+    ScriptedBackend backend;
+    backend.Feed({' ', KeyPgDn});  // past the banner to user 2, then the hang-up
+    backend.onKeyWait = [frames] { frames->push_back(ScreenFrame()); };
+    return RunProgram({dir.Path()}, backend);
+  };
+  std::vector<std::string> first, again;
+  const int firstCode = runOverBoard(&first);
+  ASSERT_TRUE(UsersFile.IsOpen() && InfFile.IsOpen());
+  ASSERT_EQ(CurrentUser, 2);
+
+  EXPECT_EQ(RunWith({"--help"}).code, 0);
+  EXPECT_FALSE(UsersFile.IsOpen());
+  EXPECT_FALSE(InfFile.IsOpen());
+  EXPECT_EQ(CurrentUser, 0);
+  EXPECT_EQ(TimeBankPos, -1);
+  EXPECT_TRUE(UsersPath.Empty() && InfPath.Empty() && IndexPrefix.Empty());
+
+  EXPECT_EQ(runOverBoard(&again), firstCode);
+  EXPECT_EQ(again, first);
 }
 
 TEST(PathParts, PureTextRows) {

@@ -106,7 +106,6 @@ TEST_F(InfFileTest, TypicalRunFindsTheUserRecordAt1270AndTheTimeBankAt1310) {
   LoadUser(1);
   EXPECT_EQ(TextView(LoadedUser.UserName), "USER 1                   ");
   EXPECT_EQ(LoadedUser.InfRecordNumber, 10);
-  EXPECT_TRUE(UserHasInfRecord);
   EXPECT_EQ(TimeBankPos, 1310);
   const Bytes inf = ReadAll(InfPath());
   const InfUserHead atHead =
@@ -243,14 +242,13 @@ TEST_F(InfFileTest, UserWithoutInfRecordReadsNothingFromUsersInfAndSavesNothing)
     const Bytes infBefore = ReadAll(InfPath());
     OpenAndFind();
     LoadUser(1);  // leaves data of another user in the buffers
-    ASSERT_TRUE(UserHasInfRecord);
+    ASSERT_GE(TimeBankPos, 0);
 
     const FileOperationCounts counts;
     LoadUser(2);
     EXPECT_EQ(counts.Of(FileOp::Read), 1u);  // the USERS record alone
     EXPECT_EQ(counts.Of(FileOp::Seek), 1u);
     EXPECT_EQ(TextView(LoadedUser.UserName), "USER 2                   ");
-    EXPECT_FALSE(UserHasInfRecord);
     EXPECT_EQ(TimeBankPos, -1);
     EXPECT_EQ(TextView(LoadedInfHead.InfUserName), std::string(25, '\0'));
     EXPECT_EQ(LoadedInfHead.MessagesRead, 0);
