@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/tmux_driver.h"
 
 #ifdef TALTUCHK_PATH
@@ -25,23 +26,10 @@
 namespace taltu::e2e {
 namespace {
 
-using Bytes = std::vector<char>;
+using testing::Bytes;
+using testing::ReadAll;
+using testing::ReadAllText;
 namespace fs = std::filesystem;
-
-// Never throws: a /proc file of a process that ends meanwhile fails to read (ESRCH),
-// which istreambuf_iterator would turn into an exception.
-Bytes ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  if (in) ss << in.rdbuf();
-  const std::string s = ss.str();
-  return {s.begin(), s.end()};
-}
-
-std::string ReadText(const fs::path& p) {
-  const Bytes b = ReadBytes(p);
-  return {b.begin(), b.end()};
-}
 
 // A board made by mkboard in a fresh directory; the files' bytes kept for comparison.
 class Board {
@@ -69,10 +57,10 @@ class Board {
     f.write(field.data(), static_cast<std::streamsize>(field.size()));
   }
   void Snapshot() {
-    users_ = ReadBytes(dir_ / "USERS");
-    inf_ = ReadBytes(dir_ / "USERS.INF");
+    users_ = ReadAll(dir_ / "USERS");
+    inf_ = ReadAll(dir_ / "USERS.INF");
   }
-  bool Unchanged() const { return ReadBytes(dir_ / "USERS") == users_ && ReadBytes(dir_ / "USERS.INF") == inf_; }
+  bool Unchanged() const { return ReadAll(dir_ / "USERS") == users_ && ReadAll(dir_ / "USERS.INF") == inf_; }
 
  private:
   fs::path dir_;
@@ -108,7 +96,7 @@ int ChildOf(int parent) {
       while (const dirent* e = readdir(d)) {
         const int pid = std::atoi(e->d_name);
         if (pid <= 0) continue;
-        const std::string stat = ReadText("/proc/" + std::string(e->d_name) + "/stat");
+        const std::string stat = ReadAllText("/proc/" + std::string(e->d_name) + "/stat");
         const auto close = stat.rfind(')');
         if (close == std::string::npos) continue;
         if (std::atoi(stat.c_str() + close + 4) == parent) {
@@ -124,7 +112,7 @@ int ChildOf(int parent) {
 }
 
 bool Gone(int pid) {
-  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ReadAllText("/proc/" + std::to_string(pid) + "/stat");
   if (stat.empty()) return true;
   const auto close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
@@ -194,9 +182,9 @@ TEST(ReliabilityTmux, KilledOrSignalledInEveryStateEndsPromptlyAndCleanly) {
       for (int i = 0; i < 300 && !fs::exists(wrapped.notes / "after"); ++i) {
         std::this_thread::sleep_for(milliseconds(10));
       }
-      EXPECT_EQ(ReadText(wrapped.notes / "code"), "255\n");
-      EXPECT_EQ(ReadText(wrapped.notes / "after"), ReadText(wrapped.notes / "before"));
-      EXPECT_FALSE(ReadText(wrapped.notes / "before").empty());
+      EXPECT_EQ(ReadAllText(wrapped.notes / "code"), "255\n");
+      EXPECT_EQ(ReadAllText(wrapped.notes / "after"), ReadAllText(wrapped.notes / "before"));
+      EXPECT_FALSE(ReadAllText(wrapped.notes / "before").empty());
       EXPECT_EQ(Format(s, "#{cursor_flag}"), "1") << "cursor left hidden";
       EXPECT_EQ(Format(s, "#{keypad_cursor_flag}#{keypad_flag}#{alternate_on}"), "000");
     }

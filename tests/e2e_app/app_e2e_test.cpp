@@ -13,18 +13,11 @@ class AppInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-    static int serial = 0;
-    dir = std::filesystem::temp_directory_path() /
-          ("taltu-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     SampleBoard b = TypicalBoard();
     SetText(b.users[2].UserName, "SMITH JOHN");
     SetText(b.users[6].Comment2, "FINDME NOW");
     board = b;
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   // Writes the board and starts the program on it, past the banner.
   std::unique_ptr<TmuxSession> Start(bool pastBanner = true) {
     WriteBoard(dir.string(), board);
@@ -56,7 +49,8 @@ class AppInTmux : public ::testing::Test {
     return screen.find_first_not_of(" \n") == std::string::npos;
   }
 
-  std::filesystem::path dir;
+  TempDir temp{"taltu-e2e"};
+  std::filesystem::path dir = temp.Path();
   SampleBoard board;
   std::vector<std::uint8_t> infBefore, usersBefore;
 };

@@ -9,14 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 namespace taltu {
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(FileIdentity, LinksShareItAndARenameOverReplacesIt) {
-  char name[] = "/tmp/taltu-identity-XXXXXX";
-  const std::string dir = ::mkdtemp(name);
+  const testing::TempDir temp("taltu-identity");
+  const std::string& dir = temp.Path();
   std::ofstream(dir + "/USERS") << "0123456789";
   std::ofstream(dir + "/OTHER") << "x";
   fs::create_symlink(dir + "/USERS", dir + "/SOFT");

@@ -19,6 +19,7 @@
 #include "platform/read_window.h"
 #include "tests/support/exit_code.h"
 #include "tests/support/scripted_backend.h"
+#include "tests/support/temp_dir.h"
 
 namespace taltu {
 namespace {
@@ -32,14 +33,6 @@ std::string Pattern(std::size_t size, unsigned salt = 0) {
 
 class ReadAhead : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/taltu-readahead-XXXXXX";
-    dir_ = ::mkdtemp(name);
-    path_ = dir_ + "/DATA";
-  }
-  void TearDown() override {
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
 
   void WriteFile(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
   // Another writer's change, through a descriptor of its own.
@@ -60,7 +53,8 @@ class ReadAhead : public ::testing::Test {
     return std::string(buf.begin(), buf.end());
   }
 
-  std::string dir_, path_;
+  testing::TempDir temp_{"taltu-readahead"};
+  std::string dir_ = temp_.Path(), path_ = dir_ + "/DATA";
 };
 
 // Byte position and count of each read; the positions step forward record by record,
