@@ -1,20 +1,18 @@
 #include "platform/small_file.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 namespace taltu {
 namespace {
 
 TEST(ReadSmallFile, WholeFileOrTheReason) {
-  char name[] = "/tmp/taltu-small-XXXXXX";
-  ASSERT_NE(::mkdtemp(name), nullptr);
-  const std::string dir = name;
+  const testing::TempDir temp("taltu-small");
+  const std::string& dir = temp.Path();
   std::ofstream(dir + "/PCBOARD.DAT", std::ios::binary) << std::string("a\r\nb\0c\r\n", 8);
   std::string text;
   std::string why;
@@ -38,7 +36,6 @@ TEST(ReadSmallFile, WholeFileOrTheReason) {
     EXPECT_EQ(why, c.why) << c.path;
     EXPECT_EQ(text, "") << c.path;
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
