@@ -212,7 +212,6 @@ void LoadUser(std::uint16_t n) {
       LoadedInfHead = InfUserHead{};
       LoadedTimeBank = TimeBankRecord{};
       TimeBankPos = -1;
-      UserHasInfRecord = false;
       return;
     }
     std::array<std::uint8_t, kInfUserHeadSize> headBytes;

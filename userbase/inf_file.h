@@ -102,8 +102,8 @@ void LoadUser(std::uint16_t n);
 
 // While one of these exists, LoadUser reads only the USERS record of a user whose
 // USERS.INF record lies wholly inside the file, as its size tells: the head and the
-// time bank are then left zero, TimeBankPos -1 and UserHasInfRecord false, as for a user
-// without a record, until a LoadUser outside it. A record that does not lie inside is
+// time bank are then left zero and TimeBankPos -1, as for a user without a record,
+// until a LoadUser outside it. A record that does not lie inside is
 // read as always, so that such a load fails where and as it always did. For a scan that
 // tests the USERS fields alone; whoever shows or changes the user loads it again.
 class UsersRecordOnlyLoads {

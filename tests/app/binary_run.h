@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/file_bytes.h"
 
 namespace taltu::testing {
 
@@ -21,11 +21,6 @@ struct ProcessRun {
   std::string out;
   std::string err;
 };
-
-inline std::string SlurpFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // argv[0] is the program; its outputs pass through files in scratch (a directory).
 inline ProcessRun RunProcess(const std::vector<std::string>& argv, const std::string& scratch) {
@@ -52,8 +47,8 @@ inline ProcessRun RunProcess(const std::vector<std::string>& argv, const std::st
     return run;
   }
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = SlurpFile(outPath);
-  run.err = SlurpFile(errPath);
+  run.out = ReadAllText(outPath);
+  run.err = ReadAllText(errPath);
   return run;
 }
 

@@ -11,7 +11,7 @@
 #include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
-#include "tests/screen/screen_diff.h"
+#include "tests/support/screen_diff.h"
 
 namespace taltu::testing {
 namespace {

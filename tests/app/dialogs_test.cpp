@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/app_fixture.h"
-#include "tests/screen/screen_diff.h"
+#include "tests/support/screen_diff.h"
 
 namespace taltu::testing {
 namespace {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_driver.h"
 
 #ifdef TALTUCHK_PATH
@@ -35,15 +36,8 @@ namespace fs = std::filesystem;
 class Board {
  public:
   Board() {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() / ("taltu-rel-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-    fs::remove_all(dir_);
     const std::string command = std::string(TALTU_BINARY_DIR) + "/mkboard " + dir_.string() + " --users 12 > /dev/null";
     ok_ = std::system(command.c_str()) == 0;
-  }
-  ~Board() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   bool Ok() const { return ok_; }
   const fs::path& Dir() const { return dir_; }
@@ -63,7 +57,8 @@ class Board {
   bool Unchanged() const { return ReadAll(dir_ / "USERS") == users_ && ReadAll(dir_ / "USERS.INF") == inf_; }
 
  private:
-  fs::path dir_;
+  testing::TempDir temp_{"taltu-rel"};
+  fs::path dir_ = fs::path(temp_.Path()) / "board";
   bool ok_ = false;
   Bytes users_, inf_;
 };

@@ -13,8 +13,8 @@
 #include "platform/keys.h"
 #include "screen/cells.h"
 #include "screen/windows.h"
-#include "tests/screen/screen_diff.h"
 #include "tests/support/exit_code.h"
+#include "tests/support/screen_diff.h"
 #include "tests/support/screen_frame.h"
 #include "tests/support/scripted_backend.h"
 
