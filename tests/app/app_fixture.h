@@ -82,6 +82,13 @@ class AppTest : public ::testing::Test {
     return counters;
   }
 
+  // Empties the board's directory (links included) for the next case of a table.
+  void ClearDir() const {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      std::filesystem::remove_all(entry.path());
+    }
+  }
+
   std::vector<std::uint8_t> Inf() const { return ReadAll(dir / "USERS.INF"); }
   std::vector<std::uint8_t> Users() const { return ReadAll(dir / "USERS"); }
   int ErrorTones() const { return backend.CountTones(220, 100); }

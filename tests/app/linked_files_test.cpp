@@ -47,8 +47,7 @@ TEST_F(LinkedFiles, AreRefusedBeforeTheBannerWithNothingWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.name << (c.hard ? " hard-linked" : " symlinked") << " to " << c.target);
-    TearDown();
-    SetUp();
+    ClearDir();
     backend = ScriptedBackend{};
     frames.clear();
     Write(TypicalBoard());

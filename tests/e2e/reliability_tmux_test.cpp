@@ -206,9 +206,9 @@ TEST(ReliabilityTmux, FatalSignalsLeaveTheTerminalAsItWas) {
       for (int i = 0; i < 300 && !fs::exists(wrapped.notes / "after"); ++i) {
         std::this_thread::sleep_for(milliseconds(10));
       }
-      EXPECT_EQ(ReadText(wrapped.notes / "code"), std::to_string(128 + sig) + "\n");
-      EXPECT_EQ(ReadText(wrapped.notes / "after"), ReadText(wrapped.notes / "before"));
-      EXPECT_FALSE(ReadText(wrapped.notes / "before").empty());
+      EXPECT_EQ(ReadAllText(wrapped.notes / "code"), std::to_string(128 + sig) + "\n");
+      EXPECT_EQ(ReadAllText(wrapped.notes / "after"), ReadAllText(wrapped.notes / "before"));
+      EXPECT_FALSE(ReadAllText(wrapped.notes / "before").empty());
       EXPECT_EQ(Format(s, "#{cursor_flag}"), "1") << "cursor left hidden";
       EXPECT_TRUE(board.Unchanged());
     }
