@@ -26,7 +26,7 @@ void PaintNameWarning() {
   ConAttr = kRecordWindow.attribute;
   ConSetRegion(kHelpLineArea.x1, kScreenRow, kHelpLineArea.x2, kScreenRow);
   ConClearRegion();
-  if (UserHasInfRecord && !InfNameMatches(LoadedInfHead.InfUserName, LoadedUser.UserName)) {
+  if (TimeBankPos >= 0 && !InfNameMatches(LoadedInfHead.InfUserName, LoadedUser.UserName)) {
     ConSetFore(kYellow);
     ConSetBack(kRed);
     std::string text = " USERS.INF record " + std::to_string(LoadedUser.InfRecordNumber) +

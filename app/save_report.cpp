@@ -20,7 +20,7 @@ void ReportChanged(const SaveOutcome& outcome) {
   if (outcome.change == ChangeKind::Size) {
     onDisk = "The record now lies beyond the end of USERS.INF.";
   } else {
-    const std::int16_t balance = UserHasInfRecord ? LoadedTimeBank.BalanceMinutes : 0;
+    const std::int16_t balance = TimeBankPos >= 0 ? LoadedTimeBank.BalanceMinutes : 0;
     onDisk = "Balance on disk now: " + std::to_string(balance) + " Min.";
   }
   ShowSaveRefusal(" Changed ", {"The board changed this user's record while you were editing it.",

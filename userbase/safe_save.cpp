@@ -141,7 +141,7 @@ SaveRequest RequestForLoadedUser(std::uint16_t n, std::int16_t newBalance, std::
   r.usersName = LoadedUser.UserName;
   r.infRecord = LoadedUser.InfRecordNumber;
   r.infName = LoadedInfHead.InfUserName;
-  r.slicePosition = UserHasInfRecord ? TimeBankPos : -1;
+  r.slicePosition = TimeBankPos;  // -1 when the user has no USERS.INF record
   r.shownBytes = EncodeTimeBankRecord(LoadedTimeBank);
   r.appCount = InfFileHeader.AppCount;
   r.infRecordSize = InfFileHeader.InfRecordSize;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -129,8 +130,7 @@ TEST_F(EditSafeguards, TheJournalIsFoundCaseInsensitivelyOrNamedOrOff) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    ClearDir();
     backend = ScriptedBackend{};
     frames.clear();
     Write(TypicalBoard());
@@ -176,8 +176,7 @@ TEST_F(EditSafeguards, AJournalThatCannotBeWrittenStopsTheChange) {
 TEST_F(EditSafeguards, ReadOnlyOpensUsersInfForReadingAndRefusesChanges) {
   for (const char* option : {"--read-only", "-r"}) {
     SCOPED_TRACE(option);
-    TearDown();
-    SetUp();
+    ClearDir();
     backend = ScriptedBackend{};
     frames.clear();
     Write(TypicalBoard());

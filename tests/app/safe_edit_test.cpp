@@ -82,8 +82,7 @@ TEST_F(SafeEdit, AHeldRecordIsRefusedAndWrittenOnceFree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    ClearDir();
     backend = ScriptedBackend{};
     frames.clear();
     Write(TypicalBoard());
@@ -159,11 +158,11 @@ TEST_F(SafeEdit, ABoardChangeBetweenScreenAndYesWritesNothing) {
          Bytes fresh = ReadAll(t.InfPath());
          fresh[kSlice + 3] = 0x2B;  // 555
          fresh[kSlice + 4] = 0x02;
-         const std::string temp = t.InfPath() + ".NEW";
-         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+         const std::string newName = t.InfPath() + ".NEW";
+         const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
          if (fd < 0 || ::write(fd, fresh.data(), fresh.size()) != static_cast<ssize_t>(fresh.size())) ::_exit(1);
          ::close(fd);
-         if (::rename(temp.c_str(), t.InfPath().c_str()) != 0) ::_exit(1);
+         if (::rename(newName.c_str(), t.InfPath().c_str()) != 0) ::_exit(1);
        },
        "Balance on disk now: 555 Min.", "555"},
       {"USERS.INF was cut short before the slice",
@@ -174,8 +173,7 @@ TEST_F(SafeEdit, ABoardChangeBetweenScreenAndYesWritesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    ClearDir();
     backend = ScriptedBackend{};
     frames.clear();
     Write(TypicalBoard());
@@ -217,11 +215,11 @@ TEST_F(SafeEdit, AfterAReplacedFileTheNextChangeGoesIntoTheLiveFile) {
   fresh[kSlice + 3] = 77;
   const int code = RunWithHook(keys, kConfirm, [&] {
     ASSERT_TRUE(RunInChild([&] {
-      const std::string temp = InfPath() + ".NEW";
-      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const std::string newName = InfPath() + ".NEW";
+      const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0 || ::write(fd, fresh.data(), fresh.size()) != static_cast<ssize_t>(fresh.size())) ::_exit(1);
       ::close(fd);
-      if (::rename(temp.c_str(), InfPath().c_str()) != 0) ::_exit(1);
+      if (::rename(newName.c_str(), InfPath().c_str()) != 0) ::_exit(1);
     }));
   });
   EXPECT_EQ(code, 0);
@@ -241,11 +239,11 @@ TEST_F(SafeEdit, AReplacementThatCannotBeUsedEndsTheProgramAsAtStartUp) {
   ::testing::internal::CaptureStderr();
   const int code = RunWithHook(Seq({"150", KeyEnter, "Y", KeyEnter, " ", KeyEsc}), kConfirm, [&] {
     ASSERT_TRUE(RunInChild([&] {
-      const std::string temp = InfPath() + ".NEW";
-      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const std::string newName = InfPath() + ".NEW";
+      const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0 || ::write(fd, fresh.data(), fresh.size()) != static_cast<ssize_t>(fresh.size())) ::_exit(1);
       ::close(fd);
-      if (::rename(temp.c_str(), InfPath().c_str()) != 0) ::_exit(1);
+      if (::rename(newName.c_str(), InfPath().c_str()) != 0) ::_exit(1);
     }));
   });
   const std::string err = ::testing::internal::GetCapturedStderr();

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "tests/app/app_fixture.h"
-#include "tests/e2e/tmux_driver.h"
+#include "tests/support/tmux_driver.h"
 
 namespace taltu::testing {
 namespace {

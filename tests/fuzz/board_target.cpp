@@ -279,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(entries == 3, "the program created a file");
   Bytes journal;
-  const bool journalled = taltu::fuzz::ReadWholeFile(dir + "/TALTUCHK.LOG", journal);
+  const bool journalled = taltu::testing::TryReadAll(dir + "/TALTUCHK.LOG", journal);
   Require(infWrites.empty() || (journalled && std::count(journal.begin(), journal.end(), '\n') == 1),
           "a write without its journal line");
   return 0;
