@@ -3,7 +3,7 @@ BUILD      ?= build
 BUILD_TYPE ?= Release
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure test demo bench fuzz clean
+.PHONY: all configure test demo demo-reset bench fuzz clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -14,9 +14,16 @@ configure:
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: all
-	@test -f $(BUILD)/board/USERS || $(BUILD)/mkboard $(BUILD)/board
-	$(BUILD)/taltuchk $(BUILD)/board
+# The terminal is checked before anything is built; an existing sample board is kept.
+demo:
+	@bash tools/demo.sh --check-only
+	@$(MAKE) --no-print-directory all
+	@bash tools/demo.sh $(BUILD)
+
+demo-reset:
+	@bash tools/demo.sh --check-only
+	@$(MAKE) --no-print-directory all
+	@bash tools/demo.sh $(BUILD) --reset
 
 # Benchmarks (Release build): prints each figure beside its reference.
 bench: all

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# make demo: the tool on a sample board, after checking that this terminal can show it.
+# Usage: demo.sh --check-only | BUILD_DIR [--reset]
+set -u
+build=$1
+board=$build/board
+
+size=$(stty size 2>/dev/null </dev/tty) || size=""
+if [ -z "$size" ]; then
+  echo "make demo needs a terminal: run it in a terminal window, not through a pipe." >&2
+  exit 1
+fi
+rows=${size% *}
+cols=${size#* }
+if [ "$rows" -lt 25 ] || [ "$cols" -lt 80 ]; then
+  echo "TaltuChk needs a terminal of at least 80 x 25; this one is $cols x $rows." >&2
+  echo "Make the window larger; inside tmux, hide the status line (tmux set status off)" >&2
+  echo "or make the window taller (tmux resize-window -y 26), then run make demo again." >&2
+  exit 1
+fi
+
+[ "$build" = "--check-only" ] && exit 0
+
+if [ "${2:-}" = "--reset" ]; then
+  "$build/mkboard" "$board" --force || exit
+elif [ -e "$board/USERS" ]; then
+  echo "Using the sample board already in $board (make demo-reset writes a fresh one)."
+else
+  "$build/mkboard" "$board" || exit
+fi
+exec "$build/taltuchk" "$board"
