@@ -2,8 +2,10 @@
 BUILD      ?= build
 BUILD_TYPE ?= Release
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX     ?= /usr/local
+# DESTDIR, when set, is put in front of every installed path (staged installs).
 
-.PHONY: all configure test demo demo-reset bench fuzz clean
+.PHONY: all configure test demo demo-reset bench fuzz install uninstall deb clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -11,8 +13,25 @@ all: configure
 configure:
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-test: all
+# The tests are demanded here, whatever an earlier configuration found.
+test:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBUILD_TESTING=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The program, the sample-board maker (as taltuchk-mkboard), the man pages and the
+# README; the list of installed files is kept in $(BUILD)/install_manifest.txt.
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	xargs -d '\n' rm -f -- < $(BUILD)/install_manifest.txt
+	rm -f $(BUILD)/install_manifest.txt
+
+# A Debian package of the same files under /usr, in $(BUILD).
+deb: all
+	cd $(BUILD) && cpack -G DEB
 
 # The terminal is checked before anything is built; an existing sample board is kept.
 demo:

@@ -8,7 +8,7 @@ install(PROGRAMS $<TARGET_FILE:mkboard> DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME taltuchk-mkboard)
 install(FILES ${PROJECT_SOURCE_DIR}/man/taltuchk.1 ${PROJECT_SOURCE_DIR}/man/taltuchk-mkboard.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/taltuchk)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME taltuchk)
@@ -25,4 +25,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TaltuChk maintainers <taltuchk@localhost>")
 # What the binary links: the C library, the C++ runtime and terminfo.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), libtinfo6 (>= 6)")
+# Installed programs carry no debugging symbols.
+set(CPACK_STRIP_FILES TRUE)
 include(CPack)

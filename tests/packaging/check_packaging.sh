@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The shipped files: a staged `make install`, the Debian package unpacked into a scratch
+# root, each with its binaries run from there, and the man pages through groff's warnings.
+# Usage: check_packaging.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+src=$1
+build=$2
+scratch=$(mktemp -d /tmp/taltu-packaging-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() { echo "packaging: $*" >&2; exit 1; }
+
+# Man pages: groff -wall prints every warning on standard error.
+for page in "$src"/man/*.1; do
+  warnings=$(groff -wall -mandoc -Tutf8 "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "groff warns about $(basename "$page"): $warnings"
+done
+
+# A staged install under a prefix of our own.
+make -C "$src" --no-print-directory install BUILD="$build" PREFIX=/opt/taltu DESTDIR="$scratch/stage" >/dev/null
+for f in bin/taltuchk bin/taltuchk-mkboard share/man/man1/taltuchk.1 \
+         share/man/man1/taltuchk-mkboard.1 share/doc/taltuchk/README.md; do
+  [ -f "$scratch/stage/opt/taltu/$f" ] || fail "make install did not install $f"
+done
+runs() { local out; out=$("$1" --version) && [ "${out%%$'\n'*}" = "TaltuChk v1.0" ]; }
+runs "$scratch/stage/opt/taltu/bin/taltuchk" || fail "the installed taltuchk does not run"
+"$scratch/stage/opt/taltu/bin/taltuchk-mkboard" "$scratch/board" --users 3 >/dev/null ||
+  fail "the installed taltuchk-mkboard does not run"
+"$scratch/stage/opt/taltu/bin/taltuchk" --check "$scratch/board" >/dev/null ||
+  fail "the installed taltuchk cannot check the board taltuchk-mkboard wrote"
+
+# The Debian package: its control fields and files, then its binary from an unpacked root.
+(cd "$build" && cpack -G DEB -B "$scratch/deb" >/dev/null)
+deb=$(ls "$scratch"/deb/taltuchk_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 libtinfo6; do
+  case "$depends" in *"$lib"*) ;; *) fail "the package does not depend on $lib" ;; esac
+done
+expected="./usr/bin/taltuchk
+./usr/bin/taltuchk-mkboard
+./usr/share/doc/taltuchk/README.md
+./usr/share/man/man1/taltuchk-mkboard.1
+./usr/share/man/man1/taltuchk.1"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+[ "$files" = "$expected" ] || fail "the package holds: $files"
+dpkg-deb -x "$deb" "$scratch/root"
+runs "$scratch/root/usr/bin/taltuchk" || fail "the packaged taltuchk does not run"
+echo "packaging: install, package and man pages as expected"
