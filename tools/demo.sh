@@ -21,11 +21,16 @@ fi
 
 [ "$build" = "--check-only" ] && exit 0
 
+kept=""
 if [ "${2:-}" = "--reset" ]; then
   "$build/mkboard" "$board" --force || exit
 elif [ -e "$board/USERS" ]; then
-  echo "Using the sample board already in $board (make demo-reset writes a fresh one)."
+  kept="The sample board already in $board was used; make demo-reset writes a fresh one."
 else
   "$build/mkboard" "$board" || exit
 fi
-exec "$build/taltuchk" "$board"
+"$build/taltuchk" "$board"
+status=$?
+# The screen is cleared at the start, so the note stands after the end as well.
+[ -z "$kept" ] || echo "$kept"
+exit $status
