@@ -69,6 +69,10 @@ std::optional<KeyInput> KeyDecoder::Next(std::chrono::milliseconds sinceLastByte
   // Every byte held arrived no later than the last one, so all are equally old.
   const bool settle = sinceLastByte >= kEscDelay;
   while (!pending_.empty()) {
+    if (inString_) {
+      if (!SkipString(settle)) return std::nullopt;
+      continue;
+    }
     if (runaway_) {
       const auto c = static_cast<unsigned char>(pending_[0]);
       if (c >= 0x20 && c <= 0x3F) {
@@ -85,11 +89,39 @@ std::optional<KeyInput> KeyDecoder::Next(std::chrono::milliseconds sinceLastByte
     if (step.used == 0) return std::nullopt;
     pending_.erase(0, step.used);
     runaway_ = step.runaway;
+    inString_ = step.string;
     if (step.key) return step.key;
   }
   // A terminal sends a sequence in one burst: after a pause, what comes is new.
   if (settle) runaway_ = false;
   return std::nullopt;
+}
+
+bool KeyDecoder::SkipString(bool settle) {
+  std::size_t i = 0;
+  while (i < pending_.size()) {
+    const auto c = static_cast<unsigned char>(pending_[i]);
+    // BEL and ST end the string; CAN and SUB cancel it.
+    if (c == 0x07 || c == 0x18 || c == 0x1A || (!utf8_ && c == 0x9C)) {
+      inString_ = false;
+      pending_.erase(0, i + 1);
+      return true;
+    }
+    if (c == 0x1B) {
+      if (i + 1 == pending_.size() && !settle) {
+        pending_.erase(0, i);
+        return false;
+      }
+      inString_ = false;
+      const bool terminator = i + 1 < pending_.size() && pending_[i + 1] == '\\';
+      // Any other ESC starts a new sequence: a key after a broken reply still counts.
+      pending_.erase(0, terminator ? i + 2 : i);
+      return true;
+    }
+    ++i;
+  }
+  pending_.clear();
+  return true;
 }
 
 KeyDecoder::Step KeyDecoder::ParseOne(std::string_view b, bool settle) const {
@@ -131,6 +163,20 @@ KeyDecoder::Step KeyDecoder::ParseEscape(std::string_view b, bool settle) const 
     if (b.size() == 2) return settle ? Step{2, AltLetter('O')} : Step{};
     return ParseSs3(b, 2, settle);
   }
+  // OSC, PM and APC: a terminal sends what follows in the same burst, so an introducer
+  // left alone is a typed Alt key with no PC code.
+  if (d == ']' || d == '^' || d == '_') {
+    if (b.size() == 2) return settle ? Step{2, std::nullopt} : Step{};
+    return {2, std::nullopt, false, true};
+  }
+  // DCS and SOS share their introducers with Alt-P and Alt-X: replies go on with a
+  // parameter byte, a typed key does not.
+  if (d == 'P' || d == 'X') {
+    if (b.size() == 2) return settle ? Step{2, AltLetter(d)} : Step{};
+    const auto e = static_cast<unsigned char>(b[2]);
+    if (e >= 0x20 && e <= 0x3F) return {2, std::nullopt, false, true};
+    return {2, AltLetter(d)};
+  }
   if (IsLetter(d)) return {2, AltLetter(d)};
   if (d == 0x1B) {
     // ESC ESC [ ... is Alt with a cursor key (rxvt); Alt has no code there, so the key
@@ -152,6 +198,12 @@ KeyDecoder::Step KeyDecoder::ParseEscape(std::string_view b, bool settle) const 
 // Pre: b[0..start) is the introducer (ESC [ or 0x9B).
 KeyDecoder::Step KeyDecoder::ParseCsi(std::string_view b, std::size_t start, bool settle) const {
   if (b.size() == start) return settle ? Step{start, std::nullopt} : Step{};
+  // An X10 mouse report: CSI M and three bytes of any value.
+  if (b[start] == 'M') {
+    const std::size_t whole = start + 4;
+    if (b.size() >= whole) return {whole, std::nullopt};
+    return settle ? Step{b.size(), std::nullopt} : Step{};
+  }
   // Linux console function keys: ESC [ [ A .. ESC [ [ E.
   if (b[start] == '[') {
     if (b.size() == start + 1) return settle ? Step{b.size(), std::nullopt} : Step{};
@@ -247,6 +299,11 @@ KeyDecoder::Step KeyDecoder::ParseHighByte(std::string_view b, bool settle) cons
   };
   if (!utf8_) {
     if (c == 0x9B) return ParseCsi(b, 1, settle);
+    // 8-bit DCS, SOS, OSC, PM and APC.
+    if (c == 0x90 || c == 0x98 || c == 0x9D || c == 0x9E || c == 0x9F) {
+      if (b.size() == 1) return settle ? Step{1, std::nullopt} : Step{};
+      return {1, std::nullopt, false, true};
+    }
     if (c == 0x8F) {
       if (b.size() == 1) return settle ? Step{1, std::nullopt} : Step{};
       return ParseSs3(b, 1, settle);

@@ -37,6 +37,7 @@ class KeyDecoder {
     std::size_t used = 0;  // 0: the bytes so far may be the start of something longer
     std::optional<KeyInput> key;
     bool runaway = false;  // a sequence cut at its length limit: its rest is dropped too
+    bool string = false;   // a control string begins: dropped up to its terminator
   };
   Step ParseOne(std::string_view b, bool settle) const;
   Step ParseEscape(std::string_view b, bool settle) const;
@@ -50,6 +51,10 @@ class KeyDecoder {
   // Dropping the rest of a runaway sequence, up to and including its final byte, so
   // that none of it is typed however the terminal's bytes were split into reads.
   bool runaway_ = false;
+  // Inside an OSC, DCS, APC, PM or SOS string (terminal replies): dropped up to BEL or ST.
+  bool inString_ = false;
+  // Drops string bytes; false when it must wait for the byte after a trailing ESC.
+  bool SkipString(bool settle);
 };
 
 }  // namespace taltu

@@ -166,6 +166,63 @@ TEST(TerminalKeyDecoder, TerminalTypeSequencesComeFirst) {
   EXPECT_EQ(Decode(decoder, "\x1b"), "Esc");
 }
 
+// Replies a terminal sends on its own (colour queries, version and capability reports,
+// mouse reports): never typing, however the reads split them.
+TEST(TerminalKeyDecoder, TerminalRepliesAndMouseReportsAreDroppedWhole) {
+  const std::string replies[] = {
+      "\x1b]11;rgb:0000/0000/0000\x1b\\",   // OSC colour reply, ST
+      "\x1b]10;rgb:ffff/ffff/ffff\x07",     // OSC, BEL
+      "\x1b]52;c;SGVsbG8gMTIzNDU=\x07",     // OSC clipboard
+      "\x1bP1$r0m\x1b\\",                    // DCS (DECRQSS reply)
+      "\x1bP>|xterm(379)\x1b\\",             // DCS (version)
+      "\x1bP1+r436f=323536\x1b\\",           // DCS (capability reply)
+      "\x1b_Gi=1;OK\x1b\\",                  // APC
+      "\x1b^private 12\x1b\\",               // PM
+      "\x1bX1 start of string\x1b\\",        // SOS
+      "\x1b[M !!",                          // X10 mouse: press at 1,1
+      "\x1b[M#\xff\xfe",                    // X10 mouse: release, far coordinates
+      "\x1b[<0;10;5M",                      // SGR mouse press
+      "\x1b[<35;120;40m",                   // SGR mouse release
+  };
+  for (const std::string& reply : replies) {
+    for (const char* after : {"7", "\x1b[6~", "\r"}) {
+      const std::string expected = Decode(after);
+      const std::string bytes = reply + after;
+      EXPECT_EQ(Decode(bytes), expected) << "bytes " << Printable(bytes);
+      EXPECT_EQ(Decode(bytes, true, true), expected) << "bytes one by one " << Printable(bytes);
+      EXPECT_EQ(Decode(bytes, false, true), Decode(after, false)) << "8-bit, one by one " << Printable(bytes);
+    }
+    // A control string, once begun, is dropped even across a pause in the middle.
+    if (reply[1] == '[') continue;
+    for (std::size_t cut = 3; cut + 2 <= reply.size(); ++cut) {
+      KeyDecoder decoder(true);
+      const std::string first = Decode(decoder, reply.substr(0, cut));
+      EXPECT_EQ(first + Decode(decoder, reply.substr(cut) + "5"), "'5'")
+          << "cut at " << cut << " of " << Printable(reply);
+    }
+  }
+}
+
+TEST(TerminalKeyDecoder, StringIntroducersTypedAloneAndBrokenStrings) {
+  const Case cases[] = {
+      // Alt-P and Alt-X stay keys: alone, or followed by something that is not a parameter.
+      {"\x1bP", "Alt-P"}, {"\x1bPa", "Alt-P 'a'"}, {"\x1bX", "Alt-X"}, {"\x1bP\x1b[6~", "Alt-P PgDn"},
+      // Alt-] and the others alone have no PC code and start nothing.
+      {"\x1b]", ""}, {"\x1b_", ""}, {"\x1b^", ""},
+      // A string broken off by another sequence: the sequence counts.
+      {"\x1b]11;rgb:00\x1b[6~", "PgDn"}, {"\x1b]11;rgb\x1b", "Esc"},
+      // CAN and SUB cancel a string.
+      {"\x1b]11;x\x18" "7", "'7'"}, {"\x1bP1$\x1a" "7", "'7'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.bytes), c.keys) << "bytes " << Printable(c.bytes);
+    EXPECT_EQ(Decode(c.bytes, true, true), c.keys) << "bytes one by one " << Printable(c.bytes);
+  }
+  // Without UTF-8: the 8-bit introducers and ST.
+  EXPECT_EQ(Decode("\x9d" "11;rgb:0/0/0\x9c" "7", false), "'7'");
+  EXPECT_EQ(Decode("\x90" "1$r0m\x9c" "7", false, true), "'7'");
+}
+
 TEST(TerminalCaps, ReadFromTerminfo) {
   const TerminalCaps xterm = LoadTerminalCaps("xterm-256color");
   ASSERT_TRUE(xterm.known) << "terminfo entry xterm-256color missing on this machine";
