@@ -96,6 +96,7 @@ void ErrorTone() {
   ConToneOn(220);
   ConPause(100);
   ConToneOff();
+  ConDropTypeAhead();
 }
 
 void WriteUsageText() {

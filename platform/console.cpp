@@ -221,6 +221,11 @@ void ConPause(std::uint16_t milliseconds) {
   g_core.backend->Pause(milliseconds);
 }
 
+void ConDropTypeAhead() {
+  g_core.scanPending = false;
+  g_core.backend->DropTypeAhead();
+}
+
 KeyCode ConReadKey() {
   const std::uint8_t c = ConGetChar();
   if (c == 0 && ConCharWaiting()) return static_cast<KeyCode>(256 + ConGetChar());

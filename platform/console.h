@@ -62,6 +62,9 @@ bool ConCharWaiting();
 void ConToneOn(std::uint16_t hertz);
 void ConToneOff();
 void ConPause(std::uint16_t milliseconds);
+// After a refusal tone: the keys typed ahead were typed on the belief that the refused
+// action worked, so they are dropped.
+void ConDropTypeAhead();
 
 // Reads one whole key as the "press any key" waits do: c, and when c is 0 with a
 // scan code waiting, 256 + the scan code.

@@ -38,6 +38,9 @@ class ConsoleBackend {
   virtual void ToneOn(std::uint16_t hertz) = 0;
   virtual void ToneOff() = 0;
   virtual void Pause(std::uint16_t milliseconds) = 0;
+  // Drops the keys that have arrived and not been read (those typed before a refusal);
+  // a Ctrl-C among them is kept. A test script has no typing ahead of time.
+  virtual void DropTypeAhead() {}
   // A terminal without colours: the BIOS reports a monochrome adapter.
   virtual bool IsMono() const = 0;
   // Ends screen mode (when it was entered): final screen shown, terminal restored,

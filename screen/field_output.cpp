@@ -61,6 +61,7 @@ void FieldBeep() {
   ConToneOn(220);
   ConPause(200);
   ConToneOff();
+  ConDropTypeAhead();
 }
 
 }  // namespace taltu

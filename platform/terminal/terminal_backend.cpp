@@ -10,12 +10,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "platform/process.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/job_control.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_renderer.h"
+#include "platform/terminal/size_notice.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_signals.h"
 
@@ -23,6 +26,9 @@ namespace taltu {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Ctrl-Z: the suspend key of every Linux terminal.
+constexpr KeyCode kSuspendKey = 0x1A;
 
 std::string FdName(int fd, bool input) {
   if (fd == 0) return "standard input";
@@ -115,8 +121,10 @@ class TerminalBackend final : public ConsoleBackend {
       CloseModeFd();
       Refuse("cannot set the terminal's modes: " + std::string(std::strerror(err)));
     }
+    rawModes_ = raw;
     screenMode_ = true;
     signals_.EnterScreenMode(outFd_, modeFd_, savedModes_, renderer_.RestoreSequence() + "\x1b[25;1H\n");
+    jobs_.Arm();
     renderer_.Invalidate();
     WriteAll("\x1b[0m\x1b[H\x1b[2J");
   }
@@ -133,39 +141,40 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
   KeyInput ReadKey() override {
-    lookedAhead_ = false;
     for (;;) {
-      if (hungUp_ || signals_.TerminationRequested()) return {KeyInput::Kind::Hangup, 0};
+      if ((hungUp_ && queue_.empty()) || signals_.TerminationRequested()) return {KeyInput::Kind::Hangup, 0};
       if (signals_.TakeInterrupt()) return {KeyInput::Kind::Break, 0};
+      HandleJobControl();
       if (signals_.TakeResize() && screenMode_ && presented_) {
         renderer_.Invalidate();
         unsent_ = true;
-        SendScreen();
-        continue;
-      }
-      const auto sinceLastByte =
-          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByte_);
-      if (auto key = decoder_.Next(sinceLastByte)) return *key;
-      if (unsent_) {
-        // Take in what has already arrived; only when no key is pending is the screen
-        // sent before the wait.
-        if (!lookedAhead_) {
-          lookedAhead_ = true;
-          pollfd ahead{inFd_, POLLIN, 0};
-          if (poll(&ahead, 1, 0) > 0 && (ahead.revents & POLLIN)) {
-            ReadInput();
-            continue;
-          }
-        }
+        CheckSize();
         SendScreen();
       }
+      TakeInAvailable();
+      if (breakQueued_) {
+        breakQueued_ = false;
+        return {KeyInput::Kind::Break, 0};
+      }
+      // Keys on a terminal too small for the screen would act on what nobody sees.
+      if (tooSmall_) queue_.clear();
+      if (!queue_.empty()) {
+        const KeyInput key = queue_.front();
+        queue_.pop_front();
+        return key;
+      }
+      if (hungUp_) continue;
+      // Only when no key is pending is the screen sent before the wait.
+      SendScreen();
       int timeout = -1;
       if (decoder_.Waiting()) {
+        const auto sinceLastByte =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByte_);
         timeout = static_cast<int>((KeyDecoder::kEscDelay - sinceLastByte).count()) + 1;
         if (timeout < 1) timeout = 1;
       }
-      pollfd fds[2] = {{inFd_, POLLIN, 0}, {signals_.WakeFd(), POLLIN, 0}};
-      const int ready = poll(fds, signals_.WakeFd() >= 0 ? 2 : 1, timeout);
+      pollfd fds[3] = {{inFd_, POLLIN, 0}, {signals_.WakeFd(), POLLIN, 0}, {jobs_.WakeFd(), POLLIN, 0}};
+      const int ready = poll(fds, 3, timeout);
       if (ready < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
         hungUp_ = true;
@@ -173,16 +182,22 @@ class TerminalBackend final : public ConsoleBackend {
       }
       if (ready == 0) continue;  // the Esc delay has run out
       if (fds[1].revents != 0) signals_.DrainWake();
+      if (fds[2].revents != 0) jobs_.DrainWake();
       if (fds[0].revents & POLLNVAL) {
         hungUp_ = true;
         continue;
       }
-      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
     }
   }
 
+  // Keys that arrived before this are dropped; a Ctrl-C among them still acts.
+  void DropTypeAhead() override {
+    TakeInAvailable();
+    queue_.clear();
+  }
+
   void ToneOn(std::uint16_t) override {
-    if (hungUp_) return;
+    if (hungUp_ || tooSmall_) return;
     // A bell in redirected output would only be a stray byte in a file.
     if (screenMode_ || isatty(outFd_)) WriteAll("\a");
   }
@@ -197,6 +212,7 @@ class TerminalBackend final : public ConsoleBackend {
     timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
       if (ending()) return;
+      HandleJobControl();
     }
   }
 
@@ -221,6 +237,7 @@ class TerminalBackend final : public ConsoleBackend {
     tcsetattr(modeFd_, ending ? TCSANOW : TCSADRAIN, &savedModes_);
     if (savedFlags >= 0) fcntl(outFd_, F_SETFL, savedFlags);
     bounded_ = false;
+    jobs_.Disarm();
     signals_.LeaveScreenMode();
     screenMode_ = false;
     CloseModeFd();
@@ -244,12 +261,95 @@ class TerminalBackend final : public ConsoleBackend {
     }
   }
 
+  // Everything that has arrived so far, decoded into the queue. Ctrl-C acts at once:
+  // the keys ahead of it are dropped. Ctrl-Z suspends.
+  void TakeInAvailable() {
+    for (int reads = 0; reads < kReadsAtOnce && !hungUp_; ++reads) {
+      pollfd ahead{inFd_, POLLIN, 0};
+      if (poll(&ahead, 1, 0) <= 0 || (ahead.revents & (POLLIN | POLLHUP | POLLERR)) == 0) break;
+      ReadInput();
+    }
+    const auto sinceLastByte =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByte_);
+    while (auto key = decoder_.Next(sinceLastByte)) {
+      if (key->kind == KeyInput::Kind::Break) {
+        queue_.clear();
+        breakQueued_ = true;
+      } else if (screenMode_ && key->kind == KeyInput::Kind::Key && key->key == kSuspendKey) {
+        Suspend();
+      } else {
+        queue_.push_back(*key);
+      }
+    }
+  }
+
+  // Between keys: a stop asked for from outside, or a continue after any stop.
+  void HandleJobControl() {
+    if (!screenMode_) return;
+    if (jobs_.TakeStopRequest()) Suspend();
+    if (jobs_.TakeContinued()) Resume();
+  }
+
+  // The terminal as at the end of the program, then stopped; the keys typed before the
+  // stop are not carried across it.
+  void Suspend() {
+    if (!hungUp_) {
+      WriteAll(renderer_.RestoreSequence() + "\x1b[25;1H\n");
+      tcsetattr(modeFd_, TCSADRAIN, &savedModes_);
+    }
+    jobs_.StopNow();
+    Resume();
+  }
+
+  // Running again after any stop: the terminal is taken again and shown whole.
+  void Resume() {
+    jobs_.TakeContinued();
+    queue_.clear();
+    decoder_ = KeyDecoder(utf8_, caps_.keys);
+    if (hungUp_) return;
+    tcsetattr(modeFd_, TCSANOW, &rawModes_);
+    tcflush(modeFd_, TCIFLUSH);
+    renderer_.Invalidate();
+    tooSmall_ = false;
+    CheckSize();
+    if (!tooSmall_) WriteAll("\x1b[0m\x1b[H\x1b[2J");
+    if (presented_) {
+      unsent_ = true;
+      SendScreen();
+    }
+  }
+
+  // Below 80 x 25 the terminal shows only the notice and nothing else is written; back at
+  // full size the next frame is sent whole.
+  void CheckSize() {
+    const TerminalSize size = QueryTerminalSize(outFd_, inFd_);
+    if (size.TooSmall()) {
+      if (!tooSmall_ || size.columns != shownSize_.columns || size.rows != shownSize_.rows) {
+        tooSmall_ = true;
+        shownSize_ = size;
+        WriteAll(SmallTerminalNotice(size));
+      }
+      renderer_.Invalidate();
+    } else if (tooSmall_) {
+      tooSmall_ = false;
+      renderer_.Invalidate();
+      unsent_ = presented_;
+    }
+  }
+
   // The screen as last presented, if it has not been sent yet.
   void SendScreen() {
     if (!unsent_) return;
     unsent_ = false;
     if (!screenMode_ || hungUp_) return;
-    if (signals_.TakeResize()) renderer_.Invalidate();
+    if (signals_.TakeResize()) {
+      renderer_.Invalidate();
+      CheckSize();
+    }
+    if (tooSmall_) {
+      unsent_ = true;  // sent whole once the terminal is large enough again
+      return;
+    }
     WriteAll(renderer_.Render(last_, lastColumn_, lastRow_, lastShape_));
   }
 
@@ -312,7 +412,13 @@ class TerminalBackend final : public ConsoleBackend {
   bool bounded_ = false;      // writes give up at writeDeadline_
   Clock::time_point writeDeadline_{};
   static constexpr std::chrono::milliseconds kEndingWriteTime{1000};
-  bool lookedAhead_ = false;  // input already taken in since the last key
+  JobControl jobs_;
+  termios rawModes_{};
+  std::deque<KeyInput> queue_;  // decoded, not yet given out
+  bool breakQueued_ = false;
+  bool tooSmall_ = false;       // the notice stands in for the screen
+  TerminalSize shownSize_;
+  static constexpr int kReadsAtOnce = 64;
   Clock::time_point lastByte_ = Clock::now();
 };
 

@@ -1,6 +1,9 @@
 // The real program in a real terminal: typical runs, searches, paging, refusals.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/app/app_fixture.h"
 #include "tests/support/tmux_driver.h"
 
@@ -89,6 +92,8 @@ TEST_F(AppInTmux, PagingFindUserAndLocate) {
   s->SendKeys({"PPage"});
   ASSERT_TRUE(s->WaitForText("Record 1 of 12")) << s->Capture();
   s->SendKeys({"PPage"});  // refused at the first user
+  // Keys typed during the refusal's tones would be dropped: wait them out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   s->SendKeys({"M-f"});
   ASSERT_TRUE(s->WaitForText("( Find User )")) << s->Capture();
   s->SendText("smith");
