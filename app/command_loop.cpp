@@ -3,6 +3,7 @@
 #include "app/look.h"
 #include "app/dialogs.h"
 #include "app/entry.h"
+#include "app/search_again.h"
 #include "app/record_screen.h"
 #include "app/startup.h"
 #include "platform/console.h"
@@ -47,6 +48,7 @@ bool NotImplementedNotice() {
 }
 
 void CommandLoop() {
+  ForgetSearches();
   if (!NextUser()) return;
   KeyCode key;
   do {
@@ -70,6 +72,9 @@ void CommandLoop() {
         break;
       case KeyAltP:
         NotImplementedNotice();
+        break;
+      case KeyF3:
+        SearchAgain();
         break;
       default:
         break;

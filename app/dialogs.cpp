@@ -1,18 +1,22 @@
 #include "app/dialogs.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/look.h"
 #include "app/command_loop.h"
 #include "app/entry.h"
+#include "app/search_again.h"
 #include "app/startup.h"
 #include "platform/console.h"
 #include "platform/text.h"
 #include "screen/text_field.h"
 #include "screen/windows.h"
 #include "screen/write_at.h"
+#include "userbase/board.h"
 #include "userbase/inf_file.h"
 #include "userbase/name_index.h"
 #include "userbase/user_record.h"
@@ -30,9 +34,11 @@ void ShowNotFound(const BoundedString& input) {
   WriteAt("Try again or press ESC to abort", 10, 4);
 }
 
-// The frame both dialogs share: asks until search finds something or Esc.
+// The frame both dialogs share: asks until search finds something or Esc. With repeat,
+// that text is searched first, as if typed: the window is seen only when it fails.
 bool RunSearchDialog(const WindowLook& window, std::string_view prompt, std::uint8_t promptColumn,
-                     std::uint8_t promptRow, const std::function<bool(const BoundedString&)>& search) {
+                     std::uint8_t promptRow, const std::function<bool(const BoundedString&)>& search,
+                     const BoundedString* repeat = nullptr) {
   OpenWindow(window);
   WriteAt(prompt, promptColumn, promptRow);
   bool found = false;
@@ -40,15 +46,21 @@ bool RunSearchDialog(const WindowLook& window, std::string_view prompt, std::uin
   do {
     BoundedString input(kSearchFieldWidth);
     found = false;
-    TextField field;
-    field.Init(kSearchField.column, kSearchField.row, kSearchFieldWidth, FieldUpper, input);
-    ConSetFore(kWhite);
-    ConSetBack(kBlack);
-    key = field.Edit();
-    // Back to the window's colours; the field keeps its look on the screen.
-    ConSetFore(kYellow);
-    ConSetBack(kCyan);
-    field.Done();
+    if (repeat != nullptr) {
+      input = repeat->View();
+      key = KeyEnter;
+      repeat = nullptr;
+    } else {
+      TextField field;
+      field.Init(kSearchField.column, kSearchField.row, kSearchFieldWidth, FieldUpper, input);
+      ConSetFore(kWhite);
+      ConSetBack(kBlack);
+      key = field.Edit();
+      // Back to the window's colours; the field keeps its look on the screen.
+      ConSetFore(kYellow);
+      ConSetBack(kCyan);
+      field.Done();
+    }
     if (key != KeyEsc && !input.Empty()) {
       found = search(input);
       if (!found) ShowNotFound(input);
@@ -62,39 +74,99 @@ bool Contains(std::string_view field, std::string_view text) {
   return field.find(text) != std::string_view::npos;
 }
 
+// "#" and digits: a USERS record number rather than a name.
+std::optional<std::uint32_t> RecordNumberInput(std::string_view text) {
+  if (text.size() < 2 || text[0] != '#') return std::nullopt;
+  std::uint32_t number = 0;
+  for (char c : text.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    // Anything past the 16-bit record numbers is out of range however large.
+    number = std::min<std::uint32_t>(number * 10 + static_cast<std::uint32_t>(c - '0'), 1000000);
+  }
+  return number;
+}
+
+// From index entry firstEntry on; "#N" is record N.
+bool FindName(const BoundedString& input, std::size_t firstEntry) {
+  if (auto number = RecordNumberInput(input.View())) {
+    if (*number < 1 || *number > 0xFFFF || static_cast<std::int32_t>(*number) > RecordCount(UsersFile)) {
+      return false;
+    }
+    CurrentUser = static_cast<std::uint16_t>(*number);
+    return true;
+  }
+  if (auto match = LookupIndexedNameFrom(input.View(), firstEntry)) {
+    CurrentUser = match->UserNumber;
+    RememberFind(input.View(), match->Entry);
+    return true;
+  }
+  return false;
+}
+
+// The users after the one numbered after, to the end of USERS.
+bool LocateAfter(const BoundedString& input, std::uint16_t after) {
+  const std::uint16_t kept = CurrentUser;
+  CurrentUser = after;
+  bool found = false;
+  // Only USERS fields are searched; the caller shows the found user after loading it
+  // whole again.
+  const UsersRecordOnlyLoads usersOnly;
+  while (!found && NextUser()) {
+    for (std::string_view field : SearchableTexts(LoadedUser)) {
+      if (Contains(field, input.View())) {
+        found = true;
+        break;
+      }
+    }
+  }
+  if (found) {
+    RememberLocate(input.View());
+  } else {
+    CurrentUser = kept;
+  }
+  return found;
+}
+
+constexpr std::string_view kFindPrompt = " Enter user name to be located (FIRST LAST)  ";
+constexpr std::string_view kLocatePrompt = " Enter text to search for  ";
+
 }  // namespace
 
 bool FindUserDialog() {
-  return RunSearchDialog(kFindUserWindow, " Enter user name to be located (FIRST LAST)  ", 2, 2,
-                         [](const BoundedString& input) {
-                           if (auto number = LookupIndexedName(input.View())) {
-                             CurrentUser = *number;
-                             return true;
-                           }
-                           return false;
-                         });
+  return RunSearchDialog(kFindUserWindow, kFindPrompt, 2, 2,
+                         [](const BoundedString& input) { return FindName(input, 0); });
 }
 
 bool LocateTextDialog() {
-  return RunSearchDialog(kLocateTextWindow, " Enter text to search for  ", 12, 3,
-                         [](const BoundedString& input) {
-                           const std::uint16_t kept = CurrentUser;
-                           CurrentUser = 0;
-                           bool found = false;
-                           // Only USERS fields are searched; the loop shows the found
-                           // user after loading it whole again.
-                           const UsersRecordOnlyLoads usersOnly;
-                           while (!found && NextUser()) {
-                             for (std::string_view field : SearchableTexts(LoadedUser)) {
-                               if (Contains(field, input.View())) {
-                                 found = true;
-                                 break;
-                               }
-                             }
-                           }
-                           if (!found) CurrentUser = kept;
-                           return found;
-                         });
+  return RunSearchDialog(kLocateTextWindow, kLocatePrompt, 12, 3,
+                         [](const BoundedString& input) { return LocateAfter(input, 0); });
+}
+
+bool FindUserAgain(std::string_view text, std::size_t afterEntry) {
+  const BoundedString repeat(kSearchFieldWidth, text);
+  bool first = true;
+  return RunSearchDialog(
+      kFindUserWindow, kFindPrompt, 2, 2,
+      [&](const BoundedString& input) {
+        const std::size_t from = first ? afterEntry + 1 : 0;
+        first = false;
+        return FindName(input, from);
+      },
+      &repeat);
+}
+
+bool LocateTextAgain(std::string_view text) {
+  const BoundedString repeat(kSearchFieldWidth, text);
+  const std::uint16_t after = CurrentUser;
+  bool first = true;
+  return RunSearchDialog(
+      kLocateTextWindow, kLocatePrompt, 12, 3,
+      [&](const BoundedString& input) {
+        const std::uint16_t from = first ? after : 0;
+        first = false;
+        return LocateAfter(input, from);
+      },
+      &repeat);
 }
 
 }  // namespace taltu

@@ -5,6 +5,7 @@
 #include "app/command_loop.h"
 #include "app/shell_commands.h"
 #include "app/startup.h"
+#include "app/users_file_reason.h"
 #include "screen/windows.h"
 
 #include <cstdio>
@@ -43,13 +44,14 @@ bool EndsWithBackslash(const BoundedString& text) {
   return !text.Empty() && text[text.Length() - 1] == '\\';
 }
 
-// Both not-found cases end here with the same output.
-[[noreturn]] void RefuseNoUsersFile() {
+// Both not-found cases end here with the same output, and a line on standard error
+// that names the path tried and the reason.
+[[noreturn]] void RefuseNoUsersFile(const std::string& reason) {
   ConWriteLine();
   ConWriteLine("I can't find your USERS file!");
   ConWriteLine();
   ShowUsage();
-  TerminateProgram(127);
+  throw ProgramExit{127, "", reason};
 }
 
 [[noreturn]] void RefuseTooLongDirectory() {
@@ -155,18 +157,19 @@ void ResolveUserFiles() {
     ShowUsage();
     TerminateProgram(255);
   }
-  UsersPath = places.users ? places.users->path : ArgText(1);
+  const std::string argument = places.users ? places.users->path : ArgText(1);
+  UsersPath = argument;
   CheckPlacedUsers(places);
   if (EndsWithBackslash(UsersPath)) UsersPath += "USERS";
 
   const FoundEntry entry = FindFirstEntry(UsersPath, kMaskAnyEntry);
-  if (DosLastError != 0) RefuseNoUsersFile();
+  if (DosLastError != 0) RefuseNoUsersFile(UsersFileReason(argument, UsersPath.View(), false));
   if ((entry.attributes & kAttrDirectory) != 0) {
     if (!EndsWithBackslash(UsersPath)) UsersPath += "\\";
     BoundedString probe(kMaxPathLength, UsersPath);
     probe += "USERS";
     FindFirstEntry(probe, kMaskNoDirectories);
-    if (DosLastError != 0) RefuseNoUsersFile();
+    if (DosLastError != 0) RefuseNoUsersFile(UsersFileReason(argument, probe.View(), true));
     UsersPath += "USERS";
   }
 

@@ -22,6 +22,7 @@ inline constexpr KeyCode KeyShiftTab = 271;
 inline constexpr KeyCode KeyAltP = 281;
 inline constexpr KeyCode KeyAltF = 289;
 inline constexpr KeyCode KeyAltL = 294;
+inline constexpr KeyCode KeyF3 = 317;
 inline constexpr KeyCode KeyHome = 327;
 inline constexpr KeyCode KeyUp = 328;
 inline constexpr KeyCode KeyPgUp = 329;

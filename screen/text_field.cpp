@@ -151,7 +151,7 @@ KeyCode TextField::Edit() {
         case KeyHome: case KeyCtrlA: cursor = first; break;
         case KeyEnd: case KeyCtrlF: cursor = first + static_cast<int>(text.Length()); break;
         default:
-          finished = IsFieldExitKey(key);
+          finished = IsFieldExitKey(key) || (ExtraExitKey != 0 && key == ExtraExitKey);
           break;
       }
     }

@@ -63,6 +63,8 @@ class TextField {
   std::uint8_t Width = 0;
   FieldMode Mode = FieldPlain;
   BoundedString* TextRef = nullptr;  // the caller's variable; none until Init
+  // One more key that ends this field beside the usual exit keys (0: none).
+  KeyCode ExtraExitKey = 0;
 };
 
 }  // namespace taltu

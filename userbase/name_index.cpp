@@ -1,5 +1,8 @@
 #include "userbase/name_index.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/files.h"
 #include "platform/text.h"
 #include "userbase/board.h"
@@ -37,6 +40,11 @@ BoundedString IndexFilePath(std::string_view name) {
 }
 
 std::optional<std::uint16_t> LookupIndexedName(std::string_view text) {
+  if (auto match = LookupIndexedNameFrom(text, 0)) return match->UserNumber;
+  return std::nullopt;
+}
+
+std::optional<IndexMatch> LookupIndexedNameFrom(std::string_view text, std::size_t firstEntry) {
   if (text.empty()) return std::nullopt;
   const BoundedString path = IndexFilePath(text);
 
@@ -49,12 +57,15 @@ std::optional<std::uint16_t> LookupIndexedName(std::string_view text) {
   RecordFile index;
   OpenRecordFile(index, path, kIndexEntrySize);
 
-  std::optional<std::uint16_t> found;
+  std::optional<IndexMatch> found;
   std::array<std::uint8_t, kIndexEntrySize> bytes;
-  while (!found && !AtEnd(index)) {
+  // An index file has fewer than 2^31 entries of 27 bytes; any later start finds nothing.
+  const std::size_t start = std::min<std::size_t>(firstEntry, INT32_MAX);
+  SeekRecord(index, static_cast<std::int32_t>(start));
+  for (std::size_t number = start; !found && !AtEnd(index); ++number) {
     ReadRecord(index, bytes);
     const IndexEntry entry = DecodeIndexEntry(bytes);
-    if (TextView(entry.IndexName).starts_with(text)) found = entry.UserNumber;
+    if (TextView(entry.IndexName).starts_with(text)) found = IndexMatch{entry.UserNumber, number};
   }
   CloseFile(index);
   return found;

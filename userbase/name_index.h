@@ -41,4 +41,12 @@ BoundedString IndexFilePath(std::string_view name);
 // the file is a run-time error.
 std::optional<std::uint16_t> LookupIndexedName(std::string_view text);
 
+// The same from entry number firstEntry (0-based) of that file on: the match and where it
+// stands, so that a repeated search can go on after it.
+struct IndexMatch {
+  std::uint16_t UserNumber = 0;
+  std::size_t Entry = 0;
+};
+std::optional<IndexMatch> LookupIndexedNameFrom(std::string_view text, std::size_t firstEntry);
+
 }  // namespace taltu
