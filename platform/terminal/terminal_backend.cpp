@@ -192,6 +192,8 @@ class TerminalBackend final : public ConsoleBackend {
 
   // Keys that arrived before this are dropped; a Ctrl-C among them still acts.
   void DropTypeAhead() override {
+    // Standard input in line mode is not the program's to drain.
+    if (!screenMode_) return;
     TakeInAvailable();
     queue_.clear();
   }
@@ -233,7 +235,12 @@ class TerminalBackend final : public ConsoleBackend {
     }
     // Input may have ended on a terminal that still shows the output: restore it too.
     unsent_ = false;
-    if (!outputGone_) WriteAll(renderer_.Finish(cells));
+    if (tooSmall_) {
+      // The PC screen would only wrap on this terminal.
+      if (!outputGone_) WriteAll("\x1b[H\x1b[2J" + renderer_.RestoreSequence());
+    } else if (!outputGone_) {
+      WriteAll(renderer_.Finish(cells));
+    }
     tcsetattr(modeFd_, ending ? TCSANOW : TCSADRAIN, &savedModes_);
     if (savedFlags >= 0) fcntl(outFd_, F_SETFL, savedFlags);
     bounded_ = false;

@@ -149,5 +149,29 @@ TEST_F(DialogTest, LocateShowsTheSameAsPagingOntoTheUser) {
   EXPECT_NE(failed.second.find("Runtime error 100 at "), std::string::npos) << failed.second;
 }
 
+TEST_F(DialogTest, SearchAgainWithF3) {
+  // Nothing searched yet: the refusal tone, the user stays.
+  EXPECT_EQ(Run({KeyPgDn, KeyF3, KeyEsc}), 0);
+  EXPECT_EQ(ErrorTones(), 1);
+  EXPECT_TRUE(LastShows("Record 2 of 12"));
+
+  // After a Locate: on from the user after the one shown; at the end, Locate's failure
+  // with its two tones, and the user found last stays.
+  backend = ScriptedBackend{};
+  frames.clear();
+  EXPECT_EQ(Run(Seq({KeyAltL, "FINDME", KeyEnter, KeyF3, KeyEsc, KeyEsc})), 0);
+  EXPECT_EQ(ErrorTones(), 2);
+  WaitShowing("FINDME not found!");
+  EXPECT_TRUE(LastShows("Record 7 of 12"));
+
+  // A changed balance is asked about first, as before any command key.
+  backend = ScriptedBackend{};
+  frames.clear();
+  EXPECT_EQ(Run(Seq({KeyAltF, "SM", KeyEnter, "150", KeyF3, "N", KeyEnter, KeyEsc})), 0);
+  WaitShowing("Write new record to disk?");
+  EXPECT_TRUE(LastShows("Record 3 of 12")) << "SMITH JOHN, the index entry after SMALL ANN";
+  EXPECT_EQ(Inf(), infBefore);
+}
+
 }  // namespace
 }  // namespace taltu::testing

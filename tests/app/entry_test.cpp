@@ -283,13 +283,13 @@ struct BinaryRun {
   std::string out;
 };
 
-BinaryRun RunBinary(const std::string& args) {
+BinaryRun RunBinary(const std::string& args, const std::string& stderrTo = "/dev/null") {
   const std::string binary = std::string(TALTU_BINARY_DIR) + "/taltuchk";
   if (::access(binary.c_str(), X_OK) != 0) {
     ADD_FAILURE() << binary << " is not built";
     return {-1, {}};
   }
-  const std::string command = "'" + binary + "' " + args + " </dev/null 2>/dev/null";
+  const std::string command = "'" + binary + "' " + args + " </dev/null 2>" + stderrTo;
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -320,6 +320,38 @@ TEST(Binary, RefusalsAndHelpThroughAPipe) {
   const BinaryRun help = RunBinary("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.out, LinuxHelpText());
+}
+
+// Beside the refusal, one line on standard error names the path tried and the reason.
+TEST(Binary, NotFoundNamesThePathTriedAndTheReason) {
+  TempDir dir;
+  dir.MakeDir("empty");
+  dir.MakeDir("nested/USERS");
+  dir.Touch("plain");
+  const std::string longPath = dir.Path() + "/" + std::string(80, 'd') + "/USERS";
+  const std::string hint =
+      ": the path is longer than 79 characters; start the program from the board's directory with a shorter path";
+  struct Case {
+    std::string argument;
+    std::string line;
+  } cases[] = {
+      {dir / "nothing", dir / "nothing" + ": no such file or directory"},
+      {dir / "none/USERS", dir / "none/USERS" + ": no such file or directory"},
+      {dir / "plain/USERS", dir / "plain/USERS" + ": not a directory"},
+      {dir / "empty", dir / "empty" + ": a directory without a USERS file"},
+      {dir / "empty/", dir / "empty/" + ": a directory without a USERS file"},
+      {dir / "nested", dir / "nested/USERS" + ": a directory, not a USERS file"},
+      {longPath, longPath + hint},
+  };
+  for (const Case& c : cases) {
+    const std::string errFile = dir / "stderr.txt";
+    const BinaryRun run = RunBinary("'" + c.argument + "'", "'" + errFile + "'");
+    EXPECT_EQ(run.code, 127) << c.argument;
+    EXPECT_EQ(run.out, kNotFound + UsageText()) << c.argument;
+    std::ifstream in(errFile);
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(err, "taltuchk: " + c.line + "\n") << c.argument;
+  }
 }
 
 }  // namespace

@@ -63,6 +63,26 @@ TEST_F(NameIndexTest, FirstEntryWhoseNameBeginsWithTheTextWins) {
   }
 }
 
+TEST_F(NameIndexTest, LookupFromAnEntryGoesOnAfterTheMatchBefore) {
+  WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}, {3, "SMALL ANN"}, {40, "SMITH JOHN"}, {8, "SMITH JOE"}}));
+  struct Case {
+    std::string text;
+    std::size_t from;
+    std::optional<std::pair<std::uint16_t, std::size_t>> result;
+  } cases[] = {
+      {"SMITH", 0, {{12, 0}}}, {"SMITH", 1, {{40, 2}}}, {"SMITH", 3, {{8, 3}}}, {"SMITH", 4, std::nullopt},
+      {"SMITH JOHN", 3, std::nullopt}, {"SMA", 2, std::nullopt}, {"S", 1000000, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto match = LookupIndexedNameFrom(c.text, c.from);
+    ASSERT_EQ(match.has_value(), c.result.has_value()) << c.text << " from " << c.from;
+    if (match) {
+      EXPECT_EQ(match->UserNumber, c.result->first) << c.text << " from " << c.from;
+      EXPECT_EQ(match->Entry, c.result->second) << c.text << " from " << c.from;
+    }
+  }
+}
+
 TEST_F(NameIndexTest, SingleLetterOpensThatLettersFileAndMatchesItsFirstEntry) {
   WriteIndex('A', IndexBytes({{7, "ADAMS AMY"}, {2, "ALLEN BOB"}}));
   WriteIndex('B', IndexBytes({{9, "BAKER ZED"}}));
