@@ -195,6 +195,11 @@ class TerminalBackend final : public ConsoleBackend {
     // Standard input in line mode is not the program's to drain.
     if (!screenMode_) return;
     TakeInAvailable();
+    // A lone Esc among them was typed before the refusal too: it must not join the next
+    // key as its Alt prefix.
+    while (auto key = decoder_.Next(KeyDecoder::kEscDelay)) {
+      if (key->kind == KeyInput::Kind::Break) breakQueued_ = true;
+    }
     queue_.clear();
   }
 

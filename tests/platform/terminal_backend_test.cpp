@@ -184,6 +184,37 @@ TEST(TerminalBackend, ScreenModeIsRawAndFinishPutsEverythingBack) {
   EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
+TEST(TerminalBackend, TypeAheadDroppedAfterARefusalAndCtrlCAheadOfQueuedKeys) {
+  Pty pty(80, 25);
+  auto backend = MakeTerminalBackend(pty.slave, pty.slave, "tmux-256color", true);
+  backend->EnterScreenMode();
+  pty.Drain();
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
+
+  // Everything that arrived before the drop goes, a lone Esc included; what comes after
+  // it counts.
+  pty.Type("150\ry\x1b[6~\x1b");
+  settle();
+  EXPECT_EQ(KeyText(backend->ReadKey()), "'1'");
+  backend->DropTypeAhead();
+  pty.Type("n");
+  EXPECT_EQ(KeyText(backend->ReadKey()), "'n'");
+
+  // A Ctrl-C among the dropped keys still acts.
+  pty.Type("ab\x03" "c");
+  settle();
+  backend->DropTypeAhead();
+  EXPECT_EQ(KeyText(backend->ReadKey()), "Break");
+
+  // Ctrl-C acts ahead of the keys queued before it.
+  pty.Type("abc\x1b[6~def\x03");
+  settle();
+  EXPECT_EQ(KeyText(backend->ReadKey()), "Break");
+  pty.Type("z");
+  EXPECT_EQ(KeyText(backend->ReadKey()), "'z'");
+  backend->Finish(Blank());
+}
+
 TEST(TerminalBackend, KeysThroughTheReadPath) {
   Pty pty(80, 25);
   auto backend = MakeTerminalBackend(pty.slave, pty.slave, "tmux-256color", true);
