@@ -10,13 +10,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "platform/process.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/job_control.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_queue.h"
 #include "platform/terminal/screen_renderer.h"
 #include "platform/terminal/size_notice.h"
 #include "platform/terminal/terminal_caps.h"
@@ -26,9 +25,6 @@ namespace taltu {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Ctrl-Z: the suspend key of every Linux terminal.
-constexpr KeyCode kSuspendKey = 0x1A;
 
 std::string FdName(int fd, bool input) {
   if (fd == 0) return "standard input";
@@ -48,7 +44,7 @@ class TerminalBackend final : public ConsoleBackend {
         utf8_(utf8),
         caps_(LoadTerminalCaps(term)),
         renderer_(RenderOptions{utf8, !caps_.colour, caps_}),
-        decoder_(utf8, caps_.keys) {}
+        keys_(inFd, utf8, caps_.keys) {}
 
   ~TerminalBackend() override {
     // Normally Finish has done this; this is the path of an unexpected unwind.
@@ -142,7 +138,7 @@ class TerminalBackend final : public ConsoleBackend {
 
   KeyInput ReadKey() override {
     for (;;) {
-      if ((hungUp_ && queue_.empty()) || signals_.TerminationRequested()) return {KeyInput::Kind::Hangup, 0};
+      if ((hungUp_ && keys_.Empty()) || signals_.TerminationRequested()) return {KeyInput::Kind::Hangup, 0};
       if (signals_.TakeInterrupt()) return {KeyInput::Kind::Break, 0};
       HandleJobControl();
       if (signals_.TakeResize() && screenMode_ && presented_) {
@@ -152,27 +148,14 @@ class TerminalBackend final : public ConsoleBackend {
         SendScreen();
       }
       TakeInAvailable();
-      if (breakQueued_) {
-        breakQueued_ = false;
-        return {KeyInput::Kind::Break, 0};
-      }
+      if (keys_.TakeBreak()) return {KeyInput::Kind::Break, 0};
       // Keys on a terminal too small for the screen would act on what nobody sees.
-      if (tooSmall_) queue_.clear();
-      if (!queue_.empty()) {
-        const KeyInput key = queue_.front();
-        queue_.pop_front();
-        return key;
-      }
+      if (tooSmall_) keys_.DropAll();
+      if (auto key = keys_.Pop()) return *key;
       if (hungUp_) continue;
       // Only when no key is pending is the screen sent before the wait.
       SendScreen();
-      int timeout = -1;
-      if (decoder_.Waiting()) {
-        const auto sinceLastByte =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByte_);
-        timeout = static_cast<int>((KeyDecoder::kEscDelay - sinceLastByte).count()) + 1;
-        if (timeout < 1) timeout = 1;
-      }
+      const int timeout = keys_.SettleTimeout();
       pollfd fds[3] = {{inFd_, POLLIN, 0}, {signals_.WakeFd(), POLLIN, 0}, {jobs_.WakeFd(), POLLIN, 0}};
       const int ready = poll(fds, 3, timeout);
       if (ready < 0) {
@@ -197,10 +180,7 @@ class TerminalBackend final : public ConsoleBackend {
     TakeInAvailable();
     // A lone Esc among them was typed before the refusal too: it must not join the next
     // key as its Alt prefix.
-    while (auto key = decoder_.Next(KeyDecoder::kEscDelay)) {
-      if (key->kind == KeyInput::Kind::Break) breakQueued_ = true;
-    }
-    queue_.clear();
+    keys_.DropAll();
   }
 
   void ToneOn(std::uint16_t) override {
@@ -261,38 +241,11 @@ class TerminalBackend final : public ConsoleBackend {
     modeFd_ = -1;
   }
 
-  void ReadInput() {
-    char buffer[256];
-    const ssize_t n = read(inFd_, buffer, sizeof buffer);
-    if (n > 0) {
-      decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-      lastByte_ = Clock::now();
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      // End of input, or EIO from a terminal that has gone away.
-      hungUp_ = true;
-    }
-  }
-
-  // Everything that has arrived so far, decoded into the queue. Ctrl-C acts at once:
-  // the keys ahead of it are dropped. Ctrl-Z suspends.
+  // Everything that has arrived so far; Ctrl-Z suspends at once.
   void TakeInAvailable() {
-    for (int reads = 0; reads < kReadsAtOnce && !hungUp_; ++reads) {
-      pollfd ahead{inFd_, POLLIN, 0};
-      if (poll(&ahead, 1, 0) <= 0 || (ahead.revents & (POLLIN | POLLHUP | POLLERR)) == 0) break;
-      ReadInput();
-    }
-    const auto sinceLastByte =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByte_);
-    while (auto key = decoder_.Next(sinceLastByte)) {
-      if (key->kind == KeyInput::Kind::Break) {
-        queue_.clear();
-        breakQueued_ = true;
-      } else if (screenMode_ && key->kind == KeyInput::Kind::Key && key->key == kSuspendKey) {
-        Suspend();
-      } else {
-        queue_.push_back(*key);
-      }
-    }
+    keys_.TakeInAvailable(screenMode_);
+    if (keys_.Ended()) hungUp_ = true;
+    if (keys_.TakeSuspend()) Suspend();
   }
 
   // Between keys: a stop asked for from outside, or a continue after any stop.
@@ -316,8 +269,7 @@ class TerminalBackend final : public ConsoleBackend {
   // Running again after any stop: the terminal is taken again and shown whole.
   void Resume() {
     jobs_.TakeContinued();
-    queue_.clear();
-    decoder_ = KeyDecoder(utf8_, caps_.keys);
+    keys_.Reset();
     if (hungUp_) return;
     tcsetattr(modeFd_, TCSANOW, &rawModes_);
     tcflush(modeFd_, TCIFLUSH);
@@ -409,7 +361,7 @@ class TerminalBackend final : public ConsoleBackend {
   bool utf8_;
   TerminalCaps caps_;
   ScreenRenderer renderer_;
-  KeyDecoder decoder_;
+  KeyQueue keys_;
   TerminalSignals signals_;
   bool screenMode_ = false;
   bool hungUp_ = false;
@@ -426,12 +378,8 @@ class TerminalBackend final : public ConsoleBackend {
   static constexpr std::chrono::milliseconds kEndingWriteTime{1000};
   JobControl jobs_;
   termios rawModes_{};
-  std::deque<KeyInput> queue_;  // decoded, not yet given out
-  bool breakQueued_ = false;
   bool tooSmall_ = false;       // the notice stands in for the screen
   TerminalSize shownSize_;
-  static constexpr int kReadsAtOnce = 64;
-  Clock::time_point lastByte_ = Clock::now();
 };
 
 }  // namespace
