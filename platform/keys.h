@@ -14,6 +14,8 @@ inline constexpr KeyCode KeyCtrlA = 1;
 inline constexpr KeyCode KeyCtrlD = 4;
 inline constexpr KeyCode KeyCtrlF = 6;
 inline constexpr KeyCode KeyCtrlS = 19;
+// Ctrl-Z, the terminal's suspend key: never given to the program as a key.
+inline constexpr KeyCode KeyCtrlZ = 26;
 inline constexpr KeyCode KeyBackspace = 8;
 inline constexpr KeyCode KeyTab = 9;
 inline constexpr KeyCode KeyEnter = 13;

@@ -1,5 +1,7 @@
 #include "platform/terminal/key_queue.h"
 
+#include "platform/keys.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,8 +12,6 @@
 namespace taltu {
 namespace {
 
-// Ctrl-Z: the suspend key of every Linux terminal.
-constexpr KeyCode kSuspendKey = 0x1A;
 // A bound on one intake, so that a flood of input cannot keep the program from acting.
 constexpr int kReadsAtOnce = 64;
 
@@ -48,7 +48,7 @@ void KeyQueue::TakeInAvailable(bool suspendKey) {
     if (key->kind == KeyInput::Kind::Break) {
       keys_.clear();
       break_ = true;
-    } else if (suspendKey && key->kind == KeyInput::Kind::Key && key->key == kSuspendKey) {
+    } else if (suspendKey && key->kind == KeyInput::Kind::Key && key->key == KeyCtrlZ) {
       keys_.clear();
       suspend_ = true;
     } else {
