@@ -1,13 +1,13 @@
 #include "platform/terminal/key_queue.h"
 
-#include "platform/keys.h"
-
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
 #include <utility>
+
+#include "platform/keys.h"
 
 namespace taltu {
 namespace {
