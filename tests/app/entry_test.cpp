@@ -324,10 +324,10 @@ TEST(Binary, RefusalsAndHelpThroughAPipe) {
 
 // Beside the refusal, one line on standard error names the path tried and the reason.
 TEST(Binary, NotFoundNamesThePathTriedAndTheReason) {
-  TempDir dir;
+  TempDir dir{"taltu-entry"};
   dir.MakeDir("empty");
   dir.MakeDir("nested/USERS");
-  dir.Touch("plain");
+  dir.Write("plain", "x");
   const std::string longPath = dir.Path() + "/" + std::string(80, 'd') + "/USERS";
   const std::string hint =
       ": the path is longer than 79 characters; start the program from the board's directory with a shorter path";

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "tests/app/app_fixture.h"
-#include "tests/e2e/tmux_driver.h"
+#include "tests/support/tmux_driver.h"
 
 namespace taltu::testing {
 namespace {
