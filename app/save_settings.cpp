@@ -12,11 +12,14 @@ SaveSettings SaveSettingsFor(const CommandLine& options) {
   settings.usersPath = AbsoluteHostPath(UsersPath.View());
   settings.infPath = AbsoluteHostPath(InfPath.View());
   if (!options.readOnly && !options.noJournal) {
-    settings.journalPath = options.journalFile
-                               ? *options.journalFile
-                               : AbsoluteHostPath(DirPart(InfPath.View()).Str() + "TALTUCHK.LOG");
+    settings.journalPath = JournalPathFor(options);
   }
   return settings;
+}
+
+std::string JournalPathFor(const CommandLine& options) {
+  return options.journalFile ? *options.journalFile
+                             : AbsoluteHostPath(DirPart(InfPath.View()).Str() + "TALTUCHK.LOG");
 }
 
 }  // namespace taltu

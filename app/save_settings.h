@@ -10,4 +10,8 @@ namespace taltu {
 // or --journal FILE; none with --no-journal or --read-only. Needs UsersPath and InfPath.
 SaveSettings SaveSettingsFor(const CommandLine& options);
 
+// The journal's host path as above, whether or not this run writes to it (the commands
+// that read the journal back need it under --read-only too).
+std::string JournalPathFor(const CommandLine& options);
+
 }  // namespace taltu

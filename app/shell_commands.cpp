@@ -1,7 +1,10 @@
 #include "app/shell_commands.h"
 
 #include "app/check_command.h"
+#include "app/history_command.h"
 #include "app/list_command.h"
+#include "app/revert_command.h"
+#include "app/set_command.h"
 #include "platform/console.h"
 #include "platform/output_stream.h"
 
@@ -13,6 +16,9 @@ namespace {
 constexpr ShellCommandEntry kShellCommands[] = {
     {Command::List, RunListCommand},
     {Command::Check, RunCheckCommand},
+    {Command::Set, RunSetCommand},
+    {Command::History, RunHistoryCommand},
+    {Command::Revert, RunRevertCommand},
 };
 
 const char* OptionName(Command command) {

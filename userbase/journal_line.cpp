@@ -113,6 +113,7 @@ std::string FormatJournalLine(const JournalEntry& e) {
   line += ",\"old_balance\":" + std::to_string(BalanceOf(e.oldBytes));
   line += ",\"new_balance\":" + std::to_string(BalanceOf(e.newBytes));
   line += ",\"via\":" + JsonStringFromHostText(e.via);
+  if (e.reverts != 0) line += ",\"reverts\":" + std::to_string(e.reverts);
   line += "}\n";
   return line;
 }

@@ -25,10 +25,12 @@ struct JournalEntry {
   std::array<std::uint8_t, kTimeBankRecordSize> oldBytes{};
   std::array<std::uint8_t, kTimeBankRecordSize> newBytes{};
   std::string via;  // "screen", or the command that made the change
+  std::uint32_t reverts = 0;  // for a revert: the number of the entry it puts back; 0: none
 };
 
 // The entry as one line of JSON with its newline; keys in a fixed order: time, operator,
-// users, inf, user, name, inf_record, offset, old, new, old_balance, new_balance, via.
+// users, inf, user, name, inf_record, offset, old, new, old_balance, new_balance, via,
+// and reverts for a revert.
 std::string FormatJournalLine(const JournalEntry& entry);
 
 // JSON string literals, quotes included.

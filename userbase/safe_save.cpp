@@ -130,6 +130,7 @@ std::string JournalLineFor(const SaveRequest& r, const SaveSettings& settings) {
   entry.oldBytes = r.shownBytes;
   entry.newBytes = r.newBytes;
   entry.via = r.via;
+  entry.reverts = r.reverts;
   return FormatJournalLine(entry);
 }
 

@@ -36,6 +36,7 @@ struct SaveRequest {
 
   std::array<std::uint8_t, kTimeBankRecordSize> newBytes{};
   std::string via;  // for the journal: "screen", "set", ...
+  std::uint32_t reverts = 0;  // for the journal: the entry a revert puts back
 };
 
 // The request for user n as the last LoadUser read it, with the balance changed to

@@ -1,0 +1,40 @@
+#include "app/change_report.h"
+
+#include "app/shell_text.h"
+#include "userbase/inf_file.h"
+#include "userbase/name_check.h"
+
+namespace taltu {
+
+std::string UserLabel(std::uint32_t n, std::string_view nameBytes) {
+  return "USERS record " + std::to_string(n) + " \"" + BoardTextUtf8(nameBytes) + "\"";
+}
+
+std::string RefusedText(std::string_view why) { return "refused: " + std::string(why) + "; nothing written"; }
+
+std::string OutcomeText(const SaveOutcome& outcome) {
+  switch (outcome.result) {
+    case SaveResult::Written: return "written";
+    case SaveResult::ReadOnly: return RefusedText("started with --read-only");
+    case SaveResult::NoInfRecord: return RefusedText("the user has no USERS.INF record");
+    case SaveResult::NameMismatch: return RefusedText("the user's USERS.INF record names another user");
+    case SaveResult::InUse: return RefusedText("the user's record is in use by the board");
+    case SaveResult::JournalFailed:
+      return RefusedText("the change cannot be recorded in the journal: " + outcome.journalReason);
+    case SaveResult::Changed: break;
+  }
+  std::string why = "the board changed this user's record meanwhile";
+  if (outcome.balanceOnDisk) why += " (balance on disk now " + std::to_string(*outcome.balanceOnDisk) + ")";
+  return RefusedText(why);
+}
+
+std::string WhyLoadedUserCannotChange() {
+  if (TimeBankPos < 0) return "the user has no USERS.INF record";
+  if (!InfNameMatches(LoadedInfHead.InfUserName, LoadedUser.UserName)) {
+    return "USERS.INF record " + std::to_string(LoadedUser.InfRecordNumber) + " names \"" +
+           BoardTextUtf8(TextView(LoadedInfHead.InfUserName)) + "\"";
+  }
+  return {};
+}
+
+}  // namespace taltu

@@ -1,0 +1,100 @@
+#include "app/revert_command.h"
+
+#include <string>
+
+#include "app/change_board.h"
+#include "app/change_report.h"
+#include "app/command_line.h"
+#include "app/journal_board.h"
+#include "app/shell_board.h"
+#include "app/shell_text.h"
+#include "platform/console.h"
+#include "platform/output_stream.h"
+#include "userbase/inf_file.h"
+#include "userbase/name_check.h"
+#include "userbase/safe_save.h"
+
+namespace taltu {
+
+namespace {
+
+std::string Balance(const std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
+  return std::to_string(DecodeTimeBankRecord(bytes).BalanceMinutes);
+}
+
+// Why the entry cannot be put back as things stand (the user loaded); empty when it can.
+std::string WhyNotRevertible(const JournalEntry& e) {
+  if (StateOf(e) == SliceState::OtherFile) return "the entry changed another USERS.INF (" + e.infPath + ")";
+  if (auto why = WhyUserCannotLoad(e.user)) return "USERS record " + std::to_string(e.user) + " is " + *why;
+  LoadUser(static_cast<std::uint16_t>(e.user));
+  if (StoredName(TextView(LoadedUser.UserName)) != e.name) {
+    return "USERS record " + std::to_string(e.user) + " is \"" + BoardTextUtf8(TextView(LoadedUser.UserName)) +
+           "\" now, not \"" + BoardTextUtf8(e.name) + "\"";
+  }
+  if (TimeBankPos != e.offset) {
+    return "the user's balance is at byte " + std::to_string(TimeBankPos) + " of USERS.INF now, not " +
+           std::to_string(e.offset);
+  }
+  if (std::string why = WhyLoadedUserCannotChange(); !why.empty()) return why;
+  const auto now = EncodeTimeBankRecord(LoadedTimeBank);
+  if (now == e.newBytes) return {};
+  if (now == e.oldBytes) {
+    return "the slice on disk holds the entry's old bytes (balance " + Balance(now) +
+           "): the change was not written, or was put back since";
+  }
+  return "the slice on disk has changed since the entry (balance " + Balance(now) + ", the entry left " +
+         Balance(e.newBytes) + ")";
+}
+
+const NumberedJournalEntry* FindEntry(const JournalContents& journal, std::uint32_t number) {
+  for (const NumberedJournalEntry& e : journal.entries) {
+    if (e.number == number) return &e;
+  }
+  return nullptr;
+}
+
+std::string WhyNoEntry(const JournalContents& journal, std::uint32_t number) {
+  for (const JournalLineProblem& p : journal.problems) {
+    if (p.number == number) return p.why + "; nothing written";
+  }
+  return "no such entry (the journal has " + std::to_string(journal.lines) +
+         (journal.lines == 1 ? " line" : " lines") + "); nothing written";
+}
+
+}  // namespace
+
+int RunRevertCommand(OutputStream& out) {
+  const std::uint32_t number = ProgramOptions.revertEntry;
+  if (ProgramOptions.noJournal) {
+    ConWriteLine("taltuchk: option '--no-journal' leaves '--revert' no journal to revert from; see 'taltuchk --help'");
+    return 255;
+  }
+  OpenBoardForChanges();
+  const std::optional<JournalContents> journal = ReadBoardJournal();
+  const NumberedJournalEntry* entry = journal ? FindEntry(*journal, number) : nullptr;
+  if (entry == nullptr) {
+    if (journal) ConWriteLine("taltuchk: journal line " + std::to_string(number) + ": " + WhyNoEntry(*journal, number));
+    CloseBoardForReport();
+    return 1;
+  }
+
+  const JournalEntry& e = entry->entry;
+  const std::string head = "entry " + std::to_string(number) + ", " + UserLabel(e.user, e.name) + ": " +
+                           Balance(e.newBytes) + " -> " + Balance(e.oldBytes) + " ";
+  const std::string why = WhyNotRevertible(e);
+  bool written = false;
+  if (!why.empty()) {
+    out.Write(head + RefusedText(why) + "\n");
+  } else {
+    SaveRequest request = RequestForLoadedUser(static_cast<std::uint16_t>(e.user), 0, "revert");
+    request.newBytes = e.oldBytes;
+    request.reverts = number;
+    const SaveOutcome outcome = SafeSaveTimeBank(request);
+    written = outcome.result == SaveResult::Written;
+    out.Write(head + OutcomeText(outcome) + "\n");
+  }
+  CloseBoardForReport();
+  return written ? 0 : 1;
+}
+
+}  // namespace taltu

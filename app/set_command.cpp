@@ -1,0 +1,74 @@
+#include "app/set_command.h"
+
+#include <limits>
+#include <string>
+
+#include "app/change_board.h"
+#include "app/change_report.h"
+#include "app/command_line.h"
+#include "app/shell_board.h"
+#include "platform/console.h"
+#include "platform/output_stream.h"
+#include "userbase/inf_file.h"
+#include "userbase/safe_save.h"
+
+namespace taltu {
+
+namespace {
+
+struct ChangeLine {
+  std::string text;
+  bool refused = false;
+};
+
+ChangeLine Refused(std::string label, std::string_view why) { return {label + ": " + RefusedText(why), true}; }
+
+// One change: what the run decides on is what is on disk now (there is no screen), so
+// the safe save's check compares against this very read.
+ChangeLine Apply(const BalanceChange& change, const std::optional<std::int64_t>& expect) {
+  if (auto why = WhyUserCannotLoad(change.record)) {
+    return Refused("USERS record " + std::to_string(change.record), *why);
+  }
+  const auto n = static_cast<std::uint16_t>(change.record);
+  LoadUser(n);
+  const std::string label = UserLabel(n, TextView(LoadedUser.UserName));
+  if (change.minutes < std::numeric_limits<std::int16_t>::min() ||
+      change.minutes > std::numeric_limits<std::int16_t>::max()) {
+    return Refused(label, std::to_string(change.minutes) + " is not in range -32768..32767");
+  }
+  if (const std::string why = WhyLoadedUserCannotChange(); !why.empty()) return Refused(label, why);
+
+  const std::int16_t now = LoadedTimeBank.BalanceMinutes;
+  const auto wanted = static_cast<std::int16_t>(change.minutes);
+  if (expect && *expect != now) {
+    return Refused(label, "the balance is " + std::to_string(now) + ", not " + std::to_string(*expect) +
+                              " (--expect)");
+  }
+  if (wanted == now) return {label + ": " + std::to_string(now) + ", unchanged", false};
+
+  const SaveOutcome outcome = SafeSaveTimeBank(RequestForLoadedUser(n, wanted, "set"));
+  return {label + ": " + std::to_string(now) + " -> " + std::to_string(wanted) + " " + OutcomeText(outcome),
+          outcome.result != SaveResult::Written};
+}
+
+}  // namespace
+
+int RunSetCommand(OutputStream& out) {
+  const CommandLine& options = ProgramOptions;
+  if (options.expect && options.changes.size() != 1) {
+    ConWriteLine("taltuchk: option '--expect' goes with a single '--set'; see 'taltuchk --help'");
+    return 255;
+  }
+  OpenBoardForChanges();
+  bool refused = false;
+  for (const BalanceChange& change : options.changes) {
+    const ChangeLine line = Apply(change, options.expect);
+    out.Write(line.text + "\n");
+    out.Flush();  // what was done stays reported should a later change end the run
+    refused = refused || line.refused;
+  }
+  CloseBoardForReport();
+  return refused ? 1 : 0;
+}
+
+}  // namespace taltu

@@ -1,0 +1,14 @@
+// Times of the journal (UTC) as the operator's local time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace taltu {
+
+// "2026-12-24T02:40:43Z" as local time, "2026-12-24 03:40:43" (the TZ of this process);
+// nothing when the text is not such a time.
+std::optional<std::string> LocalTimeOfUtcStamp(std::string_view stamp);
+
+}  // namespace taltu

@@ -1,0 +1,281 @@
+#include "userbase/journal_reader.h"
+
+#include <charconv>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include "platform/terminal/cp437.h"
+
+namespace taltu {
+
+namespace {
+
+// A value of the flat object the writer produces: a string (decoded to UTF-8) or a
+// whole number.
+struct JsonValue {
+  bool isString = false;
+  std::string text;
+  std::int64_t number = 0;
+};
+
+class FlatObjectParser {
+ public:
+  explicit FlatObjectParser(std::string_view text) : text_(text) {}
+
+  // The keys and values; nothing, with why set, when the line is not such an object.
+  std::optional<std::map<std::string, JsonValue>> Parse() {
+    std::map<std::string, JsonValue> object;
+    SkipBlanks();
+    if (!Take('{')) return Fail("not a JSON object");
+    SkipBlanks();
+    if (!Take('}')) {
+      do {
+        SkipBlanks();
+        std::string key;
+        if (!String(key)) return Fail(why_.empty() ? "a key that is not a string" : why_);
+        SkipBlanks();
+        if (!Take(':')) return Fail("no ':' after key \"" + key + "\"");
+        SkipBlanks();
+        JsonValue value;
+        if (!Value(value)) return Fail(why_.empty() ? "key \"" + key + "\" has no string or whole number" : why_);
+        if (!object.emplace(key, std::move(value)).second) return Fail("key \"" + key + "\" twice");
+        SkipBlanks();
+      } while (Take(','));
+      if (!Take('}')) return Fail("no '}' at the end of the object");
+    }
+    SkipBlanks();
+    if (at_ != text_.size()) return Fail("text after the object");
+    return object;
+  }
+
+  const std::string& Why() const { return why_; }
+
+ private:
+  std::nullopt_t Fail(std::string why) {
+    why_ = std::move(why);
+    return std::nullopt;
+  }
+  bool Take(char ch) {
+    if (at_ < text_.size() && text_[at_] == ch) {
+      ++at_;
+      return true;
+    }
+    return false;
+  }
+  void SkipBlanks() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\r')) ++at_;
+  }
+
+  bool Hex4(std::uint32_t& value) {
+    if (at_ + 4 > text_.size()) return false;
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = text_[at_++];
+      value <<= 4;
+      if (c >= '0' && c <= '9') value |= static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') value |= static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') value |= static_cast<std::uint32_t>(c - 'A' + 10);
+      else return false;
+    }
+    return true;
+  }
+
+  bool Escape(std::string& out) {
+    if (at_ >= text_.size()) return false;
+    const char c = text_[at_++];
+    switch (c) {
+      case '"': case '\\': case '/': out += c; return true;
+      case 'b': out += '\b'; return true;
+      case 'f': out += '\f'; return true;
+      case 'n': out += '\n'; return true;
+      case 'r': out += '\r'; return true;
+      case 't': out += '\t'; return true;
+      case 'u': break;
+      default: return false;
+    }
+    std::uint32_t unit = 0;
+    if (!Hex4(unit)) return false;
+    char32_t ch = unit;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {  // a surrogate pair
+      std::uint32_t low = 0;
+      if (!Take('\\') || !Take('u') || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+      ch = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      return false;
+    }
+    AppendUtf8(out, ch);
+    return true;
+  }
+
+  bool String(std::string& out) {
+    if (!Take('"')) return false;
+    while (at_ < text_.size()) {
+      const char c = text_[at_++];
+      if (c == '"') return true;
+      if (static_cast<unsigned char>(c) < 0x20) {
+        why_ = "a control character inside a string";
+        return false;
+      }
+      if (c == '\\') {
+        if (!Escape(out)) {
+          why_ = "a broken escape inside a string";
+          return false;
+        }
+      } else {
+        out += c;
+      }
+    }
+    why_ = "a string that does not end";
+    return false;
+  }
+
+  bool Value(JsonValue& value) {
+    if (at_ < text_.size() && text_[at_] == '"') {
+      value.isString = true;
+      return String(value.text);
+    }
+    std::size_t end = at_;
+    if (end < text_.size() && text_[end] == '-') ++end;
+    while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') ++end;
+    const auto [stop, ec] = std::from_chars(text_.data() + at_, text_.data() + end, value.number);
+    if (ec != std::errc() || stop != text_.data() + end || end == at_) return false;
+    at_ = end;
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::string why_;
+};
+
+// UTF-8 of the writer's own making back to code page 437 bytes; false when a character
+// has no place in the code page.
+bool Cp437FromUtf8(std::string_view text, std::string& bytes) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + length > text.size()) return false;
+    char32_t ch = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    i += length;
+    if (ch < 0x80) {
+      bytes += static_cast<char>(ch);
+      continue;
+    }
+    const auto byte = UnicodeToCp437(ch);
+    if (!byte) return false;
+    bytes += static_cast<char>(*byte);
+  }
+  return true;
+}
+
+bool BytesFromHex(std::string_view hex, std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
+  if (hex.size() != 2 * kTimeBankRecordSize) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, value, 16);
+    if (ec != std::errc() || end != hex.data() + 2 * i + 2) return false;
+    bytes[i] = static_cast<std::uint8_t>(value);
+  }
+  return true;
+}
+
+class Fields {
+ public:
+  explicit Fields(const std::map<std::string, JsonValue>& object) : object_(object) {}
+
+  bool Text(const char* key, std::string& into) {
+    const JsonValue* value = Find(key);
+    if (value == nullptr) return false;
+    if (!value->isString) return Wrong(key, "a string");
+    into = value->text;
+    return true;
+  }
+  template <typename Int>
+  bool Number(const char* key, Int& into, std::int64_t least) {
+    const JsonValue* value = Find(key);
+    if (value == nullptr) return false;
+    if (value->isString || value->number < least ||
+        value->number > static_cast<std::int64_t>(std::numeric_limits<Int>::max())) {
+      return Wrong(key, "a whole number in range");
+    }
+    into = static_cast<Int>(value->number);
+    return true;
+  }
+  bool Bytes(const char* key, std::array<std::uint8_t, kTimeBankRecordSize>& into) {
+    std::string hex;
+    if (!Text(key, hex)) return false;
+    return BytesFromHex(hex, into) || Wrong(key, "10 hexadecimal digits");
+  }
+  bool Has(const char* key) const { return object_.count(key) != 0; }
+  const std::string& Why() const { return why_; }
+  bool Fail(std::string why) {
+    if (why_.empty()) why_ = std::move(why);
+    return false;
+  }
+
+ private:
+  const JsonValue* Find(const char* key) {
+    const auto found = object_.find(key);
+    if (found == object_.end()) {
+      Fail(std::string("no key \"") + key + "\"");
+      return nullptr;
+    }
+    return &found->second;
+  }
+  bool Wrong(const char* key, const char* wanted) {
+    return Fail(std::string("key \"") + key + "\" is not " + wanted);
+  }
+
+  const std::map<std::string, JsonValue>& object_;
+  std::string why_;
+};
+
+}  // namespace
+
+std::variant<JournalEntry, std::string> ParseJournalLine(std::string_view line) {
+  FlatObjectParser parser(line);
+  const auto object = parser.Parse();
+  if (!object) return "not a journal entry (" + parser.Why() + ")";
+
+  JournalEntry e;
+  Fields f(*object);
+  std::string name;
+  std::int16_t oldBalance = 0, newBalance = 0;
+  const bool ok = f.Text("time", e.time) && f.Text("operator", e.operatorName) && f.Text("users", e.usersPath) &&
+                  f.Text("inf", e.infPath) && f.Number("user", e.user, 1) && f.Text("name", name) &&
+                  f.Number("inf_record", e.infRecord, 1) && f.Number("offset", e.offset, 0) &&
+                  f.Bytes("old", e.oldBytes) && f.Bytes("new", e.newBytes) &&
+                  f.Number("old_balance", oldBalance, std::numeric_limits<std::int16_t>::min()) &&
+                  f.Number("new_balance", newBalance, std::numeric_limits<std::int16_t>::min()) &&
+                  f.Text("via", e.via) && (!f.Has("reverts") || f.Number("reverts", e.reverts, 1)) &&
+                  (Cp437FromUtf8(name, e.name) || f.Fail("the name has a character outside the PC's code page")) &&
+                  ((DecodeTimeBankRecord(e.oldBytes).BalanceMinutes == oldBalance &&
+                    DecodeTimeBankRecord(e.newBytes).BalanceMinutes == newBalance) ||
+                   f.Fail("the balances do not match the bytes"));
+  if (!ok) return "not a journal entry (" + f.Why() + ")";
+  return e;
+}
+
+JournalContents ParseJournal(std::string_view text) {
+  JournalContents contents;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const bool complete = end != std::string_view::npos;
+    const std::string_view line = text.substr(0, complete ? end : text.size());
+    text.remove_prefix(complete ? end + 1 : text.size());
+    const std::uint32_t number = ++contents.lines;
+    auto parsed = ParseJournalLine(line);
+    if (auto* entry = std::get_if<JournalEntry>(&parsed)) {
+      contents.entries.push_back({number, std::move(*entry)});
+    } else {
+      std::string why = std::get<std::string>(std::move(parsed));
+      if (!complete) why = "cut off at the end of the journal, " + why;
+      contents.problems.push_back({number, std::move(why)});
+    }
+  }
+  return contents;
+}
+
+}  // namespace taltu
