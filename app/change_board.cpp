@@ -20,9 +20,9 @@ namespace taltu {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& message, int code) {
+[[noreturn]] void Refuse(const std::string& message, int code, bool opened = true) {
   ConWriteLine("taltuchk: " + message);
-  CloseBoardForReport();
+  if (opened) CloseBoardForReport();
   TerminateProgram(code);
 }
 
@@ -31,7 +31,7 @@ namespace {
 void OpenBoardForChanges() {
   ResolveUserFiles();
   // A USERS.INF that is USERS under another name would take a balance into a USERS record.
-  if (auto problem = SharedBoardFileProblem()) Refuse(*problem, kExitSameFile);
+  if (auto problem = SharedBoardFileProblem()) Refuse(*problem, kExitSameFile, false);
   OpenBoardFiles();
   if (auto problem = SharedOpenFileProblem()) Refuse(*problem, kExitSameFile);
   if (!FindTaltuEntry()) {
