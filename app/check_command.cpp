@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/distinct_files.h"
 #include "app/shell_board.h"
 #include "app/shell_text.h"
 #include "platform/output_stream.h"
@@ -94,6 +95,12 @@ void CheckInfRecords(const std::vector<ScannedUser>& users, Report& report) {
 int RunCheckCommand(OutputStream& out) {
   const std::optional<InfLayoutProblem> layout = OpenBoardForReport(false);
   Report report(out);
+  if (layout && layout->exitCode == kExitSameFile) {
+    // Nothing was opened: every record read would be another file's bytes.
+    report.Line(layout->message);
+    out.Write("check: board files not read; 1 problem found\n");
+    return 1;
+  }
   if (layout) report.Line("USERS.INF: " + layout->message);
 
   std::vector<ScannedUser> users = ReadAllUsers();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/distinct_files.h"
 #include "app/entry.h"
 #include "app/startup.h"
 #include "platform/console.h"
@@ -13,6 +14,15 @@ namespace taltu {
 
 std::optional<InfLayoutProblem> OpenBoardForReport(bool refuseLayout) {
   ResolveUserFiles();
+  // Files that are one another would be read as what they are not: refused as the screen
+  // refuses them, before anything is opened.
+  if (auto shared = SharedBoardFileProblem()) {
+    if (refuseLayout) {
+      ConWriteLine("taltuchk: " + *shared);
+      TerminateProgram(kExitSameFile);
+    }
+    return InfLayoutProblem{kExitSameFile, *shared};
+  }
   {
     const ScopedShareMode readOnly(kShareReadOnly);
     OpenRecordFile(UsersFile, UsersPath.View(), 400);

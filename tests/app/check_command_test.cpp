@@ -111,3 +111,30 @@ TEST_F(CheckTest, LayoutTheStartUpRefusesIsReportedAndTheIndexStillChecked) {
 
 }  // namespace
 }  // namespace taltu::testing
+
+namespace taltu::testing {
+namespace {
+
+// A USERS.INF that is USERS under another name: --list refuses it as the screen does,
+// --check reports it as its one finding; neither reads a record of it.
+TEST_F(CheckTest, BoardFilesThatAreOneAnotherAreRefusedOrReported) {
+  Write(TypicalBoard());
+  std::filesystem::remove(dir / "USERS.INF");
+  std::filesystem::create_symlink(dir / "USERS", dir / "USERS.INF");
+  const std::string problem =
+      "USERS.INF is the same file as USERS (a link to it); the files cannot be used.\n";
+
+  const ProcessRun list = RunProcess({ProgramBinary(), "--list", dir.string()}, dir.string());
+  EXPECT_EQ(list.code, 68);
+  EXPECT_EQ(list.out, "");
+  EXPECT_EQ(list.err, "taltuchk: " + problem);
+
+  const ProcessRun check = Check();
+  EXPECT_EQ(check.code, 1);
+  EXPECT_EQ(check.out, problem + "check: board files not read; 1 problem found\n");
+  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(Users(), usersBefore);
+}
+
+}  // namespace
+}  // namespace taltu::testing
