@@ -2,14 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <string>
 
 #include "platform/process.h"
@@ -19,12 +16,12 @@
 #include "platform/terminal/screen_renderer.h"
 #include "platform/terminal/size_notice.h"
 #include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/terminal_modes.h"
+#include "platform/terminal/terminal_output.h"
 #include "platform/terminal/terminal_signals.h"
 
 namespace taltu {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string FdName(int fd, bool input) {
   if (fd == 0) return "standard input";
@@ -44,15 +41,15 @@ class TerminalBackend final : public ConsoleBackend {
         utf8_(utf8),
         caps_(LoadTerminalCaps(term)),
         renderer_(RenderOptions{utf8, !caps_.colour, caps_}),
-        keys_(inFd, utf8, caps_.keys) {}
+        keys_(inFd, utf8, caps_.keys),
+        output_(outFd, signals_) {}
 
   ~TerminalBackend() override {
     // Normally Finish has done this; this is the path of an unexpected unwind.
     if (screenMode_) {
       WriteAll(renderer_.RestoreSequence());
-      tcsetattr(modeFd_, TCSADRAIN, &savedModes_);
+      modes_.Restore(true);
     }
-    CloseModeFd();
   }
 
   bool WriteLineModeText(std::string_view text) override {
@@ -75,51 +72,15 @@ class TerminalBackend final : public ConsoleBackend {
     if (screenMode_) return;
     if (!isatty(inFd_)) Refuse("the screen needs a terminal, but " + FdName(inFd_, true) + " is not a terminal");
     if (!isatty(outFd_)) Refuse("the screen needs a terminal, but " + FdName(outFd_, false) + " is not a terminal");
-    winsize size{};
-    if (ioctl(outFd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-      if (ioctl(inFd_, TIOCGWINSZ, &size) != 0) size = winsize{};
-    }
     // A terminal that reports no size at all is given the benefit of the doubt.
-    const bool sizeKnown = size.ws_col != 0 && size.ws_row != 0;
-    if (sizeKnown && (size.ws_col < kScreenColumns || size.ws_row < kScreenRows)) {
+    const TerminalSize size = QueryTerminalSize(outFd_, inFd_);
+    if (size.TooSmall()) {
       Refuse("the screen needs a terminal of at least 80 x 25, but this one is " +
-             std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row));
+             std::to_string(size.columns) + " x " + std::to_string(size.rows));
     }
-    // The modes are set and put back through a descriptor of the terminal kept from
-    // here on: standard input may be closed or replaced while the program runs, and the
-    // terminal must still get its modes back.
-    modeFd_ = fcntl(inFd_, F_DUPFD_CLOEXEC, 3);
-    if (modeFd_ < 0) {
-      Refuse("cannot keep a descriptor of the terminal: " + std::string(std::strerror(errno)));
-    }
-    if (tcgetattr(modeFd_, &savedModes_) != 0) {
-      const int err = errno;
-      CloseModeFd();
-      Refuse("cannot read the terminal's modes: " + std::string(std::strerror(err)));
-    }
-    termios raw = savedModes_;
-    // Input: no break-to-SIGINT (BRKINT), CR stays CR (ICRNL, and no INLCR / IGNCR)
-    // so Enter is seen as sent, no parity checking (INPCK), all 8 bits kept for UTF-8 and
-    // meta keys (ISTRIP), and Ctrl-S / Ctrl-Q reach the program as keys (IXON).
-    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-    // Output: no post-processing, so "\n" is a plain line feed and every move is explicit.
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    // 8-bit characters.
-    raw.c_cflag |= CS8;
-    // No echo, byte-at-a-time input (ICANON), Ctrl-C / Ctrl-Z / Ctrl-\ as plain bytes
-    // (ISIG), and no Ctrl-V literal-next processing (IEXTEN).
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
-    // read() returns as soon as one byte is there; the wait itself is a poll().
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(modeFd_, TCSANOW, &raw) != 0) {
-      const int err = errno;
-      CloseModeFd();
-      Refuse("cannot set the terminal's modes: " + std::string(std::strerror(err)));
-    }
-    rawModes_ = raw;
+    if (const std::string failure = modes_.TakeRaw(inFd_); !failure.empty()) Refuse(failure);
     screenMode_ = true;
-    signals_.EnterScreenMode(outFd_, modeFd_, savedModes_, renderer_.RestoreSequence() + "\x1b[25;1H\n");
+    signals_.EnterScreenMode(outFd_, modes_.Fd(), modes_.Saved(), renderer_.RestoreSequence() + "\x1b[25;1H\n");
     jobs_.Arm();
     renderer_.Invalidate();
     WriteAll("\x1b[0m\x1b[H\x1b[2J");
@@ -215,8 +176,7 @@ class TerminalBackend final : public ConsoleBackend {
     if (ending) {
       savedFlags = fcntl(outFd_, F_GETFL);
       if (savedFlags >= 0) fcntl(outFd_, F_SETFL, savedFlags | O_NONBLOCK);
-      writeDeadline_ = Clock::now() + kEndingWriteTime;
-      bounded_ = true;
+      output_.Bound(kEndingWriteTime);
     }
     // Input may have ended on a terminal that still shows the output: restore it too.
     unsent_ = false;
@@ -226,20 +186,16 @@ class TerminalBackend final : public ConsoleBackend {
     } else if (!outputGone_) {
       WriteAll(renderer_.Finish(cells));
     }
-    tcsetattr(modeFd_, ending ? TCSANOW : TCSADRAIN, &savedModes_);
+    modes_.Restore(!ending);
     if (savedFlags >= 0) fcntl(outFd_, F_SETFL, savedFlags);
-    bounded_ = false;
+    output_.Unbound();
     jobs_.Disarm();
     signals_.LeaveScreenMode();
     screenMode_ = false;
-    CloseModeFd();
+    modes_.Close();
   }
 
  private:
-  void CloseModeFd() {
-    if (modeFd_ >= 0) close(modeFd_);
-    modeFd_ = -1;
-  }
 
   // Everything that has arrived so far; Ctrl-Z suspends at once.
   void TakeInAvailable() {
@@ -260,7 +216,7 @@ class TerminalBackend final : public ConsoleBackend {
   void Suspend() {
     if (!hungUp_) {
       WriteAll(renderer_.RestoreSequence() + "\x1b[25;1H\n");
-      tcsetattr(modeFd_, TCSADRAIN, &savedModes_);
+      modes_.Restore(true);
     }
     jobs_.StopNow();
     Resume();
@@ -271,8 +227,7 @@ class TerminalBackend final : public ConsoleBackend {
     jobs_.TakeContinued();
     keys_.Reset();
     if (hungUp_) return;
-    tcsetattr(modeFd_, TCSANOW, &rawModes_);
-    tcflush(modeFd_, TCIFLUSH);
+    modes_.ReapplyRaw();
     renderer_.Invalidate();
     tooSmall_ = false;
     CheckSize();
@@ -317,67 +272,37 @@ class TerminalBackend final : public ConsoleBackend {
     WriteAll(renderer_.Render(last_, lastColumn_, lastRow_, lastShape_));
   }
 
-  // Goes on until every byte is out. False when the output failed; a terminal that
-  // fails (EIO: it has gone away) counts as a hang-up from then on.
+  // False when not every byte went out; a terminal that fails (EIO: it has gone away)
+  // counts as a hang-up from then on.
   bool WriteAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = write(outFd_, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        // A signal cuts a blocked terminal write short rather than failing it.
-        if (!bytes.empty() && !bounded_ && signals_.TerminationRequested()) return false;
-        continue;
-      }
-      if (n < 0 && errno == EINTR) {
-        // A frame is dropped for a termination; the restore at the end goes on.
-        if (!bounded_ && signals_.TerminationRequested()) return false;
-        continue;
-      }
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        int timeout = -1;
-        if (bounded_) {
-          const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(writeDeadline_ - Clock::now());
-          if (left.count() <= 0) return false;
-          timeout = static_cast<int>(left.count());
-        }
-        pollfd out{outFd_, POLLOUT, 0};
-        const int ready = poll(&out, 1, timeout);
-        if (ready == 0) return false;
-        if (ready < 0 && errno != EINTR) return false;
-        if (!bounded_ && signals_.TerminationRequested()) return false;
-        continue;
-      }
-      const int err = errno;
+    const WriteResult result = output_.Write(bytes);
+    if (result.failed) {
       outputGone_ = true;
-      if (screenMode_ || err == EIO || isatty(outFd_)) hungUp_ = true;
-      return false;
+      if (screenMode_ || result.error == EIO || isatty(outFd_)) hungUp_ = true;
     }
-    return true;
+    return result.complete;
   }
 
   int inFd_;
   int outFd_;
-  int modeFd_ = -1;  // the terminal's modes are set and put back through this one
   bool utf8_;
   TerminalCaps caps_;
   ScreenRenderer renderer_;
   KeyQueue keys_;
   TerminalSignals signals_;
+  TerminalOutput output_;
   bool screenMode_ = false;
   bool hungUp_ = false;
   bool outputGone_ = false;  // a write to the terminal has failed
-  termios savedModes_{};
+  TerminalModes modes_;
   ScreenMemory last_{};
   int lastColumn_ = 1;
   int lastRow_ = 1;
   std::uint16_t lastShape_ = 0;
   bool presented_ = false;
   bool unsent_ = false;       // presented, not yet sent
-  bool bounded_ = false;      // writes give up at writeDeadline_
-  Clock::time_point writeDeadline_{};
   static constexpr std::chrono::milliseconds kEndingWriteTime{1000};
   JobControl jobs_;
-  termios rawModes_{};
   bool tooSmall_ = false;       // the notice stands in for the screen
   TerminalSize shownSize_;
 };
