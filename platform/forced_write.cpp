@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_faults.h"
+#include "platform/positioned_io.h"
 #include "platform/process.h"
 #include "platform/read_window.h"
 
@@ -21,33 +22,10 @@ std::string Where(const RecordFile& file, std::int64_t position, std::size_t cou
   return std::to_string(count) + " bytes of \"" + file.Path() + "\" at byte " + std::to_string(position);
 }
 
-std::size_t ReadSystem(int fd, std::uint8_t* into, std::size_t count, std::int64_t position, int* err) {
-  *err = 0;
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, into + done, count - done,
-                              static_cast<off_t>(position + static_cast<std::int64_t>(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *err = errno;
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
-bool WriteSystem(int fd, const std::uint8_t* from, std::size_t count, std::int64_t position) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pwrite(fd, from + done, count - done,
-                               static_cast<off_t>(position + static_cast<std::int64_t>(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return ::fdatasync(fd) == 0;
+// The bytes back in place (after a failed write), forced to disk.
+bool PutBack(int fd, std::span<const std::uint8_t> bytes, std::int64_t position) {
+  int err = 0;
+  return WriteAt(fd, bytes.data(), bytes.size(), position, &err) == bytes.size() && ::fdatasync(fd) == 0;
 }
 
 int SyncNumber(int err) {
@@ -66,7 +44,7 @@ std::size_t ReadFresh(RecordFile& file, std::int64_t position, std::span<std::ui
   const std::size_t wanted =
       injected == kInjectShortTransfer && !into.empty() ? into.size() - 1 : into.size();
   int err = 0;
-  const std::size_t done = ReadSystem(file.Descriptor(), into.data(), wanted, position, &err);
+  const std::size_t done = ReadAt(file.Descriptor(), into.data(), wanted, position, &err);
   if (err != 0) RunError(DosErrorFromErrno(err), what + ": " + std::strerror(err), site);
   return done;
 }
@@ -84,7 +62,7 @@ void WriteForcedAndVerified(RecordFile& file, std::int64_t position,
 
   // From here on the write is in the file but not confirmed: a failure undoes it.
   auto fail = [&](int number, const std::string& detail) {
-    const bool putBack = WriteSystem(fd, replaced.data(), replaced.size(), position);
+    const bool putBack = PutBack(fd, replaced, position);
     DropReadWindows();
     RunError(number, detail + (putBack ? "; the bytes it replaced were put back"
                                        : "; the bytes it replaced could not be put back"),
@@ -105,7 +83,7 @@ void WriteForcedAndVerified(RecordFile& file, std::int64_t position,
   std::size_t got = 0;
   if (err == 0) {
     const std::size_t wanted = injected == kInjectShortTransfer && !back.empty() ? back.size() - 1 : back.size();
-    got = ReadSystem(fd, back.data(), wanted, position, &err);
+    got = ReadAt(fd, back.data(), wanted, position, &err);
   }
   const std::string what = "read-back of the write of " + Where(file, position, bytes.size());
   if (err != 0) fail(DosErrorFromErrno(err), what + ": " + std::strerror(err));
