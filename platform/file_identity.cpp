@@ -23,6 +23,18 @@ bool Refused(const std::string& path) {
   return true;
 }
 
+// The status of the open file, or nothing with errno set.
+std::optional<struct stat> StatusOfOpenFile(const RecordFile& file) {
+  if (!file.IsOpen()) {
+    errno = EBADF;
+    return std::nullopt;
+  }
+  if (Refused(file.Path())) return std::nullopt;
+  struct stat status {};
+  if (::fstat(file.Descriptor(), &status) != 0) return std::nullopt;
+  return status;
+}
+
 }  // namespace
 
 std::optional<FileIdentity> IdentityOfPath(std::string_view dosPath) {
@@ -34,25 +46,15 @@ std::optional<FileIdentity> IdentityOfPath(std::string_view dosPath) {
 }
 
 std::optional<FileIdentity> IdentityOfOpenFile(const RecordFile& file) {
-  struct stat status {};
-  if (!file.IsOpen()) {
-    errno = EBADF;
-    return std::nullopt;
-  }
-  if (Refused(file.Path())) return std::nullopt;
-  if (::fstat(file.Descriptor(), &status) != 0) return std::nullopt;
-  return IdentityOf(status);
+  const auto status = StatusOfOpenFile(file);
+  if (!status) return std::nullopt;
+  return IdentityOf(*status);
 }
 
 std::optional<std::int64_t> CurrentSizeOfOpenFile(const RecordFile& file) {
-  struct stat status {};
-  if (!file.IsOpen()) {
-    errno = EBADF;
-    return std::nullopt;
-  }
-  if (Refused(file.Path())) return std::nullopt;
-  if (::fstat(file.Descriptor(), &status) != 0) return std::nullopt;
-  return static_cast<std::int64_t>(status.st_size);
+  const auto status = StatusOfOpenFile(file);
+  if (!status) return std::nullopt;
+  return static_cast<std::int64_t>(status->st_size);
 }
 
 }  // namespace taltu
