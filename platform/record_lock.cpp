@@ -37,6 +37,18 @@ std::string RangeText(const RecordFile& file, std::int64_t start, std::int64_t l
   RunError(DosErrorFromErrno(err), what + ": " + std::strerror(err), site);
 }
 
+// Before a lock call: an injected fault is answered as the system's refusal would be,
+// and a closed file is refused. True for an injected conflict.
+bool InjectedConflict(const RecordFile& file, const std::string& what, const Site& site) {
+  const int injected = BeforeFileOperation(FileOp::Lock, file.Path());
+  if (injected > 0) {
+    if (IsConflict(injected)) return true;
+    Refuse(injected, what, site);
+  }
+  if (!file.IsOpen()) Refuse(EBADF, what, site);
+  return false;
+}
+
 }  // namespace
 
 void RecordReadLock::Release() {
@@ -52,12 +64,7 @@ bool LockRangeForReading(const RecordFile& file, std::int64_t start, std::int64_
                          const Site& site) {
   lock.Release();
   const std::string what = "read lock on " + RangeText(file, start, length);
-  const int injected = BeforeFileOperation(FileOp::Lock, file.Path());
-  if (injected > 0) {
-    if (IsConflict(injected)) return false;
-    Refuse(injected, what, site);
-  }
-  if (!file.IsOpen()) Refuse(EBADF, what, site);
+  if (InjectedConflict(file, what, site)) return false;
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     struct flock range = Range(F_RDLCK, start, length);
@@ -77,12 +84,7 @@ bool LockRangeForReading(const RecordFile& file, std::int64_t start, std::int64_
 bool RangeHasForeignWriteLock(const RecordFile& file, std::int64_t start, std::int64_t length,
                               const Site& site) {
   const std::string what = "lock test on " + RangeText(file, start, length);
-  const int injected = BeforeFileOperation(FileOp::Lock, file.Path());
-  if (injected > 0) {
-    if (IsConflict(injected)) return true;
-    Refuse(injected, what, site);
-  }
-  if (!file.IsOpen()) Refuse(EBADF, what, site);
+  if (InjectedConflict(file, what, site)) return true;
   // A read lock is refused by write locks only: the test finds exactly those.
   struct flock range = Range(F_RDLCK, start, length);
   int rc;
