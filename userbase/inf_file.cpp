@@ -181,6 +181,24 @@ std::optional<InfLayoutProblem> CheckInfLayout() {
   return std::nullopt;
 }
 
+namespace {
+
+InfUserHead ReadInfUserHead(std::int64_t start) {
+  std::array<std::uint8_t, kInfUserHeadSize> bytes;
+  SeekRecord(InfFile, static_cast<std::int32_t>(start));
+  ReadBlock(InfFile, bytes, kInfUserHeadSize);
+  return DecodeInfUserHead(bytes);
+}
+
+TimeBankRecord ReadTimeBankRecord(std::int32_t position) {
+  std::array<std::uint8_t, kTimeBankRecordSize> bytes;
+  SeekRecord(InfFile, position);
+  ReadBlock(InfFile, bytes, kTimeBankRecordSize);
+  return DecodeTimeBankRecord(bytes);
+}
+
+}  // namespace
+
 void LoadUser(std::uint16_t n) {
   // Record numbers count from 1; a 0 (say from a damaged index entry) names no record,
   // just as a number beyond the last one does.
@@ -207,23 +225,12 @@ void LoadUser(std::uint16_t n) {
     }
     const std::int64_t readEnd = std::max(start + static_cast<std::int64_t>(kInfUserHeadSize),
                                           bankStart + static_cast<std::int64_t>(kTimeBankRecordSize));
-    if (g_usersRecordOnly && readEnd <= RecordCount(InfFile)) {
-      LoadedUser = user;
-      LoadedInfHead = InfUserHead{};
-      LoadedTimeBank = TimeBankRecord{};
-      TimeBankPos = -1;
-      return;
+    // A scan of the USERS fields alone leaves the rest as for a user without a record.
+    if (!g_usersRecordOnly || readEnd > RecordCount(InfFile)) {
+      head = ReadInfUserHead(start);
+      bankPos = static_cast<std::int32_t>(bankStart);
+      bank = ReadTimeBankRecord(bankPos);
     }
-    std::array<std::uint8_t, kInfUserHeadSize> headBytes;
-    SeekRecord(InfFile, static_cast<std::int32_t>(start));
-    ReadBlock(InfFile, headBytes, kInfUserHeadSize);
-    head = DecodeInfUserHead(headBytes);
-
-    bankPos = static_cast<std::int32_t>(bankStart);
-    std::array<std::uint8_t, kTimeBankRecordSize> bankBytes;
-    SeekRecord(InfFile, bankPos);
-    ReadBlock(InfFile, bankBytes, kTimeBankRecordSize);
-    bank = DecodeTimeBankRecord(bankBytes);
   }
 
   LoadedUser = user;
