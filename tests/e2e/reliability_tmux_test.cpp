@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +135,35 @@ bool Reach(TmuxSession& s, State state) {
   }
 }
 
+// The wrapped program on a fresh board in a tmux session, brought to a state; the
+// board's files kept for comparison. Start through ASSERT_NO_FATAL_FAILURE.
+struct WrappedRun {
+  Board board;
+  std::optional<Wrapped> wrapped;
+  std::optional<TmuxSession> session;
+  int program = 0;  // its pid
+
+  void Start(State state) {
+    ASSERT_TRUE(board.Ok());
+    board.Snapshot();
+    wrapped.emplace(board);
+    session.emplace(wrapped->argv);
+    ASSERT_TRUE(session->Started()) << session->Error();
+    ASSERT_TRUE(Reach(*session, state)) << session->Capture();
+    program = ChildOf(session->Pid());
+    ASSERT_GT(program, 0);
+  }
+
+  // The notes' directory, once the shell has noted the modes after the program (3 s at
+  // the most).
+  const fs::path& WaitForAfterNote() const {
+    for (int i = 0; i < 300 && !fs::exists(wrapped->notes / "after"); ++i) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return wrapped->notes;
+  }
+};
+
 std::string Format(TmuxSession& s, const std::string& format) {
   std::string out;
   s.Tmux({"display-message", "-p", "-t", "e2e", format}, &out);
@@ -149,15 +179,11 @@ TEST(ReliabilityTmux, KilledOrSignalledInEveryStateEndsPromptlyAndCleanly) {
     for (Ending ending : {Ending::KillSession, Ending::Term, Ending::Hup}) {
       SCOPED_TRACE(::testing::Message() << endings[static_cast<int>(ending)] << " at the "
                                         << states[static_cast<int>(state)]);
-      Board board;
-      ASSERT_TRUE(board.Ok());
-      board.Snapshot();
-      Wrapped wrapped(board);
-      TmuxSession s(wrapped.argv);
-      ASSERT_TRUE(s.Started()) << s.Error();
-      ASSERT_TRUE(Reach(s, state)) << s.Capture();
-      const int program = ChildOf(s.Pid());
-      ASSERT_GT(program, 0);
+      WrappedRun run;
+      ASSERT_NO_FATAL_FAILURE(run.Start(state));
+      Board& board = run.board;
+      TmuxSession& s = *run.session;
+      const int program = run.program;
 
       const auto start = std::chrono::steady_clock::now();
       switch (ending) {
@@ -174,12 +200,10 @@ TEST(ReliabilityTmux, KilledOrSignalledInEveryStateEndsPromptlyAndCleanly) {
       if (ending == Ending::KillSession) continue;
 
       // The terminal is still there: modes as before, cursor shown, exit code 255.
-      for (int i = 0; i < 300 && !fs::exists(wrapped.notes / "after"); ++i) {
-        std::this_thread::sleep_for(milliseconds(10));
-      }
-      EXPECT_EQ(ReadAllText(wrapped.notes / "code"), "255\n");
-      EXPECT_EQ(ReadAllText(wrapped.notes / "after"), ReadAllText(wrapped.notes / "before"));
-      EXPECT_FALSE(ReadAllText(wrapped.notes / "before").empty());
+      const fs::path& notes = run.WaitForAfterNote();
+      EXPECT_EQ(ReadAllText(notes / "code"), "255\n");
+      EXPECT_EQ(ReadAllText(notes / "after"), ReadAllText(notes / "before"));
+      EXPECT_FALSE(ReadAllText(notes / "before").empty());
       EXPECT_EQ(Format(s, "#{cursor_flag}"), "1") << "cursor left hidden";
       EXPECT_EQ(Format(s, "#{keypad_cursor_flag}#{keypad_flag}#{alternate_on}"), "000");
     }
@@ -193,22 +217,16 @@ TEST(ReliabilityTmux, FatalSignalsLeaveTheTerminalAsItWas) {
   for (State state : {State::Record, State::Dialog}) {
     for (int sig : {SIGQUIT, SIGUSR1, SIGALRM, SIGSEGV}) {
       SCOPED_TRACE(::testing::Message() << strsignal(sig) << (state == State::Record ? " at the record screen" : " in a dialog"));
-      Board board;
-      ASSERT_TRUE(board.Ok());
-      board.Snapshot();
-      Wrapped wrapped(board);
-      TmuxSession s(wrapped.argv);
-      ASSERT_TRUE(s.Started()) << s.Error();
-      ASSERT_TRUE(Reach(s, state)) << s.Capture();
-      const int program = ChildOf(s.Pid());
-      ASSERT_GT(program, 0);
+      WrappedRun run;
+      ASSERT_NO_FATAL_FAILURE(run.Start(state));
+      Board& board = run.board;
+      TmuxSession& s = *run.session;
+      const int program = run.program;
       kill(program, sig);
-      for (int i = 0; i < 300 && !fs::exists(wrapped.notes / "after"); ++i) {
-        std::this_thread::sleep_for(milliseconds(10));
-      }
-      EXPECT_EQ(ReadAllText(wrapped.notes / "code"), std::to_string(128 + sig) + "\n");
-      EXPECT_EQ(ReadAllText(wrapped.notes / "after"), ReadAllText(wrapped.notes / "before"));
-      EXPECT_FALSE(ReadAllText(wrapped.notes / "before").empty());
+      const fs::path& notes = run.WaitForAfterNote();
+      EXPECT_EQ(ReadAllText(notes / "code"), std::to_string(128 + sig) + "\n");
+      EXPECT_EQ(ReadAllText(notes / "after"), ReadAllText(notes / "before"));
+      EXPECT_FALSE(ReadAllText(notes / "before").empty());
       EXPECT_EQ(Format(s, "#{cursor_flag}"), "1") << "cursor left hidden";
       EXPECT_TRUE(board.Unchanged());
     }
