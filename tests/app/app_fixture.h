@@ -41,6 +41,25 @@ class AppTest : public ::testing::Test {
     infBefore = ReadAll(dir / "USERS.INF");
   }
 
+  // Writes the board with the index of the same board where user `left` has a blank
+  // name: that user is on file but in no index.
+  void WriteWithUserUnindexed(const SampleBoard& b, std::uint16_t left) {
+    SampleBoard unindexed = b;
+    SetText(unindexed.users[left - 1u].UserName, "");
+    const auto isIndex = [](const BoardFile& f) { return f.name.rfind("PCBNDX.", 0) == 0; };
+    std::vector<BoardFile> files;
+    for (BoardFile& f : EncodeBoard(b)) {
+      if (!isIndex(f)) files.push_back(std::move(f));
+    }
+    for (BoardFile& f : EncodeBoard(unindexed)) {
+      if (isIndex(f)) files.push_back(std::move(f));
+    }
+    WriteBoardFiles(dir.string(), files);
+    board = b;
+    usersBefore = Users();
+    infBefore = Inf();
+  }
+
   // Runs the program on the board with the keys (after one key for the banner);
   // records the screen at every key wait of this run.
   int Run(const std::vector<KeyCode>& keys, std::vector<std::string> args = {}) {
@@ -88,6 +107,7 @@ class AppTest : public ::testing::Test {
       std::filesystem::remove_all(entry.path());
     }
   }
+
 
   std::vector<std::uint8_t> Inf() const { return ReadAll(dir / "USERS.INF"); }
   std::vector<std::uint8_t> Users() const { return ReadAll(dir / "USERS"); }

@@ -47,19 +47,7 @@ TEST_F(CheckTest, EachPlantedProblemIsFoundOnce) {
   InfUserHead head = InfHeadOf(b, 10);
   SetText(head.InfUserName, "SOMEONE ELSE");
   SetInfHead(b, 10, head);
-  // User 4 left out of the index.
-  SampleBoard unindexed = b;
-  SetText(unindexed.users[3].UserName, "");
-  std::vector<BoardFile> files;
-  for (BoardFile& f : EncodeBoard(b)) {
-    if (f.name.rfind("PCBNDX.", 0) != 0) files.push_back(std::move(f));
-  }
-  for (BoardFile& f : EncodeBoard(unindexed)) {
-    if (f.name.rfind("PCBNDX.", 0) == 0) files.push_back(std::move(f));
-  }
-  WriteBoardFiles(dir.string(), files);
-  board = b;
-  infBefore = Inf();
+  WriteWithUserUnindexed(b, 4);
   AppendIndexEntries("PCBNDX.Q", {IndexEntry{0, MakeText<25>("QUEUE ZERO")},
                                   IndexEntry{13, MakeText<25>("QUEUE FAR")},
                                   IndexEntry{2, MakeText<25>("QUEUE OTHER")}});

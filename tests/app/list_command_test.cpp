@@ -25,18 +25,7 @@ class ListTest : public AppTest {
     SetText(other.InfUserName, "SOMEONE ELSE");
     SetInfHead(b, 3, other);
     SetHeadAndName(b, 5, "");  // blank: not indexed, and no note for it
-    // User 4 is left out of the index: the index of a board where its name is blank.
-    SampleBoard unindexed = b;
-    SetText(unindexed.users[3].UserName, "");
-    std::vector<BoardFile> files;
-    for (BoardFile& f : EncodeBoard(b)) {
-      if (f.name.rfind("PCBNDX.", 0) != 0) files.push_back(std::move(f));
-    }
-    for (BoardFile& f : EncodeBoard(unindexed)) {
-      if (f.name.rfind("PCBNDX.", 0) == 0) files.push_back(std::move(f));
-    }
-    WriteBoardFiles(dir.string(), files);
-    board = b;
+    WriteWithUserUnindexed(b, 4);
   }
 
   static void SetHeadAndName(SampleBoard& b, std::uint16_t n, std::string_view name) {
