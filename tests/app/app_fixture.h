@@ -108,6 +108,19 @@ class AppTest : public ::testing::Test {
     }
   }
 
+  // A fresh console for another run in the same test; the files stay as they are.
+  void NewConsole() {
+    backend = ScriptedBackend{};
+    frames.clear();
+  }
+
+  // The start of a table's next case: the typical board alone in an emptied directory,
+  // and a fresh console.
+  void FreshTypicalBoard() {
+    ClearDir();
+    NewConsole();
+    Write(TypicalBoard());
+  }
 
   std::vector<std::uint8_t> Inf() const { return ReadAll(dir / "USERS.INF"); }
   std::vector<std::uint8_t> Users() const { return ReadAll(dir / "USERS"); }

@@ -116,8 +116,7 @@ TEST_F(BoardPlacesTest, OptionsOverrideTheDerivedPlacesAndTheConfiguration) {
   // A configuration whose lines are wrong for every place, all given otherwise; and a
   // PATH in place of line 29.
   WriteConfig({{28, "Q:\\NONE"}, {29, "Q:\\NONE"}, {180, ""}});
-  backend = ScriptedBackend{};
-  frames.clear();
+  NewConsole();
   std::vector<std::string> args = {"--config", config.string(), "--inf",
                                    (dir / "d/INF/USERS.INF").string(), "--index",
                                    (main / "NDX").string(), (main / "USERS").string()};

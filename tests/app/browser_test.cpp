@@ -77,8 +77,7 @@ TEST_F(AppTest, NothingIsWrittenUnlessAChangeIsConfirmed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    backend = ScriptedBackend{};
-    frames.clear();
+    NewConsole();
     Write(TypicalBoard());
     EXPECT_EQ(Run(c.keys), 0);
     EXPECT_EQ(Inf(), infBefore);

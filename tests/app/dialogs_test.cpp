@@ -23,22 +23,26 @@ class DialogTest : public AppTest {
   bool LastShows(const std::string& counter) const {
     return FrameRow(-1, 14).find(counter) != std::string::npos;
   }
+
+  struct Found {
+    const char* typed;
+    const char* shows;  // the counter of the user it finds
+  };
+  // Find User with each text, in a run of its own: the user it shows, with no refusal.
+  void ExpectFindUserShows(std::initializer_list<Found> cases) {
+    for (const Found& c : cases) {
+      SCOPED_TRACE(c.typed);
+      NewConsole();
+      EXPECT_EQ(Run(Seq({KeyAltF, c.typed, KeyEnter, KeyEsc})), 0);
+      EXPECT_TRUE(LastShows(c.shows));
+      EXPECT_EQ(ErrorTones(), 0);
+    }
+  }
 };
 
 TEST_F(DialogTest, FindUserTakesTheFirstIndexEntryBeginningWithTheText) {
-  struct Case {
-    const char* typed;
-    const char* shows;
-  };
-  for (Case c : {Case{"smi", "Record 3 of 12"}, Case{"SMITH JOHN", "Record 3 of 12"},
-                 Case{"SM", "Record 5 of 12"}, Case{"SMA", "Record 5 of 12"}}) {
-    SCOPED_TRACE(c.typed);
-    backend = ScriptedBackend{};
-    frames.clear();
-    EXPECT_EQ(Run(Seq({KeyAltF, c.typed, KeyEnter, KeyEsc})), 0);
-    EXPECT_TRUE(LastShows(c.shows));
-    EXPECT_EQ(ErrorTones(), 0);
-  }
+  ExpectFindUserShows({{"smi", "Record 3 of 12"}, {"SMITH JOHN", "Record 3 of 12"},
+                       {"SM", "Record 5 of 12"}, {"SMA", "Record 5 of 12"}});
 }
 
 // The board files names before "A" in PCBNDX.A and after "Z" in PCBNDX.Z.
@@ -52,19 +56,8 @@ TEST_F(DialogTest, FindUserFindsNamesThatBeginWithDigitsPunctuationOrTilde) {
   ASSERT_TRUE(std::filesystem::exists(dir / "PCBNDX.A"));
   ASSERT_TRUE(std::filesystem::exists(dir / "PCBNDX.Z"));
   ASSERT_FALSE(std::filesystem::exists(dir / "PCBNDX.1"));
-  struct Case {
-    const char* typed;
-    const char* shows;
-  };
-  for (Case c : {Case{"1ST", "Record 4 of 12"}, Case{"!", "Record 6 of 12"},
-                 Case{"~FIDO~", "Record 8 of 12"}, Case{"aaron", "Record 10 of 12"}}) {
-    SCOPED_TRACE(c.typed);
-    backend = ScriptedBackend{};
-    frames.clear();
-    EXPECT_EQ(Run(Seq({KeyAltF, c.typed, KeyEnter, KeyEsc})), 0);
-    EXPECT_TRUE(LastShows(c.shows));
-    EXPECT_EQ(ErrorTones(), 0);
-  }
+  ExpectFindUserShows({{"1ST", "Record 4 of 12"}, {"!", "Record 6 of 12"},
+                       {"~FIDO~", "Record 8 of 12"}, {"aaron", "Record 10 of 12"}});
 }
 
 TEST_F(DialogTest, FindUserNotFoundShowsTheFailureAndAsksAgain) {
@@ -100,8 +93,7 @@ TEST_F(DialogTest, LocateFindsTheFirstUserWithTheTextInASearchedField) {
        "Record 5 of 12"},  // from the first user on, whoever is shown
   };
   for (const Case& c : cases) {
-    backend = ScriptedBackend{};
-    frames.clear();
+    NewConsole();
     EXPECT_EQ(Run(c.keys), 0);
     EXPECT_TRUE(LastShows(c.shows)) << c.shows;
     EXPECT_EQ(ErrorTones(), 0);
@@ -126,8 +118,7 @@ TEST_F(DialogTest, LocateShowsTheSameAsPagingOntoTheUser) {
   b.users[8].InfRecordNumber = 1000;
   Write(b);
   const auto run = [this](const std::vector<KeyCode>& keys) {
-    backend = ScriptedBackend{};
-    frames.clear();
+    NewConsole();
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     const int code = Run(keys);
@@ -157,16 +148,14 @@ TEST_F(DialogTest, SearchAgainWithF3) {
 
   // After a Locate: on from the user after the one shown; at the end, Locate's failure
   // with its two tones, and the user found last stays.
-  backend = ScriptedBackend{};
-  frames.clear();
+  NewConsole();
   EXPECT_EQ(Run(Seq({KeyAltL, "FINDME", KeyEnter, KeyF3, KeyEsc, KeyEsc})), 0);
   EXPECT_EQ(ErrorTones(), 2);
   WaitShowing("FINDME not found!");
   EXPECT_TRUE(LastShows("Record 7 of 12"));
 
   // A changed balance is asked about first, as before any command key.
-  backend = ScriptedBackend{};
-  frames.clear();
+  NewConsole();
   EXPECT_EQ(Run(Seq({KeyAltF, "SM", KeyEnter, "150", KeyF3, "N", KeyEnter, KeyEsc})), 0);
   WaitShowing("Write new record to disk?");
   EXPECT_TRUE(LastShows("Record 3 of 12")) << "SMITH JOHN, the index entry after SMALL ANN";

@@ -130,10 +130,7 @@ TEST_F(EditSafeguards, TheJournalIsFoundCaseInsensitivelyOrNamedOrOff) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ClearDir();
-    backend = ScriptedBackend{};
-    frames.clear();
-    Write(TypicalBoard());
+    FreshTypicalBoard();
     if (c.existing != nullptr) std::ofstream(dir / c.existing) << "{\"earlier\":1}\n";
     std::vector<std::string> args;
     for (const std::string& o : c.options) {
@@ -176,10 +173,7 @@ TEST_F(EditSafeguards, AJournalThatCannotBeWrittenStopsTheChange) {
 TEST_F(EditSafeguards, ReadOnlyOpensUsersInfForReadingAndRefusesChanges) {
   for (const char* option : {"--read-only", "-r"}) {
     SCOPED_TRACE(option);
-    ClearDir();
-    backend = ScriptedBackend{};
-    frames.clear();
-    Write(TypicalBoard());
+    FreshTypicalBoard();
     int accessMode = -1;
     backend.Feed({' '});
     for (KeyCode k : Then(Seq({KeyAltL, "ZZZQQQ", KeyEnter, KeyEsc}), {})) backend.Feed({k});

@@ -47,10 +47,7 @@ TEST_F(LinkedFiles, AreRefusedBeforeTheBannerWithNothingWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.name << (c.hard ? " hard-linked" : " symlinked") << " to " << c.target);
-    ClearDir();
-    backend = ScriptedBackend{};
-    frames.clear();
-    Write(TypicalBoard());
+    FreshTypicalBoard();
     Link(c.name, c.target, c.hard);
     const auto users = Users();
     const auto inf = Inf();

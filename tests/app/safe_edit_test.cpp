@@ -82,10 +82,7 @@ TEST_F(SafeEdit, AHeldRecordIsRefusedAndWrittenOnceFree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ClearDir();
-    backend = ScriptedBackend{};
-    frames.clear();
-    Write(TypicalBoard());
+    FreshTypicalBoard();
     LockHolder holder((dir / c.file).c_str(), c.start, c.length);
     ASSERT_TRUE(holder.Locked());
     Bytes afterRefusal;
@@ -173,10 +170,7 @@ TEST_F(SafeEdit, ABoardChangeBetweenScreenAndYesWritesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ClearDir();
-    backend = ScriptedBackend{};
-    frames.clear();
-    Write(TypicalBoard());
+    FreshTypicalBoard();
     Bytes boardLeft, usersLeft;  // the files as the second process left them
     std::vector<KeyCode> keys = kChangeTo150;
     keys.push_back(' ');
