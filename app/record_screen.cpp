@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "screen/kept_region.h"
 #include "screen/windows.h"
 #include "screen/write_at.h"
 #include "userbase/board.h"
@@ -85,12 +86,6 @@ void DrawTaltuBox() {
           kTaltuBoxBottomRow);
 }
 
-// The region corners as ConSetRegion takes them back.
-void SetRegionFrom(std::uint16_t min, std::uint16_t max) {
-  ConSetRegion(static_cast<std::uint8_t>((min & 0xFF) + 1), static_cast<std::uint8_t>((min >> 8) + 1),
-               static_cast<std::uint8_t>((max & 0xFF) + 1), static_cast<std::uint8_t>((max >> 8) + 1));
-}
-
 template <std::size_t N>
 void WriteTrimmed(const FixedText<N>& field, std::uint8_t column, std::uint8_t row) {
   WriteAt(TrimBoth(TextView(field)).View(), column, row);
@@ -121,11 +116,11 @@ void DrawMainScreen() {
 void DrawHelpLine() {
   ConSetFore(kBlack);
   ConSetBack(kBrown);
-  const std::uint16_t min = ConRegionMin;
-  const std::uint16_t max = ConRegionMax;
-  ConSetRegion(kHelpLineArea.x1, kHelpLineArea.y1, kHelpLineArea.x2, kHelpLineArea.y2);
-  ConClearRegion();
-  SetRegionFrom(min, max);
+  {
+    const KeptRegion kept;
+    ConSetRegion(kHelpLineArea.x1, kHelpLineArea.y1, kHelpLineArea.x2, kHelpLineArea.y2);
+    ConClearRegion();
+  }
   ConMoveTo(kHelpLineStart.column, kHelpLineStart.row);
   ConWrite(kHelpLine);
 }
@@ -133,13 +128,11 @@ void DrawHelpLine() {
 void ClearValueAreas() {
   ConSetFore(kWhite);
   ConSetBack(kBlack);
-  const std::uint16_t min = ConRegionMin;
-  const std::uint16_t max = ConRegionMax;
+  const KeptRegion kept;
   for (const ScreenArea& area : kValueAreas) {
     ConSetRegion(area.x1, area.y1, area.x2, area.y2);
     ConClearRegion();
   }
-  SetRegionFrom(min, max);
 }
 
 KeyCode ShowRecord() {

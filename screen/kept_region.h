@@ -1,0 +1,21 @@
+// The active region kept while something is drawn in another one: set again when the
+// guard ends, with the cursor at its top left as ConSetRegion leaves it.
+#pragma once
+
+#include <cstdint>
+
+namespace taltu {
+
+class KeptRegion {
+ public:
+  KeptRegion();
+  ~KeptRegion();
+  KeptRegion(const KeptRegion&) = delete;
+  KeptRegion& operator=(const KeptRegion&) = delete;
+
+ private:
+  std::uint16_t min_;
+  std::uint16_t max_;
+};
+
+}  // namespace taltu
