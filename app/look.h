@@ -191,4 +191,17 @@ static_assert(kSearchFieldWidth == 25 && kSearchField.column + kSearchFieldWidth
 inline constexpr WindowPlace kConfirmAnswerField{34, 4};
 inline constexpr std::uint8_t kConfirmAnswerWidth = 1;
 
+// The windows that say why a confirmed change was not written: up to three lines from
+// this place on, with as many blanks after the longest as before it.
+inline constexpr WindowPlace kRefusalText{3, 2};
+inline constexpr std::size_t kRefusalLines = 3;
+inline constexpr int kRefusalMargins = 2 * (kRefusalText.column - 1);
+static_assert(kRefusalMargins == 4);
+
+// The warning that the user's USERS.INF record names someone else: alone on the blank
+// row above the key line (screen coordinates), its text from this place of that row.
+inline constexpr std::uint8_t kNameWarningRow = kHelpLineArea.y1 - 1;
+inline constexpr WindowPlace kNameWarningText{2, 1};
+static_assert(kNameWarningRow == 23);
+
 }  // namespace taltu
