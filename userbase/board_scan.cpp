@@ -20,17 +20,6 @@ namespace {
 
 constexpr std::int64_t kLastPosition = std::numeric_limits<std::int32_t>::max();
 
-// Byte position of USERS.INF record r (r >= 1), 64-bit so that nothing overflows.
-std::int64_t InfRecordStart(std::int32_t r) {
-  return (static_cast<std::int64_t>(r) - 1) * InfFileHeader.InfRecordSize + InfDataStart;
-}
-
-// The bytes a load of the user reads from its record: the head, and the time bank.
-std::int64_t InfBytesRead() {
-  return std::max<std::int64_t>(kInfUserHeadSize,
-                                static_cast<std::int64_t>(TaltuEntry.AppDataOffset) + kTimeBankRecordSize);
-}
-
 std::string LastComponent(std::string_view path) {
   const auto last = path.find_last_of("\\/:");
   return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
@@ -66,7 +55,7 @@ InfExtent InfFileExtent() {
 
 void ReadInfRecords(std::vector<ScannedUser>& users, bool stopAtPastEnd) {
   const InfExtent extent = InfFileExtent();
-  const std::int64_t span = InfBytesRead();
+  const std::int64_t span = InfBytesLoaded();
   std::vector<std::uint32_t> order;
   order.reserve(users.size());
   for (std::uint32_t i = 0; i < users.size(); ++i) {

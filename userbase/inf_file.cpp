@@ -181,6 +181,15 @@ std::optional<InfLayoutProblem> CheckInfLayout() {
   return std::nullopt;
 }
 
+std::int64_t InfRecordStart(std::int32_t r) {
+  return (static_cast<std::int64_t>(r) - 1) * InfFileHeader.InfRecordSize + InfDataStart;
+}
+
+std::int64_t InfBytesLoaded() {
+  return std::max<std::int64_t>(kInfUserHeadSize,
+                                static_cast<std::int64_t>(TaltuEntry.AppDataOffset) + kTimeBankRecordSize);
+}
+
 namespace {
 
 InfUserHead ReadInfUserHead(std::int64_t start) {
@@ -213,9 +222,7 @@ void LoadUser(std::uint16_t n) {
   std::int32_t bankPos = -1;
   const std::int32_t r = user.InfRecordNumber;
   if (r >= 1) {
-    // 64-bit, so no record number and size can overflow into another user's record.
-    const std::int64_t start = (static_cast<std::int64_t>(r) - 1) * InfFileHeader.InfRecordSize +
-                               InfDataStart;
+    const std::int64_t start = InfRecordStart(r);
     const std::int64_t bankStart = start + TaltuEntry.AppDataOffset;
     constexpr std::int64_t kLastPosition = std::numeric_limits<std::int32_t>::max();
     if (start > kLastPosition || bankStart > kLastPosition) {
@@ -223,8 +230,7 @@ void LoadUser(std::uint16_t n) {
                                   std::to_string(start) +
                                   ": beyond the 2 GiB that file positions reach");
     }
-    const std::int64_t readEnd = std::max(start + static_cast<std::int64_t>(kInfUserHeadSize),
-                                          bankStart + static_cast<std::int64_t>(kTimeBankRecordSize));
+    const std::int64_t readEnd = start + InfBytesLoaded();
     // A scan of the USERS fields alone leaves the rest as for a user without a record.
     if (!g_usersRecordOnly || readEnd > RecordCount(InfFile)) {
       head = ReadInfUserHead(start);

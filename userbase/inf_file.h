@@ -77,6 +77,12 @@ extern std::int32_t TimeBankPos;  // byte position of LoadedTimeBank in USERS.IN
 // All of the above as before start-up (part of ResetBoardState).
 void ResetInfState();
 
+// Byte position in USERS.INF of per-user record r (r >= 1); 64-bit, so that no record
+// number and size can overflow into another user's record.
+std::int64_t InfRecordStart(std::int32_t r);
+// How many bytes from a record's start LoadUser reads: the head, and the time bank.
+std::int64_t InfBytesLoaded();
+
 // Reads the header and the directory from the current position of InfFile (its start)
 // up to the first entry named exactly "TALTU". True when there is one; then TaltuEntry
 // and InfDataStart are set. A file that ends early is a run-time error 100.
