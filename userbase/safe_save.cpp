@@ -22,12 +22,15 @@ SaveSettings BoardSaveSettings;
 
 namespace {
 
+// A query about the file refused by the system (errno says why): a run-time error.
+[[noreturn]] void QueryFailed(const char* what, const RecordFile& file) {
+  const int err = errno;
+  RunError(DosErrorFromErrno(err), std::string(what) + " of \"" + file.Path() + "\": " + std::strerror(err));
+}
+
 FileIdentity IdentityOrFail(const RecordFile& file) {
   const auto identity = IdentityOfOpenFile(file);
-  if (!identity) {
-    const int err = errno;
-    RunError(DosErrorFromErrno(err), "identity of \"" + file.Path() + "\": " + std::strerror(err));
-  }
+  if (!identity) QueryFailed("identity", file);
   return *identity;
 }
 
@@ -38,18 +41,20 @@ bool PathStillNames(const RecordFile& file, const FileIdentity& shown) {
     const int err = errno;
     // Gone from its place (renamed away, or in the middle of being replaced).
     if (err == ENOENT || err == ENOTDIR) return false;
-    RunError(DosErrorFromErrno(err), "identity of \"" + file.Path() + "\": " + std::strerror(err));
+    QueryFailed("identity", file);
   }
   return *now == shown;
 }
 
 std::int64_t SizeOrFail(const RecordFile& file) {
   const auto size = CurrentSizeOfOpenFile(file);
-  if (!size) {
-    const int err = errno;
-    RunError(DosErrorFromErrno(err), "size of \"" + file.Path() + "\": " + std::strerror(err));
-  }
+  if (!size) QueryFailed("size", file);
   return *size;
+}
+
+// A save never writes past the end: a slice outside the file is the board's change.
+bool SliceBeyondEnd(const SaveRequest& r) {
+  return r.slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize) > SizeOrFail(InfFile);
 }
 
 SaveOutcome Changed(ChangeKind kind, std::optional<std::int16_t> balance = std::nullopt) {
@@ -99,10 +104,7 @@ std::optional<SaveOutcome> CheckUnchanged(const SaveRequest& r) {
     return Changed(ChangeKind::Layout);
   }
 
-  // A save never writes past the end: a slice outside the file is the board's change.
-  if (r.slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize) > SizeOrFail(InfFile)) {
-    return Changed(ChangeKind::Size);
-  }
+  if (SliceBeyondEnd(r)) return Changed(ChangeKind::Size);
   std::array<std::uint8_t, kTimeBankRecordSize> slice;
   if (!ReadAllFresh(InfFile, r.slicePosition, slice)) return Changed(ChangeKind::Size);
   const std::int16_t balance = DecodeTimeBankRecord(slice).BalanceMinutes;
@@ -182,9 +184,7 @@ SaveOutcome SafeSaveTimeBank(const SaveRequest& r, const SaveSettings& settings)
   }
 
   // Once more just before the write: the board may have cut the file meanwhile.
-  if (r.slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize) > SizeOrFail(InfFile)) {
-    return Changed(ChangeKind::Size);
-  }
+  if (SliceBeyondEnd(r)) return Changed(ChangeKind::Size);
   WriteForcedAndVerified(InfFile, r.slicePosition, r.newBytes, r.shownBytes);
   return Result(SaveResult::Written);
 }
