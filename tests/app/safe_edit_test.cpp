@@ -54,6 +54,16 @@ void PutBytes(const std::string& path, off_t at, const Bytes& bytes) {
   ::close(fd);
 }
 
+// In a second process: a new file with the bytes, renamed over path, as a tool that
+// replaces the board's file does.
+void RenameFreshOver(const std::string& path, const Bytes& bytes) {
+  const std::string newName = path + ".NEW";
+  const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ::_exit(1);
+  ::close(fd);
+  if (::rename(newName.c_str(), path.c_str()) != 0) ::_exit(1);
+}
+
 Bytes Le32(int value) {
   return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF),
           static_cast<std::uint8_t>((value >> 16) & 0xFF), static_cast<std::uint8_t>((value >> 24) & 0xFF)};
@@ -155,11 +165,7 @@ TEST_F(SafeEdit, ABoardChangeBetweenScreenAndYesWritesNothing) {
          Bytes fresh = ReadAll(t.InfPath());
          fresh[kSlice + 3] = 0x2B;  // 555
          fresh[kSlice + 4] = 0x02;
-         const std::string newName = t.InfPath() + ".NEW";
-         const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-         if (fd < 0 || ::write(fd, fresh.data(), fresh.size()) != static_cast<ssize_t>(fresh.size())) ::_exit(1);
-         ::close(fd);
-         if (::rename(newName.c_str(), t.InfPath().c_str()) != 0) ::_exit(1);
+         RenameFreshOver(t.InfPath(), fresh);
        },
        "Balance on disk now: 555 Min.", "555"},
       {"USERS.INF was cut short before the slice",
@@ -208,13 +214,7 @@ TEST_F(SafeEdit, AfterAReplacedFileTheNextChangeGoesIntoTheLiveFile) {
   Bytes fresh = infBefore;
   fresh[kSlice + 3] = 77;
   const int code = RunWithHook(keys, kConfirm, [&] {
-    ASSERT_TRUE(RunInChild([&] {
-      const std::string newName = InfPath() + ".NEW";
-      const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0 || ::write(fd, fresh.data(), fresh.size()) != static_cast<ssize_t>(fresh.size())) ::_exit(1);
-      ::close(fd);
-      if (::rename(newName.c_str(), InfPath().c_str()) != 0) ::_exit(1);
-    }));
+    ASSERT_TRUE(RunInChild([&] { RenameFreshOver(InfPath(), fresh); }));
   });
   EXPECT_EQ(code, 0);
   Bytes want = fresh;
@@ -232,13 +232,7 @@ TEST_F(SafeEdit, AReplacementThatCannotBeUsedEndsTheProgramAsAtStartUp) {
   fresh[50] = 'X';  // the TALTU entry renamed: the board no longer lists the door
   ::testing::internal::CaptureStderr();
   const int code = RunWithHook(Seq({"150", KeyEnter, "Y", KeyEnter, " ", KeyEsc}), kConfirm, [&] {
-    ASSERT_TRUE(RunInChild([&] {
-      const std::string newName = InfPath() + ".NEW";
-      const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0 || ::write(fd, fresh.data(), fresh.size()) != static_cast<ssize_t>(fresh.size())) ::_exit(1);
-      ::close(fd);
-      if (::rename(newName.c_str(), InfPath().c_str()) != 0) ::_exit(1);
-    }));
+    ASSERT_TRUE(RunInChild([&] { RenameFreshOver(InfPath(), fresh); }));
   });
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 63);
