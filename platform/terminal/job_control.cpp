@@ -6,33 +6,26 @@
 
 #include <cerrno>
 
+#include "platform/terminal/wake_pipe.h"
+
 namespace taltu {
 namespace {
 
 volatile sig_atomic_t g_stopRequested = 0;
 volatile sig_atomic_t g_continued = 0;
-int g_jobPipe[2] = {-1, -1};
+WakePipe g_jobPipe;
 bool g_armed = false;
 struct sigaction g_oldTstp {};
 struct sigaction g_oldCont {};
 
-void Wake() {
-  const int saved = errno;
-  if (g_jobPipe[1] >= 0) {
-    const char byte = 0;
-    [[maybe_unused]] ssize_t n = write(g_jobPipe[1], &byte, 1);
-  }
-  errno = saved;
-}
-
 void OnStop(int) {
   g_stopRequested = 1;
-  Wake();
+  g_jobPipe.Wake();
 }
 
 void OnContinue(int) {
   g_continued = 1;
-  Wake();
+  g_jobPipe.Wake();
 }
 
 void Install(int sig, void (*handler)(int), struct sigaction* old) {
@@ -50,9 +43,7 @@ JobControl::~JobControl() { Disarm(); }
 
 void JobControl::Arm() {
   if (g_armed) return;
-  if (g_jobPipe[0] < 0 && pipe2(g_jobPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-    g_jobPipe[0] = g_jobPipe[1] = -1;
-  }
+  g_jobPipe.Open();
   g_stopRequested = 0;
   g_continued = 0;
   Install(SIGTSTP, OnStop, &g_oldTstp);
@@ -65,18 +56,13 @@ void JobControl::Disarm() {
   g_armed = false;
   sigaction(SIGCONT, &g_oldCont, nullptr);
   sigaction(SIGTSTP, &g_oldTstp, nullptr);
-  for (int& fd : g_jobPipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  g_jobPipe.Close();
 }
 
-int JobControl::WakeFd() const { return g_jobPipe[0]; }
+int JobControl::WakeFd() const { return g_jobPipe.ReadFd(); }
 
 void JobControl::DrainWake() {
-  char buffer[64];
-  while (g_jobPipe[0] >= 0 && read(g_jobPipe[0], buffer, sizeof buffer) > 0) {
-  }
+  g_jobPipe.Drain();
 }
 
 bool JobControl::TakeStopRequest() {

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/terminal/fatal_signals.h"
+#include "platform/terminal/wake_pipe.h"
 
 namespace taltu {
 namespace {
@@ -14,32 +15,22 @@ namespace {
 volatile sig_atomic_t g_terminated = 0;
 volatile sig_atomic_t g_interrupted = 0;
 volatile sig_atomic_t g_resized = 0;
-int g_wakePipe[2] = {-1, -1};
-
-void Wake() {
-  const int saved = errno;
-  if (g_wakePipe[1] >= 0) {
-    const char byte = 0;
-    // The pipe is non-blocking; when it is full the wake-up is already pending.
-    [[maybe_unused]] ssize_t n = write(g_wakePipe[1], &byte, 1);
-  }
-  errno = saved;
-}
+WakePipe g_wakePipe;
 
 void OnInterrupt(int) {
   ConRequestBreak();
   g_interrupted = 1;
-  Wake();
+  g_wakePipe.Wake();
 }
 
 void OnTerminate(int) {
   g_terminated = 1;
-  Wake();
+  g_wakePipe.Wake();
 }
 
 void OnResize(int) {
   g_resized = 1;
-  Wake();
+  g_wakePipe.Wake();
 }
 
 void Install(int sig, void (*handler)(int), int flags, struct sigaction* old) {
@@ -57,19 +48,14 @@ TerminalSignals::TerminalSignals() {
   g_terminated = 0;
   g_interrupted = 0;
   g_resized = 0;
-  if (g_wakePipe[0] < 0 && pipe2(g_wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-    g_wakePipe[0] = g_wakePipe[1] = -1;
-  }
+  g_wakePipe.Open();
   Install(SIGINT, OnInterrupt, 0, &oldInt_);
 }
 
 TerminalSignals::~TerminalSignals() {
   LeaveScreenMode();
   sigaction(SIGINT, &oldInt_, nullptr);
-  for (int& fd : g_wakePipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  g_wakePipe.Close();
 }
 
 void TerminalSignals::EnterScreenMode(int outFd, int modeFd, const termios& saved,
@@ -91,12 +77,10 @@ void TerminalSignals::LeaveScreenMode() {
   sigaction(SIGTERM, &oldTerm_, nullptr);
 }
 
-int TerminalSignals::WakeFd() const { return g_wakePipe[0]; }
+int TerminalSignals::WakeFd() const { return g_wakePipe.ReadFd(); }
 
 void TerminalSignals::DrainWake() {
-  char buffer[64];
-  while (g_wakePipe[0] >= 0 && read(g_wakePipe[0], buffer, sizeof buffer) > 0) {
-  }
+  g_wakePipe.Drain();
 }
 
 bool TerminalSignals::TerminationRequested() const { return g_terminated != 0; }
