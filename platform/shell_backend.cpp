@@ -11,16 +11,8 @@
 namespace taltu {
 
 bool ShellBackend::WriteLineModeText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const auto byte = static_cast<std::uint8_t>(ch);
-    if (byte >= 0x80) {
-      AppendUtf8(out, Cp437ToUnicode(byte));
-    } else {
-      out.push_back(ch);
-    }
-  }
+  // Glyphs in UTF-8, whatever the locale.
+  const std::string out = LineModeText(text, true);
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = ::write(2, out.data() + done, out.size() - done);

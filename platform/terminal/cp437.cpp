@@ -122,4 +122,20 @@ char LineDrawingChar(std::uint8_t byte) {
   return c == ' ' ? 0 : c;
 }
 
+std::string LineModeText(std::string_view text, bool utf8) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte < 0x80) {
+      out.push_back(ch);
+    } else if (utf8) {
+      AppendUtf8(out, Cp437ToUnicode(byte));
+    } else {
+      out.push_back(AsciiLookAlike(byte));
+    }
+  }
+  return out;
+}
+
 }  // namespace taltu

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace taltu {
 
@@ -18,6 +19,10 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
 
 // Appends the UTF-8 form of a code point (which must be a valid scalar value).
 void AppendUtf8(std::string& out, char32_t ch);
+
+// Text written in line mode: ASCII bytes (control bytes too) as they are, each byte of
+// 0x80 and up as its glyph in UTF-8, or as its ASCII look-alike when utf8 is false.
+std::string LineModeText(std::string_view text, bool utf8);
 
 // A printable ASCII character that resembles the byte's glyph (never a control byte).
 char AsciiLookAlike(std::uint8_t byte);

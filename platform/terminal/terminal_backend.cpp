@@ -52,21 +52,7 @@ class TerminalBackend final : public ConsoleBackend {
     }
   }
 
-  bool WriteLineModeText(std::string_view text) override {
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-      const auto byte = static_cast<std::uint8_t>(ch);
-      if (byte < 0x80) {
-        out.push_back(ch);
-      } else if (utf8_) {
-        AppendUtf8(out, Cp437ToUnicode(byte));
-      } else {
-        out.push_back(AsciiLookAlike(byte));
-      }
-    }
-    return WriteAll(out);
-  }
+  bool WriteLineModeText(std::string_view text) override { return WriteAll(LineModeText(text, utf8_)); }
 
   void EnterScreenMode() override {
     if (screenMode_) return;
