@@ -36,11 +36,11 @@ void ShowNotFound(const BoundedString& input) {
 
 // The frame both dialogs share: asks until search finds something or Esc. With repeat,
 // that text is searched first, as if typed: the window is seen only when it fails.
-bool RunSearchDialog(const WindowLook& window, std::string_view prompt, std::uint8_t promptColumn,
-                     std::uint8_t promptRow, const std::function<bool(const BoundedString&)>& search,
+bool RunSearchDialog(const WindowLook& window, std::string_view prompt, WindowPlace promptPlace,
+                     const std::function<bool(const BoundedString&)>& search,
                      const BoundedString* repeat = nullptr) {
   OpenWindow(window);
-  WriteAt(prompt, promptColumn, promptRow);
+  WriteAt(prompt, promptPlace.column, promptPlace.row);
   bool found = false;
   KeyCode key;
   do {
@@ -133,12 +133,12 @@ constexpr std::string_view kLocatePrompt = " Enter text to search for  ";
 }  // namespace
 
 bool FindUserDialog() {
-  return RunSearchDialog(kFindUserWindow, kFindPrompt, 2, 2,
+  return RunSearchDialog(kFindUserWindow, kFindPrompt, kFindPromptPlace,
                          [](const BoundedString& input) { return FindName(input, 0); });
 }
 
 bool LocateTextDialog() {
-  return RunSearchDialog(kLocateTextWindow, kLocatePrompt, 12, 3,
+  return RunSearchDialog(kLocateTextWindow, kLocatePrompt, kLocatePromptPlace,
                          [](const BoundedString& input) { return LocateAfter(input, 0); });
 }
 
@@ -146,7 +146,7 @@ bool FindUserAgain(std::string_view text, std::size_t afterEntry) {
   const BoundedString repeat(kSearchFieldWidth, text);
   bool first = true;
   return RunSearchDialog(
-      kFindUserWindow, kFindPrompt, 2, 2,
+      kFindUserWindow, kFindPrompt, kFindPromptPlace,
       [&](const BoundedString& input) {
         const std::size_t from = first ? afterEntry + 1 : 0;
         first = false;
@@ -160,7 +160,7 @@ bool LocateTextAgain(std::string_view text) {
   const std::uint16_t after = CurrentUser;
   bool first = true;
   return RunSearchDialog(
-      kLocateTextWindow, kLocatePrompt, 12, 3,
+      kLocateTextWindow, kLocatePrompt, kLocatePromptPlace,
       [&](const BoundedString& input) {
         const std::uint16_t from = first ? after : 0;
         first = false;

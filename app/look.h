@@ -181,6 +181,10 @@ inline constexpr ScreenArea kHelpLineArea{2, kScreenRows - 1, kScreenColumns - 1
 inline constexpr WindowPlace kHelpLineStart{1, kScreenRows - 2};
 static_assert(kHelpLineArea.y1 == 24 && kHelpLineArea.x2 == 79 && kHelpLineStart.row == 23);
 
+// Where each search dialog's prompt begins.
+inline constexpr WindowPlace kFindPromptPlace{2, 2};
+inline constexpr WindowPlace kLocatePromptPlace{12, 3};
+
 // The input field of both search dialogs: a user name's width.
 inline constexpr WindowPlace kSearchField{13, 6};
 inline constexpr std::uint8_t kSearchFieldWidth = kIndexNameWidth;
