@@ -37,8 +37,7 @@ std::string_view VisitText(std::uint16_t day) {
   static std::vector<std::array<char, 8>> texts(0x10000);  // all zero: not yet worked out
   std::array<char, 8>& text = texts[day];
   if (text[0] == '\0') {
-    const DayNumberTexts date = DayNumberToText(day);
-    const std::string worked = date.MonthText.Str() + "-" + date.DayText.Str() + "-" + date.YearText.Str();
+    const std::string worked = DayNumberDate(day);
     std::copy_n(worked.begin(), text.size(), text.begin());
   }
   return {text.data(), text.size()};

@@ -51,9 +51,7 @@ bool ConfirmWrite(std::int16_t balance) {
 KeyCode EditTimeBank() {
   ConSetFore(kWhite);
   ConSetBack(kBlue);
-  const DayNumberTexts date = DayNumberToText(LoadedTimeBank.LastVisitDay);
-  WriteAt(date.MonthText.Str() + "-" + date.DayText.Str() + "-" + date.YearText.Str(),
-          kLastVisitDateField.column, kLastVisitDateField.row);
+  WriteAt(DayNumberDate(LoadedTimeBank.LastVisitDay), kLastVisitDateField.column, kLastVisitDateField.row);
   KeyCode key;
   do {
     std::int16_t balance = LoadedTimeBank.BalanceMinutes;

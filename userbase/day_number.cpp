@@ -43,4 +43,9 @@ DayNumberTexts DayNumberToText(std::int32_t n) {
   return out;
 }
 
+std::string DayNumberDate(std::int32_t n) {
+  const DayNumberTexts date = DayNumberToText(n);
+  return date.MonthText.Str() + "-" + date.DayText.Str() + "-" + date.YearText.Str();
+}
+
 }  // namespace taltu

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/text.h"
 
@@ -18,5 +19,7 @@ struct DayNumberTexts {
 
 // Two digits each, zero-filled. n is a DayNumber widened without sign.
 DayNumberTexts DayNumberToText(std::int32_t n);
+// MM-DD-YY, as the record screen shows the day.
+std::string DayNumberDate(std::int32_t n);
 
 }  // namespace taltu
