@@ -15,7 +15,7 @@ namespace taltu {
 namespace {
 
 [[noreturn]] void Refuse(const std::string& message, int code = kExitPlaceRefused) {
-  throw ProgramExit{code, "", "taltuchk: " + message + "\n"};
+  RefuseToRun(code, message);
 }
 
 // The paths of the user files are BoundedString(79): what does not fit is refused, not cut.

@@ -15,11 +15,10 @@ namespace {
 void RereadInfLayout() {
   SeekRecord(InfFile, 0);
   if (!FindTaltuEntry()) {
-    throw ProgramExit{kExitNotInstalled, "",
-                      "taltuchk: the board's USERS.INF no longer lists the TALTU application\n"};
+    RefuseToRun(kExitNotInstalled, "the board's USERS.INF no longer lists the TALTU application");
   }
   if (auto problem = CheckInfLayout()) {
-    throw ProgramExit{problem->exitCode, "", "taltuchk: " + problem->message + "\n"};
+    RefuseToRun(problem->exitCode, problem->message);
   }
 }
 
@@ -36,7 +35,7 @@ void ReloadAfterChange(ChangeKind change) {
       OpenBoardFiles();
       // What the board put in place is held to the start-up's rules.
       if (auto problem = SharedOpenFileProblem()) {
-        throw ProgramExit{kExitSameFile, "", "taltuchk: " + *problem + "\n"};
+        RefuseToRun(kExitSameFile, *problem);
       }
       RereadInfLayout();
       break;

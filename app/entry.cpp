@@ -202,7 +202,7 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
     ConDirectOutput = true;
 
     if (commandLineError) {
-      throw ProgramExit{255, "", "taltuchk: " + commandLineError->message + "\n"};
+      RefuseToRun(255, commandLineError->message);
     }
     if (ProgramOptions.command == Command::Help) {
       WriteLinuxHelp();

@@ -20,6 +20,10 @@ std::string ArgText(std::uint16_t index) {
 
 void TerminateProgram(int code) { throw ProgramExit{code, {}, {}}; }
 
+void RefuseToRun(int code, std::string_view message) {
+  throw ProgramExit{code, "", "taltuchk: " + std::string(message) + "\n"};
+}
+
 std::string CheckSiteText(const std::source_location& site) {
   // The segment half names the source file, the offset half its line: stable for a
   // site across runs, different between sites.

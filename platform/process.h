@@ -24,6 +24,10 @@ std::string ArgText(std::uint16_t index);  // 1-based; "" when absent
 // Ends the program with the exit code (throws ProgramExit).
 [[noreturn]] void TerminateProgram(int code);
 
+// Ends the program with the exit code and "taltuchk: message" as the one line on
+// standard error (throws ProgramExit): a refusal, not a run-time error.
+[[noreturn]] void RefuseToRun(int code, std::string_view message);
+
 // The location text "XXXX:XXXX" of a check site: stable for a given site and distinct
 // between sites (a hash of the source file's name, then the line).
 std::string CheckSiteText(const std::source_location& site);

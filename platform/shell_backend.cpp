@@ -24,7 +24,7 @@ bool ShellBackend::WriteLineModeText(std::string_view text) {
 }
 
 void ShellBackend::EnterScreenMode() {
-  throw ProgramExit{1, "", "taltuchk: this command shows no screen\n"};
+  RefuseToRun(1, "this command shows no screen");
 }
 
 }  // namespace taltu

@@ -30,7 +30,7 @@ std::string FdName(int fd, bool input) {
 }
 
 [[noreturn]] void Refuse(const std::string& reason) {
-  throw ProgramExit{1, "", "taltuchk: " + reason + "\n"};
+  RefuseToRun(1, reason);
 }
 
 class TerminalBackend final : public ConsoleBackend {
