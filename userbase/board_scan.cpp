@@ -75,17 +75,11 @@ void ReadInfRecords(std::vector<ScannedUser>& users, bool stopAtPastEnd) {
   // In file order, so that the read-ahead brings the file in front to back.
   std::stable_sort(order.begin(), order.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return users[a].infRecord < users[b].infRecord; });
-  std::array<std::uint8_t, kInfUserHeadSize> head;
-  std::array<std::uint8_t, kTimeBankRecordSize> bank;
   for (std::uint32_t i : order) {
     ScannedUser& user = users[i];
     const std::int64_t start = InfRecordStart(user.infRecord);
-    SeekRecord(InfFile, static_cast<std::int32_t>(start));
-    ReadBlock(InfFile, head, kInfUserHeadSize);
-    SeekRecord(InfFile, static_cast<std::int32_t>(start + TaltuEntry.AppDataOffset));
-    ReadBlock(InfFile, bank, kTimeBankRecordSize);
-    user.infName = DecodeInfUserHead(head).InfUserName;
-    user.bank = DecodeTimeBankRecord(bank);
+    user.infName = ReadInfUserHead(start).InfUserName;
+    user.bank = ReadTimeBankRecord(static_cast<std::int32_t>(start + TaltuEntry.AppDataOffset));
     user.infRead = true;
   }
 }

@@ -190,23 +190,19 @@ std::int64_t InfBytesLoaded() {
                                 static_cast<std::int64_t>(TaltuEntry.AppDataOffset) + kTimeBankRecordSize);
 }
 
-namespace {
-
-InfUserHead ReadInfUserHead(std::int64_t start) {
+InfUserHead ReadInfUserHead(std::int64_t start, const Site& site) {
   std::array<std::uint8_t, kInfUserHeadSize> bytes;
-  SeekRecord(InfFile, static_cast<std::int32_t>(start));
-  ReadBlock(InfFile, bytes, kInfUserHeadSize);
+  SeekRecord(InfFile, static_cast<std::int32_t>(start), site);
+  ReadBlock(InfFile, bytes, kInfUserHeadSize, site);
   return DecodeInfUserHead(bytes);
 }
 
-TimeBankRecord ReadTimeBankRecord(std::int32_t position) {
+TimeBankRecord ReadTimeBankRecord(std::int32_t position, const Site& site) {
   std::array<std::uint8_t, kTimeBankRecordSize> bytes;
-  SeekRecord(InfFile, position);
-  ReadBlock(InfFile, bytes, kTimeBankRecordSize);
+  SeekRecord(InfFile, position, site);
+  ReadBlock(InfFile, bytes, kTimeBankRecordSize, site);
   return DecodeTimeBankRecord(bytes);
 }
-
-}  // namespace
 
 void LoadUser(std::uint16_t n) {
   // Record numbers count from 1; a 0 (say from a damaged index entry) names no record,

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/text.h"
 #include "userbase/fixed_text.h"
 #include "userbase/user_record.h"
@@ -82,6 +83,12 @@ void ResetInfState();
 std::int64_t InfRecordStart(std::int32_t r);
 // How many bytes from a record's start LoadUser reads: the head, and the time bank.
 std::int64_t InfBytesLoaded();
+
+// The head of the per-user record at start, and the time bank at position, read from
+// InfFile (both positions inside what file positions reach); a failure names the
+// caller's check site.
+InfUserHead ReadInfUserHead(std::int64_t start, const Site& site = Site::current());
+TimeBankRecord ReadTimeBankRecord(std::int32_t position, const Site& site = Site::current());
 
 // Reads the header and the directory from the current position of InfFile (its start)
 // up to the first entry named exactly "TALTU". True when there is one; then TaltuEntry
