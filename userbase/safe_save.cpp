@@ -23,9 +23,11 @@ SaveSettings BoardSaveSettings;
 namespace {
 
 // A query about the file refused by the system (errno says why): a run-time error.
-[[noreturn]] void QueryFailed(const char* what, const RecordFile& file) {
+// The report names the caller's check site.
+[[noreturn]] void QueryFailed(const char* what, const RecordFile& file, const Site& site = Site::current()) {
   const int err = errno;
-  RunError(DosErrorFromErrno(err), std::string(what) + " of \"" + file.Path() + "\": " + std::strerror(err));
+  RunError(DosErrorFromErrno(err), std::string(what) + " of \"" + file.Path() + "\": " + std::strerror(err),
+           site);
 }
 
 FileIdentity IdentityOrFail(const RecordFile& file) {
