@@ -24,9 +24,12 @@ test:
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The manifest holds the paths without DESTDIR: give the same DESTDIR as to make install.
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
-	xargs -d '\n' rm -f -- < $(BUILD)/install_manifest.txt
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -d '\n' rm -f --
+	sed -n 's|^\(.*/doc/taltuchk\)/README.md$$|$(DESTDIR)\1|p' $(BUILD)/install_manifest.txt | \
+	  xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
 	rm -f $(BUILD)/install_manifest.txt
 
 # A Debian package of the same files under /usr, in $(BUILD).

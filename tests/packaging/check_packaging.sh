@@ -28,6 +28,10 @@ runs "$scratch/stage/opt/taltu/bin/taltuchk" || fail "the installed taltuchk doe
   fail "the installed taltuchk-mkboard does not run"
 "$scratch/stage/opt/taltu/bin/taltuchk" --check "$scratch/board" >/dev/null ||
   fail "the installed taltuchk cannot check the board taltuchk-mkboard wrote"
+# Uninstall from the same staged root removes every installed file there, and only there.
+make -C "$src" --no-print-directory uninstall BUILD="$build" DESTDIR="$scratch/stage" >/dev/null
+left=$(find "$scratch/stage" -type f)
+[ -z "$left" ] || fail "make uninstall left: $left"
 
 # The Debian package: its control fields and files, then its binary from an unpacked root.
 (cd "$build" && cpack -G DEB -B "$scratch/deb" >/dev/null)
