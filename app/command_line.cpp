@@ -236,8 +236,9 @@ std::string LinuxHelpText() {
          "Results go to standard output, messages to standard error. Exit status: 0 on\n"
          "success, 1 when --check found something, a change was refused or the\n"
          "journal could not be read, 127 when no USERS file is found, 63 when the door\n"
-         "is not installed on the board, 65-68 when USERS.INF cannot be used, 255 for\n"
-         "a wrong command line, and the number of a run-time error.\n";
+         "is not installed on the board, 65-68 when USERS.INF cannot be used, 69 when\n"
+         "the board's USERS file is encrypted, 255 for a wrong command line, and the\n"
+         "number of a run-time error. See taltuchk(1).\n";
 }
 
 }  // namespace taltu
