@@ -102,16 +102,7 @@ void WriteTable(const std::vector<Cells>& rows, OutputStream& out) {
   for (const Cells& row : rows) {
     for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], Utf8Length(row[c]));
   }
-  const auto line = [&](const Cells& cells) {
-    std::string text;
-    for (std::size_t c = 0; c < kColumns; ++c) {
-      const std::string pad(width[c] - Utf8Length(cells[c]), ' ');
-      if (c > 0) text += "  ";
-      text += kRight[c] ? pad + cells[c] : cells[c] + pad;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out.Write(text + "\n");
-  };
+  const auto line = [&](const Cells& cells) { out.Write(AlignedLine(cells, width, kRight)); };
   line(header);
   for (const Cells& row : rows) line(row);
 }

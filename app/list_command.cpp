@@ -108,14 +108,7 @@ void WriteText(const std::vector<ScannedUser>& users, OutputStream& out) {
     for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], Utf8Length(line[c]));
   });
   const auto writeLine = [&](const std::array<std::string, kColumns>& line) {
-    std::string text;
-    for (std::size_t c = 0; c < kColumns; ++c) {
-      const std::string pad(width[c] - Utf8Length(line[c]), ' ');
-      if (c > 0) text += "  ";
-      text += kRight[c] ? pad + line[c] : line[c] + pad;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out.Write(text + "\n");
+    out.Write(AlignedLine(line, width, kRight));
   };
   writeLine(header);
   ForEachRow(users, [&](const ListRow& row) { writeLine(cells(row)); });

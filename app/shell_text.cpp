@@ -27,4 +27,16 @@ std::size_t Utf8Length(std::string_view text) {
   return n;
 }
 
+std::string AlignedLine(std::span<const std::string> cells, std::span<const std::size_t> width,
+                        std::span<const bool> right) {
+  std::string text;
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    const std::string pad(width[c] - Utf8Length(cells[c]), ' ');
+    if (c > 0) text += "  ";
+    text += right[c] ? pad + cells[c] : cells[c] + pad;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text + "\n";
+}
+
 }  // namespace taltu

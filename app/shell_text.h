@@ -2,6 +2,8 @@
 // UTF-8, so that no byte of a name reaches a terminal or a parser as a control byte.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,5 +14,10 @@ std::string BoardTextUtf8(std::string_view bytes);
 
 // Characters, not bytes, of a UTF-8 text (for column alignment).
 std::size_t Utf8Length(std::string_view text);
+
+// One line of an aligned text table: each cell padded to its column's width (on the
+// left where right[c]), two blanks between columns, no trailing blanks, a line end.
+std::string AlignedLine(std::span<const std::string> cells, std::span<const std::size_t> width,
+                        std::span<const bool> right);
 
 }  // namespace taltu
