@@ -12,7 +12,7 @@ SaveSettings SaveSettingsFor(const CommandLine& options) {
   settings.usersPath = AbsoluteHostPath(UsersPath.View());
   settings.infPath = AbsoluteHostPath(InfPath.View());
   if (!options.readOnly && !options.noJournal) {
-    settings.journalPath = JournalPathFor(options);
+    settings.journal = JournalPlace{JournalPathFor(options)};
   }
   return settings;
 }

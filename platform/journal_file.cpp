@@ -33,7 +33,8 @@ int Injected(FileOp op, const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> AppendJournalLine(const std::string& hostPath, std::string_view line) {
+std::optional<std::string> AppendJournalLine(const JournalPlace& place, std::string_view line) {
+  const std::string& hostPath = place.path;
   struct stat before {};
   const bool existed = ::stat(hostPath.c_str(), &before) == 0;
 

@@ -114,6 +114,10 @@ std::string FormatJournalLine(const JournalEntry& e) {
   line += ",\"new_balance\":" + std::to_string(BalanceOf(e.newBytes));
   line += ",\"via\":" + JsonStringFromHostText(e.via);
   if (e.reverts != 0) line += ",\"reverts\":" + std::to_string(e.reverts);
+  if (!e.id.empty()) line += ",\"change\":" + JsonStringFromHostText(e.id);
+  if (!e.outcome.empty()) line += ",\"outcome\":" + JsonStringFromHostText(e.outcome);
+  if (!e.reason.empty()) line += ",\"reason\":" + JsonStringFromHostText(e.reason);
+  if (e.supersededBy) line += ",\"superseded_by\":\"" + Hex(*e.supersededBy) + "\"";
   line += "}\n";
   return line;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,21 @@ struct JournalEntry {
   std::array<std::uint8_t, kTimeBankRecordSize> newBytes{};
   std::string via;  // "screen", or the command that made the change
   std::uint32_t reverts = 0;  // for a revert: the number of the entry it puts back; 0: none
+  // The change's own name ("change"), unique to this run and process: a follow-up line
+  // names the change it reports on by it. Empty in journals written before it existed.
+  std::string id;
+  // A follow-up line: what became of the change named by id after its line was written.
+  // Empty for a change. "refused": the check under the locks refused it (reason says
+  // why); "superseded": another writer's bytes were found right after the write.
+  std::string outcome;
+  std::string reason;
+  std::optional<std::array<std::uint8_t, kTimeBankRecordSize>> supersededBy;
 };
 
 // The entry as one line of JSON with its newline; keys in a fixed order: time, operator,
 // users, inf, user, name, inf_record, offset, old, new, old_balance, new_balance, via,
-// and reverts for a revert.
+// reverts for a revert, change (the id), and for a follow-up line outcome, reason and
+// superseded_by.
 std::string FormatJournalLine(const JournalEntry& entry);
 
 // JSON string literals, quotes included.

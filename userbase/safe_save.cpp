@@ -177,8 +177,8 @@ SaveOutcome SafeSaveTimeBank(const SaveRequest& r, const SaveSettings& settings)
 
   if (auto changed = CheckUnchanged(r)) return *changed;
 
-  if (settings.journalPath) {
-    if (auto failure = AppendJournalLine(*settings.journalPath, JournalLineFor(r, settings))) {
+  if (settings.journal) {
+    if (auto failure = AppendJournalLine(*settings.journal, JournalLineFor(r, settings))) {
       SaveOutcome outcome = Result(SaveResult::JournalFailed);
       outcome.journalReason = *failure;
       return outcome;

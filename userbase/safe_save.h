@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/file_identity.h"
+#include "platform/journal_file.h"
 #include "userbase/fixed_text.h"
 #include "userbase/inf_file.h"
 
@@ -45,7 +46,7 @@ SaveRequest RequestForLoadedUser(std::uint16_t n, std::int16_t newBalance, std::
 
 struct SaveSettings {
   bool readOnly = false;
-  std::optional<std::string> journalPath;  // host path; nothing: no journal
+  std::optional<JournalPlace> journal;  // nothing: no journal
   std::string usersPath;                   // absolute, for the journal
   std::string infPath;
   std::chrono::milliseconds lockPatience{2000};

@@ -33,20 +33,20 @@ class JournalFileTest : public ::testing::Test {
 };
 
 TEST_F(JournalFileTest, LinesAreAppendedToANewOrAnExistingFile) {
-  EXPECT_FALSE(AppendJournalLine(path, "{\"a\":1}\n"));
-  EXPECT_FALSE(AppendJournalLine(path, "{\"a\":2}\n"));
+  EXPECT_FALSE(AppendJournalLine(JournalPlace{path}, "{\"a\":1}\n"));
+  EXPECT_FALSE(AppendJournalLine(JournalPlace{path}, "{\"a\":2}\n"));
   EXPECT_EQ(Contents(path), "{\"a\":1}\n{\"a\":2}\n");
 }
 
 TEST_F(JournalFileTest, FailuresGiveTheReasonAndLeaveNoPartOfTheLine) {
-  const auto missing = AppendJournalLine(dir + "/none/J.LOG", "x\n");
+  const auto missing = AppendJournalLine(JournalPlace{dir + "/none/J.LOG"}, "x\n");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->rfind("No such file or directory (opening " + dir + "/none/J.LOG)", 0), 0u) << *missing;
-  const auto directory = AppendJournalLine(dir, "x\n");
+  const auto directory = AppendJournalLine(JournalPlace{dir}, "x\n");
   ASSERT_TRUE(directory);
   EXPECT_NE(directory->find("Is a directory"), std::string::npos) << *directory;
 
-  ASSERT_FALSE(AppendJournalLine(path, "first\n"));
+  ASSERT_FALSE(AppendJournalLine(JournalPlace{path}, "first\n"));
   struct Case {
     FileOp op;
     int fault;
@@ -60,7 +60,7 @@ TEST_F(JournalFileTest, FailuresGiveTheReasonAndLeaveNoPartOfTheLine) {
   };
   for (const Case& c : cases) {
     const ScopedFileFaultInjector injector([&](FileOp op, const std::string&) { return op == c.op ? c.fault : 0; });
-    const auto failure = AppendJournalLine(path, "second\n");
+    const auto failure = AppendJournalLine(JournalPlace{path}, "second\n");
     ASSERT_TRUE(failure) << c.reason;
     EXPECT_EQ(failure->rfind(c.reason, 0), 0u) << *failure;
     EXPECT_EQ(Contents(path), "first\n") << c.reason;
