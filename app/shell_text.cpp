@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437_utf8.h"
 
 namespace taltu {
 

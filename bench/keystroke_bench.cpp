@@ -14,9 +14,9 @@
 #include "app/entry.h"
 #include "bench/bench_common.h"
 #include "platform/console_backend.h"
+#include "platform/cp437_utf8.h"
 #include "platform/files.h"
 #include "platform/terminal/attribute_style.h"
-#include "platform/terminal/cp437.h"
 #include "platform/terminal/screen_renderer.h"
 #include "platform/terminal/terminal_caps.h"
 

@@ -18,10 +18,10 @@
 
 #include "app/entry.h"
 #include "bench/bench_common.h"
-#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_test_hooks.h"
 #include "tests/support/scripted_backend.h"
 #include "tools/board_builder.h"
 

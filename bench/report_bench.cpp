@@ -14,8 +14,8 @@
 
 #include "app/entry.h"
 #include "bench/bench_common.h"
-#include "platform/file_test_hooks.h"
 #include "platform/files.h"
+#include "tests/support/file_test_hooks.h"
 #include "tests/support/scripted_backend.h"
 
 namespace {

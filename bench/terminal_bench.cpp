@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437_utf8.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_renderer.h"
 

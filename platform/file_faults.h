@@ -1,8 +1,7 @@
 // The point where tests reach into the file operations: each operation is counted and
 // offered to a fault injector before it is tried, and each system call is counted.
 // The program itself only keeps this plain state; what sets and reads it lives in
-// platform/file_test_hooks.h, which nothing in the program includes, so that none of
-// it is linked into the shipped binary.
+// tests/support/file_test_hooks.h, in the test_hooks library that only tests link.
 #pragma once
 
 #include <array>

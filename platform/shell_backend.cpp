@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/cp437_utf8.h"
 #include "platform/process.h"
-#include "platform/terminal/cp437.h"
 
 namespace taltu {
 

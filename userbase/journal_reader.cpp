@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437_utf8.h"
 
 namespace taltu {
 

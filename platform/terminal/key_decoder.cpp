@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437_utf8.h"
 
 namespace taltu {
 namespace {

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/cp437_utf8.h"
 #include "platform/process.h"
-#include "platform/terminal/cp437.h"
 #include "platform/terminal/job_control.h"
 #include "platform/terminal/key_queue.h"
 #include "platform/terminal/screen_renderer.h"

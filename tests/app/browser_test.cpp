@@ -8,9 +8,9 @@
 
 #include "app/startup.h"
 #include "platform/bios.h"
-#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/file_test_hooks.h"
 #include "tests/support/screen_diff.h"
 
 namespace taltu::testing {

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "screen/windows.h"
 #include "tests/fuzz/board_input.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_test_hooks.h"
 #include "tests/support/scripted_backend.h"
 #include "userbase/board.h"
 #include "userbase/name_index.h"

@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
-#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/read_window.h"
 #include "tests/support/exit_code.h"
+#include "tests/support/file_test_hooks.h"
 #include "tests/support/scripted_backend.h"
 #include "tests/support/temp_dir.h"
 

@@ -18,10 +18,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_test_hooks.h"
 #include "platform/process.h"
 #include "tests/support/exit_code.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_test_hooks.h"
 #include "tests/support/temp_dir.h"
 
 namespace taltu {

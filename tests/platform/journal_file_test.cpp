@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_test_hooks.h"
+#include "tests/support/file_test_hooks.h"
 
 namespace taltu {
 namespace {

@@ -1,8 +1,8 @@
 // Record locks against a real second process, which is where they matter.
 #include "platform/record_lock.h"
 
-#include "platform/file_test_hooks.h"
 #include "platform/process.h"
+#include "tests/support/file_test_hooks.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

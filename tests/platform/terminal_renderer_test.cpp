@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/bios.h"
-#include "tests/platform/printable_bytes.h"
+#include "platform/cp437_utf8.h"
 #include "platform/terminal/attribute_style.h"
-#include "platform/terminal/cp437.h"
 #include "platform/terminal/screen_renderer.h"
+#include "tests/platform/printable_bytes.h"
 
 namespace taltu {
 namespace {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/file_test_hooks.h"
 #include "userbase/fixed_text.h"
 
 namespace taltu::testing {

@@ -1,8 +1,8 @@
 #include "screen/windows.h"
 
 #include "platform/process.h"
-#include "screen/window_out_of_memory.h"
 #include "screen_fixture.h"
+#include "tests/support/window_out_of_memory.h"
 
 namespace taltu {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437_utf8.h"
 
 namespace taltu {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437_utf8.h"
 
 namespace taltu::fuzz {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_test_hooks.h"
 #include "tests/support/exit_code.h"
+#include "tests/support/file_test_hooks.h"
 #include "tests/support/typical_board.h"
 #include "tests/userbase/userbase_fixture.h"
 #include "userbase/board.h"

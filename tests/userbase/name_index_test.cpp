@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "tests/support/exit_code.h"
+#include "tests/support/file_test_hooks.h"
 #include "tests/userbase/userbase_fixture.h"
 #include "userbase/board.h"
 #include "userbase/name_index.h"

@@ -1,4 +1,4 @@
-#include "screen/window_out_of_memory.h"
+#include "tests/support/window_out_of_memory.h"
 
 #include "screen/window_allocation.h"
 

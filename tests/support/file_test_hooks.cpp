@@ -1,4 +1,4 @@
-#include "platform/file_test_hooks.h"
+#include "tests/support/file_test_hooks.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 // Test hooks of the file operations, each a guard that puts back what it found when it
-// goes out of scope. Only tests and benchmarks include this: the program never refers
-// to these, so none of them is linked into it.
+// goes out of scope. They make the test_hooks library, which only tests, fuzz targets
+// and benchmarks link; no product library holds them.
 #pragma once
 
 #include <array>
