@@ -108,6 +108,41 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
+Utf8Char DecodeUtf8Char(std::string_view text) {
+  using Status = Utf8Char::Status;
+  if (text.empty()) return {Status::Incomplete};
+  const auto lead = static_cast<std::uint8_t>(text[0]);
+  if (lead < 0x80) return {Status::Complete, 1, lead};
+  std::size_t length = 0;
+  char32_t ch = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, ch = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, ch = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, ch = lead & 0x07;
+  } else {
+    return {Status::Invalid};  // a continuation byte, C0, C1 or past F4
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k >= text.size()) return {Status::Incomplete};
+    const auto next = static_cast<std::uint8_t>(text[k]);
+    // The second byte's range also rules out overlong forms, surrogates and values past
+    // U+10FFFF, so that a prefix is judged as soon as it is seen.
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (k == 1) {
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    if (next < low || next > high) return {Status::Invalid};
+    ch = (ch << 6) | (next & 0x3F);
+  }
+  return {Status::Complete, length, ch};
+}
+
 char AsciiLookAlike(std::uint8_t byte) {
   if (byte == 0x00) return ' ';
   if (byte < 0x20) return kAsciiLow[byte - 1];

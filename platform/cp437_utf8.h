@@ -1,7 +1,9 @@
-// The PC character set: each code page 437 byte as its Unicode glyph, and the look-alikes
-// used where the terminal cannot show Unicode.
+// The PC character set and UTF-8: each code page 437 byte as its Unicode glyph and back,
+// UTF-8 written and read (the one decoder of the program), and the look-alikes used
+// where the terminal cannot show Unicode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +21,19 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
 
 // Appends the UTF-8 form of a code point (which must be a valid scalar value).
 void AppendUtf8(std::string& out, char32_t ch);
+
+// The character at the start of a UTF-8 text. Complete: all its bytes are there and it is
+// a scalar value in its shortest form (no overlong form, surrogate or value past
+// U+10FFFF). Incomplete: the text ends inside a sequence whose bytes so far can still
+// make one (an empty text too). Invalid: they cannot. length and ch are set only when
+// complete.
+struct Utf8Char {
+  enum class Status { Complete, Incomplete, Invalid };
+  Status status = Status::Invalid;
+  std::size_t length = 0;
+  char32_t ch = 0;
+};
+Utf8Char DecodeUtf8Char(std::string_view text);
 
 // Text written in line mode: ASCII bytes (control bytes too) as they are, each byte of
 // 0x80 and up as its glyph in UTF-8, or as its ASCII look-alike when utf8 is false.

@@ -310,35 +310,11 @@ KeyDecoder::Step KeyDecoder::ParseHighByte(std::string_view b, bool settle) cons
     }
     return meta();
   }
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    cp = c & 0x07;
-  } else {
-    return meta();  // never starts a UTF-8 character: an 8-bit meta key
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k >= b.size()) return settle ? meta() : Step{};
-    const auto cont = static_cast<unsigned char>(b[k]);
-    // The second byte's range also rules out overlong forms and surrogates.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (k == 1) {
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    }
-    if (cont < low || cont > high) return meta();
-    cp = (cp << 6) | (cont & 0x3F);
-  }
+  const Utf8Char decoded = DecodeUtf8Char(b);
+  if (decoded.status == Utf8Char::Status::Invalid) return meta();  // an 8-bit meta key
+  if (decoded.status == Utf8Char::Status::Incomplete) return settle ? meta() : Step{};
+  const std::size_t length = decoded.length;
+  const char32_t cp = decoded.ch;
   // Only characters beyond ASCII: a typed arrow glyph must not act as Esc or Ctrl-key.
   auto byte = UnicodeToCp437(cp);
   if (byte && *byte >= 0x80) return {length, Key(*byte)};
