@@ -7,7 +7,6 @@
 #include <new>
 
 #include "app/startup.h"
-#include "platform/bios.h"
 #include "platform/file_test_hooks.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
