@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "screen/text_field.h"
 #include "screen/windows.h"
 #include "screen/write_at.h"
 #include "userbase/board.h"
@@ -40,10 +41,11 @@ bool PrevUser() {
 }
 
 bool NotImplementedNotice() {
-  OpenWindow(kNoticeWindow);
-  WriteAt("That feature has not yet been implemented", 2, 2);
-  ConReadKey();
-  CloseWindow();
+  {
+    const ScopedWindow notice = ShowWindow(kNoticeWindow);
+    WriteAt("That feature has not yet been implemented", 2, 2);
+    NextKey();
+  }
   return true;
 }
 

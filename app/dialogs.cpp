@@ -39,7 +39,7 @@ void ShowNotFound(const BoundedString& input) {
 bool RunSearchDialog(const WindowLook& window, std::string_view prompt, WindowPlace promptPlace,
                      const std::function<bool(const BoundedString&)>& search,
                      const BoundedString* repeat = nullptr) {
-  OpenWindow(window);
+  const ScopedWindow dialog = ShowWindow(window);
   WriteAt(prompt, promptPlace.column, promptPlace.row);
   bool found = false;
   KeyCode key;
@@ -66,7 +66,6 @@ bool RunSearchDialog(const WindowLook& window, std::string_view prompt, WindowPl
       if (!found) ShowNotFound(input);
     }
   } while (!found && key != KeyEsc);
-  CloseWindow();
   return found;
 }
 

@@ -199,7 +199,6 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
   try {
     ConInit(shell ? static_cast<ConsoleBackend&>(shellBackend) : backend);
     ScreenToolkitInit();
-    ConDirectOutput = true;
 
     if (commandLineError) {
       RefuseToRun(255, commandLineError->message);

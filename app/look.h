@@ -70,6 +70,12 @@ inline void OpenWindow(const WindowLook& look) {
              look.frameAttribute, look.title, look.titleAttribute);
 }
 
+// The window open for a scope.
+inline ScopedWindow ShowWindow(const WindowLook& look) {
+  return ScopedWindow(look.x1, look.y1, look.x2, look.y2, look.attribute, look.shadow,
+                      look.frame, look.frameAttribute, look.title, look.titleAttribute);
+}
+
 // For the static_asserts below, which pin the numbers each window must keep.
 constexpr bool Placed(const WindowLook& look, int x1, int y1, int x2, int y2) {
   return look.x1 == x1 && look.y1 == y1 && look.x2 == x2 && look.y2 == y2;

@@ -4,6 +4,7 @@
 
 #include "app/look.h"
 #include "platform/console.h"
+#include "screen/text_field.h"
 #include "screen/windows.h"
 #include "screen/write_at.h"
 
@@ -30,7 +31,7 @@ void ShowSaveRefusal(std::string_view title, const std::vector<std::string>& lin
     const std::uint8_t row = static_cast<std::uint8_t>(kRefusalText.row + (lines.size() == 2 ? 2 * i : i));
     WriteAt(std::string_view(lines[i]).substr(0, room), kRefusalText.column, row);
   }
-  ConReadKey();
+  NextKey();
   CloseWindow();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "screen/field_output.h"
+#include "screen/text_field.h"
 #include "screen/windows.h"
 #include "screen/write_at.h"
 #include "userbase/board.h"
@@ -29,14 +30,13 @@ constexpr std::uint16_t kInfByteRecords = 1;
 
 void ShowBannerUntilKey() {
   const std::string title = " " + std::string(VersionText) + " ";
-  OpenWindow(kBannerWindow.Titled(title));
+  const ScopedWindow banner = ShowWindow(kBannerWindow.Titled(title));
   WriteAt("Taltu Time Bank Audit Utility", 10, 2);
   WriteAt(NoticeText, 10, 3);
   WriteAt("Compiled on " + std::string(BuildDateText), 10, 5);
   ConSetFore(kLightCyan);
   WriteAt("(press any key to proceed)", 11, 7);
-  ConReadKey();  // an extended key is consumed whole
-  CloseWindow();
+  NextKey();  // an extended key is consumed whole
 }
 
 // The refusals after both files are open: a message at the top of the blank screen,

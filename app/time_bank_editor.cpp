@@ -25,24 +25,26 @@ namespace {
 // it while the window still stands; a save that did not happen is reported in the
 // window's place. True when the user must be shown afresh.
 bool ConfirmWrite(std::int16_t balance) {
-  OpenWindow(kConfirmWindow);
-  WriteAt("The information for this record has changed!", 3, 2);
-  WriteAt("Write new record to disk?   (Y/N)", 8, 4);
-  ConSetFore(kWhite);
-  ConSetBack(kBlack);
-  BoundedString answer(kConfirmAnswerWidth, " ");
-  TextField field;
-  field.Init(kConfirmAnswerField.column, kConfirmAnswerField.row, kConfirmAnswerWidth, FieldYesNo,
-             answer);
-  const KeyCode key = field.Edit();
   SaveOutcome outcome;
-  const bool confirmed = key != KeyEsc && !answer.Empty() && (answer[0] == 'Y' || answer[0] == 'y');
-  if (confirmed) {
-    outcome = SafeSaveTimeBank(RequestForLoadedUser(CurrentUser, balance, "screen"));
-    if (outcome.result == SaveResult::Written) LoadedTimeBank.BalanceMinutes = balance;
+  bool confirmed = false;
+  {
+    const ScopedWindow confirm = ShowWindow(kConfirmWindow);
+    WriteAt("The information for this record has changed!", 3, 2);
+    WriteAt("Write new record to disk?   (Y/N)", 8, 4);
+    ConSetFore(kWhite);
+    ConSetBack(kBlack);
+    BoundedString answer(kConfirmAnswerWidth, " ");
+    TextField field;
+    field.Init(kConfirmAnswerField.column, kConfirmAnswerField.row, kConfirmAnswerWidth,
+               FieldYesNo, answer);
+    const KeyCode key = field.Edit();
+    confirmed = key != KeyEsc && !answer.Empty() && (answer[0] == 'Y' || answer[0] == 'y');
+    if (confirmed) {
+      outcome = SafeSaveTimeBank(RequestForLoadedUser(CurrentUser, balance, "screen"));
+      if (outcome.result == SaveResult::Written) LoadedTimeBank.BalanceMinutes = balance;
+    }
+    field.Done();
   }
-  field.Done();
-  CloseWindow();
   return confirmed && ReportUnwrittenSave(outcome);
 }
 

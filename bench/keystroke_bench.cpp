@@ -114,7 +114,7 @@ class BenchBackend : public ConsoleBackend {
 
   bool WriteLineModeText(std::string_view) override { return true; }
   void EnterScreenMode() override { renderer_.Invalidate(); }
-  void Present(const ScreenMemory& cells, int column, int row, std::uint16_t shape) override {
+  void Present(const ScreenMemory& cells, int column, int row, CursorStyle shape) override {
     const std::string out = renderer_.Render(cells, column, row, shape);
     if (!measuring_) least_.Bytes(shown_, cells, column_, row_, column, row);  // keeps its attribute in step
     if (!out.empty() && ::write(out_, out.data(), out.size()) < 0) std::abort();
@@ -156,7 +156,7 @@ class BenchBackend : public ConsoleBackend {
     const auto start = Clock::now();
     for (int r = 0; r < kRounds; ++r) {
       renderer_.Invalidate();
-      const std::string out = renderer_.Render(shown_, column_, row_, 0x0607);
+      const std::string out = renderer_.Render(shown_, column_, row_, CursorStyle::Normal);
       if (::write(out_, out.data(), out.size()) < 0) std::abort();
       size = out.size();
     }

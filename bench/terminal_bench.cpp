@@ -111,22 +111,22 @@ void RendererFigures() {
   options.caps.cursorUnderline = "\x1b[3 q";
   ScreenRenderer renderer(options);
   const ScreenMemory busy = BusyScreen();
-  const std::string full = renderer.Render(busy, 24, 4, 0x0607);
+  const std::string full = renderer.Render(busy, 24, 4, CursorStyle::Normal);
   Report("full repaint, busy screen", full, Minimum(busy, busy, true));
 
   ScreenMemory edited = busy;
   Put(edited, 24, 19, "VALUE 1500    ", 0x1E);  // one field rewritten
-  const std::string field = renderer.Render(edited, 38, 19, 0x0607);
+  const std::string field = renderer.Render(edited, 38, 19, CursorStyle::Normal);
   Report("one field changed", field, Minimum(busy, edited, false));
 
   ScreenMemory typed = edited;
   Put(typed, 38, 19, "7", 0x1E);  // one character typed, cursor moves on
-  const std::string key = renderer.Render(typed, 39, 19, 0x0607);
+  const std::string key = renderer.Render(typed, 39, 19, CursorStyle::Normal);
   Report("one character typed", key, Minimum(edited, typed, false));
 
   ScreenMemory next = BusyScreen();
   for (int k = 0; k < 16; ++k) Put(next, 24, 4 + k, "OTHER " + std::to_string(k * 104729), 0x1E);
-  const std::string page = renderer.Render(next, 24, 4, 0x0607);
+  const std::string page = renderer.Render(next, 24, 4, CursorStyle::Normal);
   Report("next user (all values changed)", page, Minimum(typed, next, false));
 
   constexpr int kRounds = 2000;
@@ -135,7 +135,7 @@ void RendererFigures() {
   std::size_t sink = 0;
   for (int r = 0; r < kRounds; ++r) {
     timing.Invalidate();
-    sink += timing.Render(busy, 1, 1, 0x0607).size();
+    sink += timing.Render(busy, 1, 1, CursorStyle::Normal).size();
   }
   const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kRounds;
   std::printf("%-34s %7.1f us per frame (%zu bytes total)\n", "full repaint time", us, sink);

@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/bios.h"
 #include "platform/console_backend.h"
 #include "platform/dos_errors.h"
 #include "platform/read_window.h"
@@ -12,9 +11,6 @@
 namespace taltu {
 
 std::uint8_t ConAttr = 7;
-std::uint16_t ConRegionMin = 0;
-std::uint16_t ConRegionMax = ((kScreenRows - 1) << 8) | (kScreenColumns - 1);
-bool ConDirectOutput = false;
 
 namespace {
 
@@ -23,22 +19,20 @@ struct ConsoleCore {
   ScreenMemory screen{};
   int cursorColumn = 1;  // absolute, 1-based
   int cursorRow = 1;
+  Region region;
   bool screenMode = false;
   bool finished = false;
-  bool scanPending = false;
-  std::uint8_t pendingScan = 0;
-  std::uint16_t cursorShape = kDefaultCursorShape;
-  bool mono = false;
-  bool insertLock = false;
+  CursorStyle cursorShape = CursorStyle::Normal;  // kept while hidden
+  bool cursorHidden = false;
 };
 
 ConsoleCore g_core;
 volatile std::sig_atomic_t g_breakRequested = 0;
 
-int RegionLeft() { return (ConRegionMin & 0xFF) + 1; }
-int RegionTop() { return (ConRegionMin >> 8) + 1; }
-int RegionRight() { return (ConRegionMax & 0xFF) + 1; }
-int RegionBottom() { return (ConRegionMax >> 8) + 1; }
+int RegionLeft() { return g_core.region.left; }
+int RegionTop() { return g_core.region.top; }
+int RegionRight() { return g_core.region.right; }
+int RegionBottom() { return g_core.region.bottom; }
 
 std::uint8_t* CellAt(int column, int row) {
   return &g_core.screen[CellOffset(column, row)];
@@ -114,7 +108,6 @@ void WriteText(std::string_view text, bool lineEnd) {
 
 void TakeBreak() {
   g_breakRequested = 0;
-  g_core.scanPending = false;
   // The break is reported where the console writes, then the program ends.
   if (!g_core.screenMode) {
     g_core.backend->WriteLineModeText("^C\n");
@@ -131,25 +124,29 @@ void TakeBreak() {
 void ConInit(ConsoleBackend& backend) {
   g_core = ConsoleCore{};
   g_core.backend = &backend;
-  g_core.mono = backend.IsMono();
   for (std::size_t i = 0; i < g_core.screen.size(); i += 2) {
     g_core.screen[i] = ' ';
     g_core.screen[i + 1] = 7;
   }
-  ConRegionMin = 0;
-  ConRegionMax = ((kScreenRows - 1) << 8) | (kScreenColumns - 1);
   ConAttr = CellAt(1, 1)[1] & 0x7F;
-  ConDirectOutput = true;
   g_breakRequested = 0;
 }
 
 void ConSetRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2) {
-  if (x1 < 1 || x1 > x2 || x2 > kScreenColumns || y1 < 1 || y1 > y2 || y2 > kScreenRows) return;
-  ConRegionMin = static_cast<std::uint16_t>(((y1 - 1) << 8) | (x1 - 1));
-  ConRegionMax = static_cast<std::uint16_t>(((y2 - 1) << 8) | (x2 - 1));
-  g_core.cursorColumn = x1;
-  g_core.cursorRow = y1;
+  ConSetRegion(Region{x1, y1, x2, y2});
 }
+
+void ConSetRegion(const Region& r) {
+  if (r.left < 1 || r.left > r.right || r.right > kScreenColumns || r.top < 1 ||
+      r.top > r.bottom || r.bottom > kScreenRows) {
+    return;
+  }
+  g_core.region = r;
+  g_core.cursorColumn = r.left;
+  g_core.cursorRow = r.top;
+}
+
+Region ConRegion() { return g_core.region; }
 
 void ConClearRegion() {
   ConEnsureScreenMode();
@@ -181,12 +178,8 @@ void ConSetBack(std::uint8_t colour) {
 void ConWrite(std::string_view text) { WriteText(text, false); }
 void ConWriteLine(std::string_view text) { WriteText(text, true); }
 
-std::uint8_t ConGetChar() {
+KeyCode ConReadKey() {
   CheckBreak();
-  if (g_core.scanPending) {
-    g_core.scanPending = false;
-    return g_core.pendingScan;
-  }
   ConFlush();
   DropReadWindows();  // what is shown after this key must be read after it
   const KeyInput input = g_core.backend->ReadKey();
@@ -198,16 +191,19 @@ std::uint8_t ConGetChar() {
     case KeyInput::Kind::Key:
       break;
   }
-  if (input.key == KeyIns) g_core.insertLock = !g_core.insertLock;
-  if (input.key >= 256) {
-    g_core.scanPending = true;
-    g_core.pendingScan = static_cast<std::uint8_t>(input.key - 256);
-    return 0;
-  }
-  return static_cast<std::uint8_t>(input.key);
+  return input.key;
 }
 
-bool ConCharWaiting() { return g_core.scanPending; }
+void ConSetCursorStyle(CursorStyle style) {
+  g_core.cursorHidden = style == CursorStyle::Hidden;
+  if (style != CursorStyle::Hidden) g_core.cursorShape = style;
+}
+
+void ConShowCursor() { g_core.cursorHidden = false; }
+
+CursorStyle ConCursorStyle() {
+  return g_core.cursorHidden ? CursorStyle::Hidden : g_core.cursorShape;
+}
 
 void ConToneOn(std::uint16_t hertz) {
   if (hertz > 18) g_core.backend->ToneOn(hertz);
@@ -221,18 +217,9 @@ void ConPause(std::uint16_t milliseconds) {
   g_core.backend->Pause(milliseconds);
 }
 
-void ConDropTypeAhead() {
-  g_core.scanPending = false;
-  g_core.backend->DropTypeAhead();
-}
+void ConDropTypeAhead() { g_core.backend->DropTypeAhead(); }
 
-KeyCode ConReadKey() {
-  const std::uint8_t c = ConGetChar();
-  if (c == 0 && ConCharWaiting()) return static_cast<KeyCode>(256 + ConGetChar());
-  return c;
-}
-
-ScreenMemory& ScreenBufferAt(std::uint16_t /*segment*/) {
+ScreenMemory& ConScreen() {
   ConEnsureScreenMode();
   return g_core.screen;
 }
@@ -249,7 +236,7 @@ void ConEnsureScreenMode() {
 
 void ConFlush() {
   if (g_core.screenMode && !g_core.finished) {
-    g_core.backend->Present(g_core.screen, g_core.cursorColumn, g_core.cursorRow, g_core.cursorShape);
+    g_core.backend->Present(g_core.screen, g_core.cursorColumn, g_core.cursorRow, ConCursorStyle());
   }
 }
 
@@ -260,12 +247,5 @@ void ConFinish() {
 }
 
 void ConRequestBreak() { g_breakRequested = 1; }
-
-std::uint16_t CursorShapeGet() { return g_core.cursorShape; }
-void CursorShapeSet(std::uint16_t shape) { g_core.cursorShape = shape; }
-bool AdapterIsMono() { return g_core.mono; }
-bool InsertLockOn() { return g_core.insertLock; }
-void SetInsertLock(bool on) { g_core.insertLock = on; }
-std::uint16_t VideoSegment() { return g_core.mono ? 0xB000 : 0xB800; }
 
 }  // namespace taltu

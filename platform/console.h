@@ -1,8 +1,8 @@
 // The PC text console: an 80 x 25 screen of (character, attribute) cells kept in memory,
 // an active region with a cursor, text output that wraps and scrolls inside the region,
-// the keyboard with the 0-then-scan-code protocol, the speaker, and the BIOS data that
-// the toolkit reads. The backend behind it (a real terminal or a test script) only
-// shows the cells and supplies keys; everything here is the PC's behaviour.
+// the keyboard (one whole key at a time), the cursor's style and the speaker. The backend
+// behind it (a real terminal or a test script) only shows the cells and supplies keys;
+// everything here is the PC's behaviour.
 #pragma once
 
 #include <array>
@@ -29,24 +29,36 @@ constexpr std::size_t CellOffset(int column, int row) {
 }
 static_assert(CellOffset(1, 2) == 160 && CellOffset(kScreenColumns, kScreenRows) == kScreenBytes - 2);
 
-// Console state, read and written directly by the window toolkit.
-// Region corners: low byte column - 1, high byte row - 1.
+// The attribute of the text written next, read and written directly by the toolkit.
 extern std::uint8_t ConAttr;
-extern std::uint16_t ConRegionMin;
-extern std::uint16_t ConRegionMax;
-// Kept but never read: ConInit and the entry set it, and every write goes through the
-// screen buffer whatever its value.
-extern bool ConDirectOutput;
+
+// A rectangle of the screen: absolute, 1-based, corners included.
+struct Region {
+  int left = 1;
+  int top = 1;
+  int right = kScreenColumns;
+  int bottom = kScreenRows;
+  bool operator==(const Region&) const = default;
+};
+
+// How the cursor shows: not at all, as the thin underline of overwriting, or as the
+// block of inserting.
+enum class CursorStyle : std::uint8_t { Hidden, Normal, Insert };
 
 class ConsoleBackend;
 
 // Starts the console over a backend (not owned; it must outlive the console).
-// Resets all console and BIOS state: blank screen in attribute 7, cursor at the
-// top-left, whole-screen region, ConAttr from the cell under the cursor, line mode.
+// Resets all console state: blank screen in attribute 7, cursor at the top-left in the
+// Normal style, whole-screen region, ConAttr from the cell under the cursor, line mode.
 void ConInit(ConsoleBackend& backend);
 
 // Positions are 1-based and relative to the active region unless said.
+// A region wholly on the screen becomes the active one, the cursor at its top left; any
+// other is ignored.
 void ConSetRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2);
+void ConSetRegion(const Region& region);
+// The active region.
+Region ConRegion();
 void ConClearRegion();
 void ConMoveTo(std::uint8_t column, std::uint8_t row);
 std::uint8_t ConColumn();
@@ -55,10 +67,15 @@ void ConSetFore(std::uint8_t colour);
 void ConSetBack(std::uint8_t colour);
 void ConWrite(std::string_view text);
 void ConWriteLine(std::string_view text = {});
-// Waits for a key; an extended key gives 0, then its scan code at the next call.
-std::uint8_t ConGetChar();
-// True right after an extended key's 0.
-bool ConCharWaiting();
+// Waits for the next key and gives it whole (keys.h). Ctrl-Break ends the program here.
+KeyCode ConReadKey();
+// Normal or Insert: the cursor shown in that shape. Hidden: the cursor hidden, its shape
+// kept for ConShowCursor.
+void ConSetCursorStyle(CursorStyle style);
+// The cursor shown again in the shape it had.
+void ConShowCursor();
+// Hidden, or the shape the cursor shows in.
+CursorStyle ConCursorStyle();
 void ConToneOn(std::uint16_t hertz);
 void ConToneOff();
 void ConPause(std::uint16_t milliseconds);
@@ -66,13 +83,9 @@ void ConPause(std::uint16_t milliseconds);
 // action worked, so they are dropped.
 void ConDropTypeAhead();
 
-// Reads one whole key as the "press any key" waits do: c, and when c is 0 with a
-// scan code waiting, 256 + the scan code.
-KeyCode ConReadKey();
-
-// The screen buffer for a video segment (B000h or B800h; both are the one buffer).
-// The first call switches the console to screen mode.
-ScreenMemory& ScreenBufferAt(std::uint16_t segment);
+// The screen buffer, for the toolkit's direct cell access. The first call switches the
+// console to screen mode.
+ScreenMemory& ConScreen();
 
 // The screen buffer as it is, without switching modes (for tests and diagnostics).
 const ScreenMemory& ConScreenPeek();

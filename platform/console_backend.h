@@ -29,9 +29,8 @@ class ConsoleBackend {
   // the reason (process.h); nothing has been drawn.
   virtual void EnterScreenMode() = 0;
   // Shows the screen as it is now, with the cursor at absolute (column, row), 1-based,
-  // and the BIOS cursor shape. Only what changed since the last call need be sent.
-  virtual void Present(const ScreenMemory& cells, int column, int row,
-                       std::uint16_t cursorShape) = 0;
+  // in its style. Only what changed since the last call need be sent.
+  virtual void Present(const ScreenMemory& cells, int column, int row, CursorStyle cursor) = 0;
   // Waits for the next key. Ctrl-C gives Break; end of input, hang-up and the
   // termination signals give Hangup.
   virtual KeyInput ReadKey() = 0;
@@ -41,7 +40,7 @@ class ConsoleBackend {
   // Drops the keys that have arrived and not been read (those typed before a refusal);
   // a Ctrl-C among them is kept. A test script has no typing ahead of time.
   virtual void DropTypeAhead() {}
-  // A terminal without colours: the BIOS reports a monochrome adapter.
+  // A terminal without colours, which shows the attributes in monochrome.
   virtual bool IsMono() const = 0;
   // Ends screen mode (when it was entered): final screen shown, terminal restored,
   // cursor below the last non-blank row. Called once, just before the process ends.

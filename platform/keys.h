@@ -1,4 +1,5 @@
-// Key values: the character code of an ordinary key, 256 + scan code of an extended key.
+// Key values. The console gives every key whole, as one code: the character code of an
+// ordinary key, 256 + the PC scan code of an extended key (so each key has one number).
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@ class ShellBackend final : public ConsoleBackend {
  public:
   bool WriteLineModeText(std::string_view text) override;
   void EnterScreenMode() override;
-  void Present(const ScreenMemory&, int, int, std::uint16_t) override {}
+  void Present(const ScreenMemory&, int, int, CursorStyle) override {}
   KeyInput ReadKey() override { return {KeyInput::Kind::Hangup, 0}; }
   void ToneOn(std::uint16_t) override {}
   void ToneOff() override {}

@@ -9,11 +9,9 @@ namespace taltu {
 
 namespace {
 
-std::uint16_t g_videoSegment = 0xB800;
-
 // Fetched per operation: the first access switches the console to screen mode, which
 // must not happen before something is actually drawn.
-ScreenMemory& Screen() { return ScreenBufferAt(g_videoSegment); }
+ScreenMemory& Screen() { return ConScreen(); }
 
 bool CellOnScreen(int column, int row) {
   return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
@@ -30,9 +28,6 @@ void ShadeCell(ScreenMemory& screen, int column, int row) {
 }
 
 }  // namespace
-
-std::uint16_t ToolkitVideoSegment() { return g_videoSegment; }
-void SelectVideoSegment(std::uint16_t segment) { g_videoSegment = segment; }
 
 void PutCell(std::uint8_t column, std::uint8_t row, std::uint8_t character,
              std::uint8_t attribute) {

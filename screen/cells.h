@@ -7,11 +7,6 @@
 
 namespace taltu {
 
-// The segment the toolkit addresses the screen buffer through; chosen once by
-// ScreenToolkitInit (windows.h). B800h until then.
-std::uint16_t ToolkitVideoSegment();
-void SelectVideoSegment(std::uint16_t segment);
-
 // Stores character and attribute into cell (column, row); nothing else changes.
 void PutCell(std::uint8_t column, std::uint8_t row, std::uint8_t character,
              std::uint8_t attribute);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/text.h"
 
@@ -28,19 +27,13 @@ void WriteSlot(std::uint16_t x, std::uint16_t y, std::uint16_t width, BoundedStr
 
 }  // namespace
 
-void HideCursor() { CursorShapeSet(CursorShapeGet() | kCursorHiddenBit); }
+void HideCursor() { ConSetCursorStyle(CursorStyle::Hidden); }
 
-void ShowCursor() {
-  CursorShapeSet(static_cast<std::uint16_t>(CursorShapeGet() & ~kCursorHiddenBit));
-}
+void ShowCursor() { ConShowCursor(); }
 
-void NormalCursor() {
-  CursorShapeSet(AdapterIsMono() ? kNormalCursorMono : kNormalCursorColour);
-}
+void NormalCursor() { ConSetCursorStyle(CursorStyle::Normal); }
 
-void InsertCursor() {
-  CursorShapeSet(AdapterIsMono() ? kInsertCursorMono : kInsertCursorColour);
-}
+void InsertCursor() { ConSetCursorStyle(CursorStyle::Insert); }
 
 void WritePadded(std::uint16_t x, std::uint16_t y, std::uint16_t width, std::string_view text) {
   BoundedString working(kSlotCapacity, text);

@@ -7,19 +7,14 @@
 
 namespace taltu {
 
-// Hide and show only toggle bit 13 of the BIOS cursor shape, so the scan lines (insert
-// or overwrite shape) survive.
+// Hide and show keep the cursor's shape (insert or overwrite), so that showing it again
+// brings the same one back.
 void HideCursor();
 void ShowCursor();
-// The overwrite shape (thin underline) and the insert shape (nearly full block), for the
-// adapter type; both leave the cursor visible.
+// The overwrite shape (thin underline) and the insert shape (block); both leave the
+// cursor visible.
 void NormalCursor();
 void InsertCursor();
-
-inline constexpr std::uint16_t kNormalCursorColour = 0x0607;
-inline constexpr std::uint16_t kNormalCursorMono = 0x0C0D;
-inline constexpr std::uint16_t kInsertCursorColour = 0x0107;
-inline constexpr std::uint16_t kInsertCursorMono = 0x010D;
 
 // Writes text at (x, y) of the active region in the current attribute, made exactly
 // min(width, 80) characters long: cut, or filled with blanks. The cursor is hidden

@@ -2,7 +2,7 @@
 // guard ends, with the cursor at its top left as ConSetRegion leaves it.
 #pragma once
 
-#include <cstdint>
+#include "platform/console.h"
 
 namespace taltu {
 
@@ -14,8 +14,7 @@ class KeptRegion {
   KeptRegion& operator=(const KeptRegion&) = delete;
 
  private:
-  std::uint16_t min_;
-  std::uint16_t max_;
+  Region kept_;
 };
 
 }  // namespace taltu

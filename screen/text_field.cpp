@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/bios.h"
 #include "platform/console.h"
 #include "screen/field_output.h"
 
@@ -14,6 +13,8 @@ inline constexpr std::size_t kCaseTextCapacity = 80;
 inline constexpr std::size_t kWorkingCapacity = 255;
 // How far a text may grow past the field's width before it is cut back.
 inline constexpr int kGrowthAllowance = 10;
+
+bool g_insertMode = false;
 
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -82,11 +83,17 @@ void TextField::Init(std::uint8_t x, std::uint8_t y, std::uint8_t width, FieldMo
   TextRef = &text;
 }
 
-KeyCode TextField::GetKey() {
-  const std::uint8_t c = ConGetChar();
-  if (c == 0 && ConCharWaiting()) return ExtendedKey(ConGetChar());
-  return c;
+bool InsertModeOn() { return g_insertMode; }
+
+void SetInsertMode(bool on) { g_insertMode = on; }
+
+KeyCode NextKey() {
+  const KeyCode key = ConReadKey();
+  if (key == KeyIns) g_insertMode = !g_insertMode;
+  return key;
 }
+
+KeyCode TextField::GetKey() { return NextKey(); }
 
 KeyCode TextField::Edit() {
   ShowCursor();
@@ -104,7 +111,7 @@ KeyCode TextField::Edit() {
   bool finished = false;
 
   while (!finished) {
-    if (InsertLockOn()) {
+    if (InsertModeOn()) {
       InsertCursor();
     } else {
       NormalCursor();
@@ -121,7 +128,7 @@ KeyCode TextField::Edit() {
       }
       // Overwrite removes the character under the cursor even when the mode then
       // refuses the key.
-      if (!InsertLockOn()) text.Erase(under(), 1);
+      if (!InsertModeOn()) text.Erase(under(), 1);
       const char c = static_cast<char>(key);
       char accepted = 0;
       switch (Mode) {

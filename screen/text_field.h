@@ -30,6 +30,14 @@ char LowerChar(char c);
 // PgDn, Alt-F, Alt-P, Alt-L).
 bool IsFieldExitKey(KeyCode key);
 
+// The field editors' insert state: off when the toolkit starts (ScreenToolkitInit),
+// flipped by every Ins key the program reads, kept from one field to the next.
+bool InsertModeOn();
+void SetInsertMode(bool on);
+// Waits for the next key, as the program reads every key of its own: an Ins flips the
+// insert state, also one that only ends a "press any key" wait.
+KeyCode NextKey();
+
 class TextField {
  public:
   // A field not yet set up; Init must run before Edit.
@@ -50,8 +58,7 @@ class TextField {
             BoundedString& text);
   // Nothing beyond ending the object.
   virtual void Done() {}
-  // The next key, waiting for it: the character code, or 256 + the scan code of an
-  // extended key.
+  // The next key, waiting for it (NextKey).
   virtual KeyCode GetKey();
   // Edits until an exit key and returns it. Unless that key is Esc, the edited text is
   // stored into the caller's variable (cut at its capacity). The caller sets the

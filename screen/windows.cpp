@@ -1,15 +1,15 @@
 #include "screen/windows.h"
 
-#include <algorithm>
+#include <exception>
 #include <new>
 #include <source_location>
 #include <utility>
 
-#include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "screen/cells.h"
+#include "screen/text_field.h"
 #include "screen/window_allocation.h"
 
 namespace taltu {
@@ -37,119 +37,82 @@ auto WindowAllocate(Make make, std::string_view what,
   }
 }
 
-std::unique_ptr<std::uint8_t[]> CopyTitle(std::string_view title) {
-  return WindowAllocate(
-      [&] {
-        auto copy = std::make_unique<std::uint8_t[]>(title.size() + 1);
-        copy[0] = static_cast<std::uint8_t>(title.size());
-        std::copy(title.begin(), title.end(), copy.get() + 1);
-        return copy;
-      },
-      "a window title");
+std::string CopyTitle(std::string_view title) {
+  return WindowAllocate([&] { return std::string(title); }, "a window title");
 }
 
 }  // namespace
 
-// ---- PopupWindow ----
+// ---- Window ----
 
-bool PopupWindow::OnScreen() const {
+bool Window::OnScreen() const {
   return X1 >= 1 && X1 <= X2 && X2 <= kScreenColumns && Y1 >= 1 && Y1 <= Y2 &&
          Y2 <= kScreenRows;
 }
 
-std::size_t PopupWindow::CellsSize() const {
+std::size_t Window::CellsSize() const {
   const std::size_t margin = HasShadow ? 1 : 0;
   return (static_cast<std::size_t>(Y2 - Y1 + 1) + margin) *
          (static_cast<std::size_t>(X2 - X1 + 1) + 2 * margin) * 2;
 }
 
-void PopupWindow::Init(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
-                       std::uint8_t attribute, bool shadow) {
-  SavedColumn = ConColumn();
-  SavedRow = ConRow();
-  SavedRegionMin = ConRegionMin;
-  SavedRegionMax = ConRegionMax;
-  SavedAttr = ConAttr;
-
-  X1 = x1;
-  Y1 = y1;
-  X2 = x2;
-  Y2 = y2;
-  Attr = attribute;
-  HasShadow = shadow;
-  Cells.reset();
-  RestoreOnClose = true;
-
+Window::Window(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+               std::uint8_t attribute, bool shadow, std::string_view frame,
+               std::uint8_t frameAttribute, std::string_view title,
+               std::uint8_t titleAttribute)
+    : SavedColumn(ConColumn()),
+      SavedRow(ConRow()),
+      SavedRegion(ConRegion()),
+      SavedAttr(ConAttr),
+      X1(x1), Y1(y1), X2(x2), Y2(y2),
+      Attr(attribute),
+      HasShadow(shadow) {
   // A shadow would leave the screen.
   if (X2 == kScreenColumns - 1 || X2 == kScreenColumns || Y2 == kScreenRows) HasShadow = false;
-  if (!OnScreen()) return;  // inert
-
-  Cells = WindowAllocate([&] { return std::make_unique<std::uint8_t[]>(CellsSize()); },
-                         "a window's saved cells");
-  const std::span<std::uint8_t> cells(Cells.get(), CellsSize());
-  if (HasShadow) {
-    SaveRegion(X1, Y1, static_cast<std::uint8_t>(X2 + 2), static_cast<std::uint8_t>(Y2 + 1),
-               cells);
-    PaintShadow(X1, Y1, X2, Y2);
-  } else {
-    SaveRegion(X1, Y1, X2, Y2, cells);
-  }
-
-  ConSetRegion(X1, Y1, X2, Y2);
-  ConAttr = Attr;
-  ConMoveTo(1, 1);
-  ConClearRegion();
-}
-
-void PopupWindow::Done() {
-  if (!Cells) return;
-  if (RestoreOnClose) {
-    const std::span<const std::uint8_t> cells(Cells.get(), CellsSize());
+  if (OnScreen()) {
+    Cells = WindowAllocate([&] { return std::make_unique<std::uint8_t[]>(CellsSize()); },
+                           "a window's saved cells");
+    const std::span<std::uint8_t> cells(Cells.get(), CellsSize());
     if (HasShadow) {
-      RestoreRegion(X1, Y1, static_cast<std::uint8_t>(X2 + 2),
-                    static_cast<std::uint8_t>(Y2 + 1), cells);
+      SaveRegion(X1, Y1, static_cast<std::uint8_t>(X2 + 2), static_cast<std::uint8_t>(Y2 + 1),
+                 cells);
+      PaintShadow(X1, Y1, X2, Y2);
     } else {
-      RestoreRegion(X1, Y1, X2, Y2, cells);
+      SaveRegion(X1, Y1, X2, Y2, cells);
     }
+    ConSetRegion(X1, Y1, X2, Y2);
+    ConAttr = Attr;
+    ConMoveTo(1, 1);
+    ConClearRegion();
   }
-  Cells.reset();
-
-  ConAttr = SavedAttr;
-  // Stored directly: the saved pair was valid when taken and needs no check.
-  ConRegionMin = SavedRegionMin;
-  ConRegionMax = SavedRegionMax;
-  ConMoveTo(SavedColumn, SavedRow);
-}
-
-// ---- FramedWindow ----
-
-void FramedWindow::Init(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
-                        std::uint8_t attribute, bool shadow, std::string_view frame,
-                        std::uint8_t frameAttribute, std::string_view title,
-                        std::uint8_t titleAttribute) {
-  PopupWindow::Init(x1, y1, x2, y2, attribute, shadow);
   FrameAttr = frameAttribute != 0 ? frameAttribute : Attr;
   TitleAttr = titleAttribute != 0 ? titleAttribute : Attr;
   Title = CopyTitle(title.substr(0, kTitleCapacity));
   SetFrame(frame);
 }
 
-void FramedWindow::Done() {
-  Title.reset();
-  PopupWindow::Done();
+void Window::Close() {
+  if (!Cells) return;
+  const std::span<const std::uint8_t> cells(Cells.get(), CellsSize());
+  if (HasShadow) {
+    RestoreRegion(X1, Y1, static_cast<std::uint8_t>(X2 + 2), static_cast<std::uint8_t>(Y2 + 1),
+                  cells);
+  } else {
+    RestoreRegion(X1, Y1, X2, Y2, cells);
+  }
+  Cells.reset();
+
+  ConAttr = SavedAttr;
+  ConSetRegion(SavedRegion);
+  ConMoveTo(SavedColumn, SavedRow);
 }
 
-std::uint8_t FramedWindow::FrameChar(std::size_t position) const {
+std::uint8_t Window::FrameChar(std::size_t position) const {
   if (position < 1 || position > Frame.Length()) return 0;
   return static_cast<std::uint8_t>(Frame[position - 1]);
 }
 
-std::string_view FramedWindow::TitleText() const {
-  if (!Title) return {};
-  return {reinterpret_cast<const char*>(Title.get() + 1), Title[0]};
-}
-
-void FramedWindow::SetFrame(std::string_view frame) {
+void Window::SetFrame(std::string_view frame) {
   Frame = frame;
   if (Frame.Length() < 8 || X2 - X1 < 3 || Y2 - Y1 < 3 || !OnScreen()) return;
 
@@ -173,7 +136,7 @@ void FramedWindow::SetFrame(std::string_view frame) {
                static_cast<std::uint8_t>(X2 - 1), static_cast<std::uint8_t>(Y2 - 1));
 }
 
-void FramedWindow::SetTitle(std::string_view title) {
+void Window::SetTitle(std::string_view title) {
   const BoundedString t(kTitleCapacity, title);
   if (OnScreen()) {
     for (int column = X1 + 1; column <= X2 - 1; ++column) {
@@ -196,43 +159,27 @@ void FramedWindow::SetTitle(std::string_view title) {
 
 // ---- WindowStack ----
 
-void WindowStack::Push(std::unique_ptr<StackNode> node) {
-  StackNode* n = node.release();  // owned by the ring from here on
-  if (top_ == nullptr) {
-    n->below_ = n;
-    n->above_ = n;
-    bottom_ = n;
-  } else {
-    n->above_ = bottom_;
-    n->below_ = top_;
-    bottom_->below_ = n;
-    top_->above_ = n;
-  }
-  top_ = n;
+void WindowStack::Open(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+                       std::uint8_t attribute, bool shadow, std::string_view frame,
+                       std::uint8_t frameAttribute, std::string_view title,
+                       std::uint8_t titleAttribute) {
+  // Room first, so that a window that could not join the stack is never drawn.
+  WindowAllocate([&] { windows_.reserve(windows_.size() + 1); }, "a window");
+  Window window(x1, y1, x2, y2, attribute, shadow, frame, frameAttribute, title, titleAttribute);
+  windows_.push_back(std::move(window));
 }
 
-void WindowStack::Pop() {
-  if (top_ == nullptr) return;
-  std::unique_ptr<StackNode> t(top_);
-  if (top_->below_ == top_) {
-    bottom_ = nullptr;
-    top_ = nullptr;
-  } else {
-    t->above_->below_ = t->below_;
-    t->below_->above_ = t->above_;
-    top_ = t->below_;
-  }
-}
-
-void WindowStack::Done() {
-  while (top_ != nullptr) Pop();
+void WindowStack::Close() {
+  if (windows_.empty()) return;
+  windows_.back().Close();
+  windows_.pop_back();
 }
 
 // ---- The toolkit ----
 
 void ScreenToolkitInit() {
-  SelectVideoSegment(VideoSegment());
-  g_windowStack.Init();
+  g_windowStack.Clear();
+  SetInsertMode(false);
 }
 
 WindowStack& TheWindowStack() { return g_windowStack; }
@@ -241,21 +188,22 @@ void OpenWindow(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t 
                 std::uint8_t attribute, bool shadow, std::string_view frame,
                 std::uint8_t frameAttribute, std::string_view title,
                 std::uint8_t titleAttribute) {
-  auto window = WindowAllocate([] { return std::make_unique<FramedWindow>(); }, "a window");
-  window->Init(x1, y1, x2, y2, attribute, shadow, frame, frameAttribute, title,
-               titleAttribute);
-  g_windowStack.Push(std::move(window));
+  g_windowStack.Open(x1, y1, x2, y2, attribute, shadow, frame, frameAttribute, title,
+                     titleAttribute);
 }
 
-void CloseWindow() {
-  StackNode* top = g_windowStack.Top();
-  if (top == nullptr) return;
-  if (auto* framed = dynamic_cast<FramedWindow*>(top)) {
-    framed->Done();
-  } else if (auto* popup = dynamic_cast<PopupWindow*>(top)) {
-    popup->Done();
-  }
-  g_windowStack.Pop();
+void CloseWindow() { g_windowStack.Close(); }
+
+ScopedWindow::ScopedWindow(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+                           std::uint8_t attribute, bool shadow, std::string_view frame,
+                           std::uint8_t frameAttribute, std::string_view title,
+                           std::uint8_t titleAttribute)
+    : exceptionsAtOpen_(std::uncaught_exceptions()) {
+  OpenWindow(x1, y1, x2, y2, attribute, shadow, frame, frameAttribute, title, titleAttribute);
+}
+
+ScopedWindow::~ScopedWindow() {
+  if (std::uncaught_exceptions() == exceptionsAtOpen_) CloseWindow();
 }
 
 }  // namespace taltu

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/bios.h"
 #include "platform/cp437_utf8.h"
 
 namespace taltu {
@@ -148,8 +147,8 @@ void ScreenRenderer::RenderCells(std::string& out, const ScreenMemory& cells) {
   sentValid_ = true;
 }
 
-void ScreenRenderer::RenderCursor(std::string& out, int column, int row, std::uint16_t shape) {
-  if ((shape & kCursorHiddenBit) != 0) {
+void ScreenRenderer::RenderCursor(std::string& out, int column, int row, CursorStyle cursor) {
+  if (cursor == CursorStyle::Hidden) {
     if (!visibilityKnown_ || cursorVisible_) out += options_.caps.cursorHide;
     cursorVisible_ = false;
     visibilityKnown_ = true;
@@ -162,7 +161,7 @@ void ScreenRenderer::RenderCursor(std::string& out, int column, int row, std::ui
   }
   cursorVisible_ = true;
   visibilityKnown_ = true;
-  const CursorLook look = ((shape >> 8) & 0x1F) <= 2 ? CursorLook::Block : CursorLook::Underline;
+  const CursorLook look = cursor == CursorStyle::Insert ? CursorLook::Block : CursorLook::Underline;
   if (look != cursorLook_ && !options_.caps.cursorBlock.empty()) {
     out += look == CursorLook::Block ? options_.caps.cursorBlock : options_.caps.cursorUnderline;
     shapeChanged_ = true;
@@ -173,10 +172,10 @@ void ScreenRenderer::RenderCursor(std::string& out, int column, int row, std::ui
 }
 
 std::string ScreenRenderer::Render(const ScreenMemory& cells, int column, int row,
-                                   std::uint16_t shape) {
+                                   CursorStyle cursor) {
   std::string out;
   RenderCells(out, cells);
-  RenderCursor(out, column, row, shape);
+  RenderCursor(out, column, row, cursor);
   return out;
 }
 

@@ -24,8 +24,8 @@ class ScreenRenderer {
   explicit ScreenRenderer(RenderOptions options);
 
   // Output that brings the terminal to this screen, the cursor at (column, row), 1-based,
-  // and the BIOS cursor shape (bit 13 hides; first scan line 0-2 is a block).
-  std::string Render(const ScreenMemory& cells, int column, int row, std::uint16_t shape);
+  // in its style (Insert shows as a block, Normal as an underline).
+  std::string Render(const ScreenMemory& cells, int column, int row, CursorStyle cursor);
   // The terminal's contents are no longer known (start, resize): the next Render clears
   // the terminal and sends every cell.
   void Invalidate();
@@ -41,7 +41,7 @@ class ScreenRenderer {
   void PutCell(std::string& out, std::uint8_t ch);
   void LeaveLineDrawing(std::string& out);
   void RenderCells(std::string& out, const ScreenMemory& cells);
-  void RenderCursor(std::string& out, int column, int row, std::uint16_t shape);
+  void RenderCursor(std::string& out, int column, int row, CursorStyle cursor);
 
   RenderOptions options_;
   std::array<std::string, 256> glyphs_;    // what a cell byte is sent as

@@ -72,11 +72,11 @@ class TerminalBackend final : public ConsoleBackend {
     WriteAll("\x1b[0m\x1b[H\x1b[2J");
   }
 
-  void Present(const ScreenMemory& cells, int column, int row, std::uint16_t cursorShape) override {
+  void Present(const ScreenMemory& cells, int column, int row, CursorStyle cursor) override {
     last_ = cells;
     lastColumn_ = column;
     lastRow_ = row;
-    lastShape_ = cursorShape;
+    lastCursor_ = cursor;
     presented_ = true;
     // Sent when the program next waits with no key pending, pauses or ends: keys typed
     // ahead then cost no frames of their own.
@@ -255,7 +255,7 @@ class TerminalBackend final : public ConsoleBackend {
       unsent_ = true;  // sent whole once the terminal is large enough again
       return;
     }
-    WriteAll(renderer_.Render(last_, lastColumn_, lastRow_, lastShape_));
+    WriteAll(renderer_.Render(last_, lastColumn_, lastRow_, lastCursor_));
   }
 
   // False when not every byte went out; a terminal that fails (EIO: it has gone away)
@@ -284,7 +284,7 @@ class TerminalBackend final : public ConsoleBackend {
   ScreenMemory last_{};
   int lastColumn_ = 1;
   int lastRow_ = 1;
-  std::uint16_t lastShape_ = 0;
+  CursorStyle lastCursor_ = CursorStyle::Normal;
   bool presented_ = false;
   bool unsent_ = false;       // presented, not yet sent
   static constexpr std::chrono::milliseconds kEndingWriteTime{1000};

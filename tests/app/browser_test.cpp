@@ -7,7 +7,6 @@
 #include <new>
 
 #include "app/startup.h"
-#include "platform/bios.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/file_test_hooks.h"
@@ -330,6 +329,24 @@ TEST_F(AppTest, BannerTakesAnExtendedKeyWhole) {
   EXPECT_NE(frames[0].find("(press any key to proceed)"), std::string::npos);
   EXPECT_NE(FrameRow(1, 14).find("Record 1 of 12"), std::string::npos);
   EXPECT_NE(frames[0].find("( TaltuChk v1.0 )"), std::string::npos);
+}
+
+TEST_F(AppTest, InsAtTheBannerPutsTheFirstFieldInInsert) {
+  // The Ins that ends the banner's wait is read like any other: the field that follows
+  // starts in insert, with the block cursor, and a second Ins puts it back.
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "Ins, Ins" : "Ins");
+    Write(TypicalBoard());
+    std::vector<CursorStyle> cursors;
+    std::vector<KeyCode> keys = {KeyIns};
+    if (second) keys.push_back(KeyIns);
+    for (KeyCode k : keys) backend.Feed({k});
+    backend.Feed({KeyEsc});
+    backend.onKeyWait = [&] { cursors.push_back(backend.presentedCursor); };
+    EXPECT_EQ(RunProgram({dir.string()}, backend), 0);
+    ASSERT_GE(cursors.size(), 2u);
+    EXPECT_EQ(cursors.back(), second ? CursorStyle::Normal : CursorStyle::Insert);
+  }
 }
 
 TEST_F(AppTest, NotInstalledRefusal) {

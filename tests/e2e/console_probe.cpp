@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/process.h"
@@ -33,7 +32,7 @@ void DrawProbeScreen() {
   ConSetFore(7);
   ConSetBack(0);
   ConClearRegion();
-  ScreenMemory& screen = ScreenBufferAt(VideoSegment());
+  ScreenMemory& screen = ConScreen();
   // A double-line box in white on blue.
   Put(screen, 1, 1, 0xC9, 0x1F);
   Put(screen, 32, 1, 0xBB, 0x1F);
@@ -62,15 +61,15 @@ void DrawProbeScreen() {
   Put(screen, 80, 25, '*', 0x07);
 }
 
-void ShowState(int count, KeyCode key) {
+void ShowState(int count, KeyCode key, bool insert) {
   ConMoveTo(1, 10);
-  ConWrite(std::string("Insert: ") + (InsertLockOn() ? "on " : "off"));
+  ConWrite(std::string("Insert: ") + (insert ? "on " : "off"));
   ConMoveTo(1, 12);
   std::string line = count == 0 ? std::string("Ready") : "Key #" + std::to_string(count) + ": " + KeyName(key);
   line.resize(40, ' ');
   ConWrite(line);
   // The cursor shows the insert state, as the editor does.
-  CursorShapeSet(InsertLockOn() ? 0x0007 : 0x0607);
+  ConSetCursorStyle(insert ? CursorStyle::Insert : CursorStyle::Normal);
 }
 
 bool LocaleIsUtf8() {
@@ -89,11 +88,13 @@ int main() {
     ConInit(*backend);
     DrawProbeScreen();
     int count = 0;
-    ShowState(count, 0);
+    bool insert = false;  // flipped by Ins, as in the field editor
+    ShowState(count, 0, insert);
     for (;;) {
       const KeyCode key = ConReadKey();
       if (key == ExtendedKey(ScanF1 + 9)) break;  // F10
-      ShowState(++count, key);
+      if (key == KeyIns) insert = !insert;
+      ShowState(++count, key, insert);
     }
     ConMoveTo(1, 14);
     ConWriteLine("Probe ends");

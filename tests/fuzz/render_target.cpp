@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/terminal/screen_renderer.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -50,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   taltu::fuzz::TerminalModel model(options);
   int frames = 0;
   int column = 1, row = 1;
-  std::uint16_t shape = 0x0607;
+  taltu::CursorStyle shape = taltu::CursorStyle::Normal;
   for (;;) {
     const std::string output = renderer.Render(cells, column, row, shape);
     Check(model, output, cells, ("frame " + std::to_string(frames)).c_str());
-    const bool hidden = (shape & taltu::kCursorHiddenBit) != 0;
+    const bool hidden = shape == taltu::CursorStyle::Hidden;
     if (!options.caps.cursorHide.empty()) Require(model.cursorVisible == !hidden, "cursor visibility");
     if (!hidden) {
       auto clamp = [](int v, int high) { return v < 1 ? 1 : (v > high ? high : v); };
@@ -66,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pos + 8 > size || frames > 64) break;
     column = data[pos];
     row = data[pos + 1];
-    shape = static_cast<std::uint16_t>(data[pos + 2] | (data[pos + 3] << 8));
+    shape = static_cast<taltu::CursorStyle>(data[pos + 2] % 3);  // data[pos + 3] is spare
     if ((data[pos + 4] & 1) != 0) renderer.Invalidate();
     std::size_t start = static_cast<std::size_t>((data[pos + 5] << 8) | data[pos + 6]) % cells.size();
     std::size_t length = data[pos + 7];

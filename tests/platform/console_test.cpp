@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bios.h"
 #include "platform/process.h"
 #include "tests/support/exit_code.h"
 #include "tests/support/screen_frame.h"
@@ -20,8 +19,7 @@ class ConsoleTest : public ::testing::Test {
 TEST_F(ConsoleTest, StartsInLineModeWithWholeScreenRegion) {
   EXPECT_FALSE(ConInScreenMode());
   EXPECT_EQ(ConAttr, 7);
-  EXPECT_EQ(ConRegionMin, 0x0000);
-  EXPECT_EQ(ConRegionMax, 0x184F);
+  EXPECT_EQ(ConRegion(), (Region{1, 1, 80, 25}));
   ConWriteLine("hello");
   ConWrite("a");
   EXPECT_EQ(backend.lineOutput, "hello\na");
@@ -46,8 +44,7 @@ TEST_F(ConsoleTest, RefusedScreenModeEndsWithCodeOne) {
 TEST_F(ConsoleTest, SetRegionChecksCornersAndHomesCursor) {
   ConClearRegion();
   ConSetRegion(10, 5, 20, 8);
-  EXPECT_EQ(ConRegionMin, (4 << 8) | 9);
-  EXPECT_EQ(ConRegionMax, (7 << 8) | 19);
+  EXPECT_EQ(ConRegion(), (Region{10, 5, 20, 8}));
   EXPECT_EQ(ConColumn(), 1);
   EXPECT_EQ(ConRow(), 1);
   struct Bad { int x1, y1, x2, y2; };
@@ -55,7 +52,7 @@ TEST_F(ConsoleTest, SetRegionChecksCornersAndHomesCursor) {
                 Bad{1, 6, 5, 5}, Bad{1, 1, 5, 26}}) {
     ConSetRegion(static_cast<std::uint8_t>(b.x1), static_cast<std::uint8_t>(b.y1),
                  static_cast<std::uint8_t>(b.x2), static_cast<std::uint8_t>(b.y2));
-    EXPECT_EQ(ConRegionMin, (4 << 8) | 9) << b.x1 << "," << b.y1 << "-" << b.x2 << "," << b.y2;
+    EXPECT_EQ(ConRegion(), (Region{10, 5, 20, 8})) << b.x1 << "," << b.y1 << "-" << b.x2 << "," << b.y2;
   }
 }
 
@@ -126,25 +123,13 @@ TEST_F(ConsoleTest, SetForeAndBackKeepTheOtherBits) {
   }
 }
 
-TEST_F(ConsoleTest, ExtendedKeysComeAsZeroThenScanCode) {
-  backend.Feed({'a', KeyPgDn, 0, 'b'});
-  EXPECT_EQ(ConGetChar(), 'a');
-  EXPECT_FALSE(ConCharWaiting());
-  EXPECT_EQ(ConGetChar(), 0);
-  EXPECT_TRUE(ConCharWaiting());
-  EXPECT_EQ(ConGetChar(), 81);
-  EXPECT_FALSE(ConCharWaiting());
+TEST_F(ConsoleTest, KeysComeWhole) {
+  backend.Feed({'a', KeyPgDn, 0, KeyIns, 'b'});
+  EXPECT_EQ(ConReadKey(), 'a');
+  EXPECT_EQ(ConReadKey(), KeyPgDn);
   EXPECT_EQ(ConReadKey(), 0) << "a lone zero stays a lone zero";
+  EXPECT_EQ(ConReadKey(), KeyIns);
   EXPECT_EQ(ConReadKey(), 'b');
-}
-
-TEST_F(ConsoleTest, InsertKeyTogglesTheLockAndIsDelivered) {
-  EXPECT_FALSE(InsertLockOn());
-  backend.Feed({KeyIns, KeyIns});
-  EXPECT_EQ(ConReadKey(), KeyIns);
-  EXPECT_TRUE(InsertLockOn());
-  EXPECT_EQ(ConReadKey(), KeyIns);
-  EXPECT_FALSE(InsertLockOn());
 }
 
 TEST_F(ConsoleTest, KeyWaitFlushesTheScreenFirst) {
@@ -153,7 +138,7 @@ TEST_F(ConsoleTest, KeyWaitFlushesTheScreenFirst) {
   int presentsAtWait = -1;
   backend.onKeyWait = [&] { presentsAtWait = backend.presents; };
   backend.Feed({'x'});
-  ConGetChar();
+  ConReadKey();
   EXPECT_EQ(presentsAtWait, 1);
   EXPECT_EQ(backend.presentedColumn, 7);
   EXPECT_EQ(backend.presentedRow, 3);
@@ -163,7 +148,7 @@ TEST_F(ConsoleTest, CtrlBreakWritesCaretCAndEndsWith255) {
   ConClearRegion();
   ConWrite("ab");
   backend.FeedBreak();
-  EXPECT_EQ(ExitCodeOf([] { ConGetChar(); }), 255);
+  EXPECT_EQ(ExitCodeOf([] { ConReadKey(); }), 255);
   EXPECT_EQ(ScreenText(1, 1, 4), "ab^C");
 }
 
@@ -174,7 +159,7 @@ TEST_F(ConsoleTest, RequestedBreakActsAtNextWriteInLineMode) {
 }
 
 TEST_F(ConsoleTest, EndOfInputEndsWith255) {
-  EXPECT_EQ(ExitCodeOf([] { ConGetChar(); }), 255);
+  EXPECT_EQ(ExitCodeOf([] { ConReadKey(); }), 255);
 }
 
 TEST_F(ConsoleTest, TonesAndPauses) {
@@ -190,17 +175,19 @@ TEST_F(ConsoleTest, TonesAndPauses) {
   EXPECT_EQ(backend.CountTones(220, 100), 1);
 }
 
-TEST_F(ConsoleTest, BiosData) {
-  EXPECT_EQ(CursorShapeGet(), 0x0607);
-  CursorShapeSet(0x2107);
-  EXPECT_EQ(CursorShapeGet(), 0x2107);
-  EXPECT_FALSE(AdapterIsMono());
-  EXPECT_EQ(VideoSegment(), 0xB800);
-  ScriptedBackend mono;
-  mono.mono = true;
-  ConInit(mono);
-  EXPECT_TRUE(AdapterIsMono());
-  EXPECT_EQ(VideoSegment(), 0xB000);
+TEST_F(ConsoleTest, CursorStyleKeepsItsShapeWhileHidden) {
+  EXPECT_EQ(ConCursorStyle(), CursorStyle::Normal);
+  ConSetCursorStyle(CursorStyle::Insert);
+  ConSetCursorStyle(CursorStyle::Hidden);
+  EXPECT_EQ(ConCursorStyle(), CursorStyle::Hidden);
+  ConShowCursor();
+  EXPECT_EQ(ConCursorStyle(), CursorStyle::Insert);
+  ConClearRegion();
+  ConSetCursorStyle(CursorStyle::Hidden);
+  ConFlush();
+  EXPECT_EQ(backend.presentedCursor, CursorStyle::Hidden);
+  ConInit(backend);
+  EXPECT_EQ(ConCursorStyle(), CursorStyle::Normal);
 }
 
 TEST_F(ConsoleTest, FinishHandsTheScreenBackOnce) {

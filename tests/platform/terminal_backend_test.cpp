@@ -165,7 +165,7 @@ TEST(TerminalBackend, ScreenModeIsRawAndFinishPutsEverythingBack) {
 
   ScreenMemory screen = Blank();
   screen[0] = 'A';
-  backend->Present(screen, 1, 1, 0x0607);
+  backend->Present(screen, 1, 1, CursorStyle::Normal);
   EXPECT_EQ(pty.Drain().find('A'), std::string::npos) << "sent when the program waits, not before";
   backend->Pause(1);
   EXPECT_NE(pty.Drain().find('A'), std::string::npos);
@@ -237,10 +237,10 @@ TEST(TerminalBackend, KeysThroughTheReadPath) {
   // key is pending.
   ScreenMemory ahead = Blank();
   ahead[0] = 'T';
-  backend->Present(ahead, 1, 1, 0x0607);
+  backend->Present(ahead, 1, 1, CursorStyle::Normal);
   pty.Type("ab");
   EXPECT_EQ(KeyText(backend->ReadKey()), "'a'");
-  backend->Present(ahead, 1, 1, 0x0607);
+  backend->Present(ahead, 1, 1, CursorStyle::Normal);
   EXPECT_EQ(KeyText(backend->ReadKey()), "'b'");
   EXPECT_EQ(pty.Drain().find('T'), std::string::npos);
   pty.Type("c");
@@ -258,7 +258,7 @@ TEST(TerminalBackend, KeysThroughTheReadPath) {
   // A resize repaints everything at the next key wait.
   ScreenMemory screen = Blank();
   screen[0] = 'R';
-  backend->Present(screen, 1, 1, 0x0607);
+  backend->Present(screen, 1, 1, CursorStyle::Normal);
   pty.Drain();
   raise(SIGWINCH);
   pty.Type("x");
@@ -281,7 +281,7 @@ TEST(TerminalBackend, HangUpEndsTheWaitAndNothingThrows) {
   EXPECT_EQ(KeyText(backend->ReadKey()), "Hangup");
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
   ScreenMemory screen = Blank();
-  EXPECT_NO_THROW(backend->Present(screen, 1, 1, 0x0607));
+  EXPECT_NO_THROW(backend->Present(screen, 1, 1, CursorStyle::Normal));
   EXPECT_EQ(KeyText(backend->ReadKey()), "Hangup");
   EXPECT_NO_THROW(backend->Finish(screen));
 }
@@ -304,7 +304,7 @@ TEST(TerminalBackend, TerminationEndsPromptlyWhenNobodyReadsTheOutput) {
   const auto start = Clock::now();
   for (int frame = 0; frame < 100000 && Clock::now() - start < std::chrono::seconds(5); ++frame) {
     for (std::size_t i = 0; i < screen.size(); i += 2) screen[i] = static_cast<std::uint8_t>('A' + (frame + i / 2) % 26);
-    backend->Present(screen, 1, 1, 0x0607);
+    backend->Present(screen, 1, 1, CursorStyle::Normal);
     backend->Pause(1);
     if (sent) {
       EXPECT_EQ(KeyText(backend->ReadKey()), "Hangup");

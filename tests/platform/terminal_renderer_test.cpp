@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios.h"
 #include "platform/cp437_utf8.h"
 #include "platform/terminal/attribute_style.h"
 #include "platform/terminal/screen_renderer.h"
@@ -230,7 +229,7 @@ RenderOptions Utf8Colour() {
   return o;
 }
 
-constexpr std::uint16_t kHidden = kCursorHiddenBit;
+constexpr CursorStyle kHidden = CursorStyle::Hidden;
 
 TEST(TerminalRenderer, RandomScreensAndChangesShowExactlyThePcScreen) {
   for (bool mono : {false, true}) {
@@ -241,7 +240,7 @@ TEST(TerminalRenderer, RandomScreensAndChangesShowExactlyThePcScreen) {
     MiniTerminal term;
     ScreenMemory screen{};
     for (auto& b : screen) b = static_cast<std::uint8_t>(rng());  // every byte, hostile ones too
-    term.Feed(renderer.Render(screen, 5, 5, 0x0607));
+    term.Feed(renderer.Render(screen, 5, 5, CursorStyle::Normal));
     ExpectShows(term, screen, mono, "first paint");
     for (int round = 0; round < 200; ++round) {
       const int changes = round % 10 == 0 ? 1500 : static_cast<int>(rng() % 12);
@@ -251,7 +250,7 @@ TEST(TerminalRenderer, RandomScreensAndChangesShowExactlyThePcScreen) {
         screen[i + 1] = rng() % 3 == 0 ? static_cast<std::uint8_t>(rng()) : screen[i + 1];
       }
       const int column = 1 + static_cast<int>(rng() % 80), row = 1 + static_cast<int>(rng() % 25);
-      const std::string out = renderer.Render(screen, column, row, rng() % 4 == 0 ? kHidden : 0x0607);
+      const std::string out = renderer.Render(screen, column, row, rng() % 4 == 0 ? kHidden : CursorStyle::Normal);
       term.Feed(out);
       ExpectShows(term, screen, mono, "round " + std::to_string(round));
       if (term.cursorVisible) {
@@ -291,10 +290,10 @@ TEST(TerminalRenderer, BottomRightCellIsFollowedByAnAbsoluteMove) {
   ScreenMemory screen = Blank();
   renderer.Render(screen, 1, 1, kHidden);
   SetCell(screen, 80, 25, '#', 0x07);
-  EXPECT_EQ(Printable(renderer.Render(screen, 80, 25, 0x0607)), "\\e[25;80H#\\e[?25h\\e[3 q\\e[25;80H");
+  EXPECT_EQ(Printable(renderer.Render(screen, 80, 25, CursorStyle::Normal)), "\\e[25;80H#\\e[?25h\\e[3 q\\e[25;80H");
   SetCell(screen, 80, 25, '*', 0x07);
   SetCell(screen, 1, 1, '*', 0x07);
-  EXPECT_EQ(Printable(renderer.Render(screen, 2, 1, 0x0607)), "\\e[H*\\e[25;80H*\\e[1;2H");
+  EXPECT_EQ(Printable(renderer.Render(screen, 2, 1, CursorStyle::Normal)), "\\e[H*\\e[25;80H*\\e[1;2H");
 }
 
 TEST(TerminalRenderer, ColourTableFollowsThePcOrder) {
@@ -387,19 +386,19 @@ TEST(TerminalRenderer, WithoutUtf8LinesUseTheLineDrawingSetOrAscii) {
   EXPECT_EQ(end.find("\x1b(0"), std::string::npos) << Printable(end);
 }
 
-TEST(TerminalRenderer, CursorFollowsTheBiosShape) {
+TEST(TerminalRenderer, CursorFollowsItsStyle) {
   ScreenRenderer renderer(Utf8Colour());
   ScreenMemory screen = Blank();
-  const std::string first = renderer.Render(screen, 10, 5, 0x0607);  // underline
+  const std::string first = renderer.Render(screen, 10, 5, CursorStyle::Normal);  // underline
   EXPECT_NE(first.find("\x1b[?25h\x1b[3 q\x1b[5;10H"), std::string::npos) << Printable(first);
-  EXPECT_EQ(Printable(renderer.Render(screen, 10, 5, 0x0007)), "\\e[1 q");  // block: starts at line 0
-  EXPECT_EQ(Printable(renderer.Render(screen, 10, 5, 0x0207)), "");        // still a block
-  EXPECT_EQ(Printable(renderer.Render(screen, 10, 5, 0x2607)), "\\e[?25l");
-  EXPECT_EQ(Printable(renderer.Render(screen, 11, 5, 0x0607)), "\\e[?25h\\e[3 q ");
+  EXPECT_EQ(Printable(renderer.Render(screen, 10, 5, CursorStyle::Insert)), "\\e[1 q");  // block
+  EXPECT_EQ(Printable(renderer.Render(screen, 10, 5, CursorStyle::Insert)), "");        // still a block
+  EXPECT_EQ(Printable(renderer.Render(screen, 10, 5, CursorStyle::Hidden)), "\\e[?25l");
+  EXPECT_EQ(Printable(renderer.Render(screen, 11, 5, CursorStyle::Normal)), "\\e[?25h\\e[3 q ");
 
   // Without a cursor-shape capability only visibility and position are sent.
   ScreenRenderer noShape{RenderOptions{}};
-  const std::string out = noShape.Render(screen, 3, 3, 0x0007);
+  const std::string out = noShape.Render(screen, 3, 3, CursorStyle::Insert);
   EXPECT_EQ(out.find(" q"), std::string::npos) << Printable(out);
 }
 
@@ -412,7 +411,7 @@ TEST(TerminalRenderer, FinishRestoresAndStandsBelowTheLastNonBlankRow) {
   for (const Case& c : cases) {
     ScreenRenderer renderer(Utf8Colour());
     ScreenMemory screen = Blank();
-    renderer.Render(screen, 1, 1, 0x0007);  // the shape was changed: it must be put back
+    renderer.Render(screen, 1, 1, CursorStyle::Insert);  // the shape was changed: it must be put back
     if (c.textRow != 0) SetCell(screen, 5, c.textRow, 'x', 0x07);
     const std::string out = Printable(renderer.Finish(screen));
     const std::string tail = std::string("\\e[0m\\e[2 q\\e[?25h") + c.tail;
@@ -423,7 +422,7 @@ TEST(TerminalRenderer, FinishRestoresAndStandsBelowTheLastNonBlankRow) {
   ScreenRenderer renderer{RenderOptions{}};
   ScreenMemory screen = Blank();
   SetCell(screen, 1, 7, ' ', 0x17);
-  renderer.Render(screen, 1, 1, 0x0607);
+  renderer.Render(screen, 1, 1, CursorStyle::Normal);
   EXPECT_EQ(Printable(renderer.Finish(screen)).find("\\e[0m\\e[?25h\\e[8;1H"), 0u);
 }
 
@@ -431,11 +430,11 @@ TEST(TerminalRenderer, InvalidateRepaintsEverything) {
   ScreenRenderer renderer(Utf8Colour());
   ScreenMemory screen = Blank(0x1F);
   SetCell(screen, 3, 3, 'Q', 0x4E);
-  renderer.Render(screen, 1, 1, 0x0607);
+  renderer.Render(screen, 1, 1, CursorStyle::Normal);
   renderer.Invalidate();
   MiniTerminal term;
   for (auto& c : term.cells) c.glyph = "?";  // whatever the terminal showed after a resize
-  term.Feed(renderer.Render(screen, 1, 1, 0x0607));
+  term.Feed(renderer.Render(screen, 1, 1, CursorStyle::Normal));
   ExpectShows(term, screen, false, "after invalidate");
 }
 

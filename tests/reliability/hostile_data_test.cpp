@@ -50,7 +50,7 @@ class RenderingBackend : public ScriptedBackend {
     }
   }
 
-  void Present(const ScreenMemory& cells, int column, int row, std::uint16_t shape) override {
+  void Present(const ScreenMemory& cells, int column, int row, CursorStyle shape) override {
     ScriptedBackend::Present(cells, column, row, shape);
     for (std::size_t i = 0; i < renderers.size(); ++i) Check(i, renderers[i].Render(cells, column, row, shape), cells);
   }

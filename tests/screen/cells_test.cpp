@@ -3,7 +3,6 @@
 #include <set>
 #include <utility>
 
-#include "platform/bios.h"
 #include "screen_fixture.h"
 
 namespace taltu {
@@ -12,17 +11,10 @@ namespace {
 using CellsTest = ScreenTest;
 using Cell = std::pair<int, int>;  // column, row
 
-TEST_F(CellsTest, ToolkitStartDrawsNothingAndPicksSegmentByAdapter) {
+TEST_F(CellsTest, ToolkitStartDrawsNothing) {
   EXPECT_FALSE(ConInScreenMode());
-  EXPECT_EQ(ToolkitVideoSegment(), 0xB800);
-
-  ScriptedBackend mono;
-  mono.mono = true;
-  ConInit(mono);
   ScreenToolkitInit();
-  EXPECT_EQ(ToolkitVideoSegment(), 0xB000);
   EXPECT_FALSE(ConInScreenMode());
-  ConInit(backend);  // the fixture's backend outlives the test
 }
 
 TEST_F(CellsTest, PutCellChangesOnlyItsCell) {

@@ -1,6 +1,5 @@
 #include "screen/field_output.h"
 
-#include "platform/bios.h"
 #include "screen/write_at.h"
 #include "screen_fixture.h"
 
@@ -9,39 +8,28 @@ namespace {
 
 using FieldOutputTest = ScreenTest;
 
-TEST_F(FieldOutputTest, HideAndShowToggleOnlyTheHiddenBit) {
-  for (std::uint16_t shape : {std::uint16_t{0x0607}, std::uint16_t{0x0107},
-                              std::uint16_t{0x0C0D}, std::uint16_t{0x2607}}) {
-    SCOPED_TRACE(testing::Message() << std::hex << "shape " << shape);
-    CursorShapeSet(shape);
+TEST_F(FieldOutputTest, HideAndShowKeepTheShape) {
+  for (CursorStyle shape : {CursorStyle::Normal, CursorStyle::Insert}) {
+    SCOPED_TRACE(testing::Message() << "shape " << int(shape));
+    ConSetCursorStyle(shape);
     HideCursor();
-    EXPECT_EQ(CursorShapeGet(), shape | 0x2000);
+    EXPECT_EQ(ConCursorStyle(), CursorStyle::Hidden);
     HideCursor();
-    EXPECT_EQ(CursorShapeGet(), shape | 0x2000);
+    EXPECT_EQ(ConCursorStyle(), CursorStyle::Hidden);
     ShowCursor();
-    EXPECT_EQ(CursorShapeGet(), shape & 0xDFFF);
+    EXPECT_EQ(ConCursorStyle(), shape);
     ShowCursor();
-    EXPECT_EQ(CursorShapeGet(), shape & 0xDFFF);
+    EXPECT_EQ(ConCursorStyle(), shape);
   }
 }
 
-TEST_F(FieldOutputTest, ShapesFollowTheAdapterAndAreVisible) {
-  CursorShapeSet(0x2000);
+TEST_F(FieldOutputTest, ShapesAreVisible) {
+  ConSetCursorStyle(CursorStyle::Hidden);
   NormalCursor();
-  EXPECT_EQ(CursorShapeGet(), 0x0607);
+  EXPECT_EQ(ConCursorStyle(), CursorStyle::Normal);
   HideCursor();
   InsertCursor();
-  EXPECT_EQ(CursorShapeGet(), 0x0107);
-
-  ScriptedBackend mono;
-  mono.mono = true;
-  ConInit(mono);
-  HideCursor();
-  NormalCursor();
-  EXPECT_EQ(CursorShapeGet(), 0x0C0D);
-  InsertCursor();
-  EXPECT_EQ(CursorShapeGet(), 0x010D);
-  ConInit(backend);
+  EXPECT_EQ(ConCursorStyle(), CursorStyle::Insert);
 }
 
 TEST_F(FieldOutputTest, WritePaddedMakesTheSlotExactlyItsWidth) {
@@ -70,7 +58,7 @@ TEST_F(FieldOutputTest, WritePaddedMakesTheSlotExactlyItsWidth) {
     ConClearRegion();
     for (int column = 1; column <= 80; ++column) PutCell(static_cast<std::uint8_t>(column), 3, '.', 7);
     ConAttr = 0x4E;
-    CursorShapeSet(0x0107);
+    ConSetCursorStyle(CursorStyle::Insert);
     WritePadded(static_cast<std::uint16_t>(c.x), 3, static_cast<std::uint16_t>(c.width), c.text);
     EXPECT_EQ(ScreenRowText(3), c.row);
     EXPECT_EQ(ScreenRowText(4), std::string(80, ' ')) << "wrote past the slot";
@@ -79,7 +67,7 @@ TEST_F(FieldOutputTest, WritePaddedMakesTheSlotExactlyItsWidth) {
         EXPECT_EQ(ScreenAttr(column, 3), 0x4E) << "column " << column;
       }
     }
-    EXPECT_EQ(CursorShapeGet(), 0x0107) << "shape lost";
+    EXPECT_EQ(ConCursorStyle(), CursorStyle::Insert) << "shape lost";
     if (c.width == 0) {
       EXPECT_EQ(ConColumn(), c.x);
     }

@@ -2,7 +2,6 @@
 
 #include <climits>
 
-#include "platform/bios.h"
 #include "screen_fixture.h"
 
 namespace taltu {
@@ -83,7 +82,7 @@ TEST_F(NumberFieldTest, PassesUntilTheValueIsWithinBounds) {
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << ": keys " << KeysText(c.keys));
     backend.sounds.clear();
-    SetInsertLock(c.insert);
+    SetInsertMode(c.insert);
     std::int32_t value = c.start;
     LongField field(kX, kY, c.min, c.max, value);
     FeedKeys(c.keys);

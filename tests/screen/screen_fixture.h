@@ -20,7 +20,8 @@
 
 namespace taltu {
 
-// The console state that windows save and restore.
+// The console state that windows save and restore. The region's corners are written as
+// one number each: row - 1 in the high byte, column - 1 in the low byte.
 struct ConsoleState {
   std::uint8_t column, row;
   std::uint16_t regionMin, regionMax;
@@ -29,7 +30,11 @@ struct ConsoleState {
 };
 
 inline ConsoleState CurrentConsoleState() {
-  return {ConColumn(), ConRow(), ConRegionMin, ConRegionMax, ConAttr};
+  const Region r = ConRegion();
+  const auto corner = [](int column, int row) {
+    return static_cast<std::uint16_t>(((row - 1) << 8) | (column - 1));
+  };
+  return {ConColumn(), ConRow(), corner(r.left, r.top), corner(r.right, r.bottom), ConAttr};
 }
 
 inline std::ostream& operator<<(std::ostream& os, const ConsoleState& s) {
@@ -45,7 +50,7 @@ class ScreenTest : public ::testing::Test {
     ConInit(backend);
     ScreenToolkitInit();
   }
-  void TearDown() override { TheWindowStack().Done(); }
+  void TearDown() override { TheWindowStack().Clear(); }
 
   // Every cell distinct enough to catch a misplaced copy: characters and attributes
   // vary with column and row (no attribute 7, so shadow cells stand out).

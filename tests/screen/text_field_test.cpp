@@ -1,6 +1,5 @@
 #include "screen/text_field.h"
 
-#include "platform/bios.h"
 #include "screen_fixture.h"
 
 namespace taltu {
@@ -107,7 +106,7 @@ TEST_F(TextFieldTest, EditingRules) {
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << ": keys " << KeysText(c.keys));
-    SetInsertLock(c.insert);
+    SetInsertMode(c.insert);
     BoundedString variable(255, c.initial);
     TextField field(kX, kY, c.width, c.mode, variable);
     FeedKeys(c.keys);
@@ -180,16 +179,31 @@ TEST_F(TextFieldTest, InitPreparesTheTextForTheMode) {
 }
 
 TEST_F(TextFieldTest, CursorShapeWhileWaitingAndHiddenAfter) {
-  std::vector<std::uint16_t> shapes;
-  backend.onKeyWait = [&] { shapes.push_back(CursorShapeGet()); };
+  std::vector<CursorStyle> shapes;
+  backend.onKeyWait = [&] { shapes.push_back(ConCursorStyle()); };
   BoundedString variable(255, "abc");
   TextField field(kX, kY, 10, FieldPlain, variable);
   FeedKeys({'x', KeyIns, 'y', KeyIns, KeyEnter});
-  CursorShapeSet(0x2607);
+  ConSetCursorStyle(CursorStyle::Hidden);
   field.Edit();
-  EXPECT_EQ(shapes, (std::vector<std::uint16_t>{0x0607, 0x0607, 0x0107, 0x0107, 0x0607}));
-  EXPECT_EQ(CursorShapeGet() & 0x2000, 0x2000);
+  EXPECT_EQ(shapes, (std::vector<CursorStyle>{CursorStyle::Normal, CursorStyle::Normal,
+                                               CursorStyle::Insert, CursorStyle::Insert,
+                                               CursorStyle::Normal}));
+  EXPECT_EQ(ConCursorStyle(), CursorStyle::Hidden);
   backend.onKeyWait = nullptr;
+}
+
+TEST_F(TextFieldTest, EveryInsKeyReadFlipsTheInsertModeAndIsDelivered) {
+  EXPECT_FALSE(InsertModeOn());
+  FeedKeys({KeyIns, KeyIns, KeyIns});
+  EXPECT_EQ(NextKey(), KeyIns);
+  EXPECT_TRUE(InsertModeOn());
+  EXPECT_EQ(NextKey(), KeyIns);
+  EXPECT_FALSE(InsertModeOn());
+  EXPECT_EQ(NextKey(), KeyIns);
+  EXPECT_TRUE(InsertModeOn());
+  ScreenToolkitInit();
+  EXPECT_FALSE(InsertModeOn()) << "the toolkit starts in overwrite";
 }
 
 TEST_F(TextFieldTest, FirstDrawingUsesTheForegroundOnBlackThenTheAttribute) {
@@ -205,7 +219,7 @@ TEST_F(TextFieldTest, FirstDrawingUsesTheForegroundOnBlackThenTheAttribute) {
   backend.onKeyWait = nullptr;
 }
 
-TEST_F(TextFieldTest, GetKeyJoinsExtendedKeys) {
+TEST_F(TextFieldTest, GetKeyGivesWholeKeys) {
   BoundedString variable(255, "");
   TextField field(kX, kY, 4, FieldPlain, variable);
   FeedKeys({0, KeyPgDn, 'a', KeyAltF});

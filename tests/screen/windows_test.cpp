@@ -62,14 +62,13 @@ TEST_F(WindowTest, ShadowIsKeptOnlyWhereItFits) {
   for (const Case c : {Case{78, 10, true}, Case{79, 10, false}, Case{80, 10, false},
                        Case{40, 24, true}, Case{40, 25, false}}) {
     SCOPED_TRACE(testing::Message() << "x2 " << c.x2 << " y2 " << c.y2);
-    FramedWindow window;
-    window.Init(10, 5, static_cast<std::uint8_t>(c.x2), static_cast<std::uint8_t>(c.y2), 0x1F,
-                true, kDialogFrame, 0, "", 0);
+    Window window(10, 5, static_cast<std::uint8_t>(c.x2), static_cast<std::uint8_t>(c.y2), 0x1F,
+                  true, kDialogFrame, 0, "", 0);
     EXPECT_EQ(window.HasShadow, c.kept);
     const std::size_t rows = static_cast<std::size_t>(c.y2 - 5 + 1) + (c.kept ? 1 : 0);
     const std::size_t columns = static_cast<std::size_t>(c.x2 - 10 + 1) + (c.kept ? 2 : 0);
     EXPECT_EQ(window.CellsSize(), rows * columns * 2);
-    window.Done();
+    window.Close();
   }
 }
 
@@ -154,7 +153,7 @@ TEST_F(WindowTest, RecordWindowTitleColumns) {
 TEST_F(WindowTest, SetTitleErasesTheEarlierTitleAndKeepsACopy) {
   FillPattern();
   OpenWindow(16, 4, 64, 12, 0x1F, false, kDialogFrame, 0, " A long first title ", 0);
-  auto* window = dynamic_cast<FramedWindow*>(TheWindowStack().Top());
+  auto* window = TheWindowStack().Top();
   ASSERT_NE(window, nullptr);
   window->SetTitle("Hi");
   EXPECT_EQ(ScreenText(16, 4, 49),
@@ -194,7 +193,7 @@ TEST_F(WindowTest, WithoutFrameTheWholeRectangleIsTheRegion) {
 
 TEST_F(WindowTest, ShortFrameSetHasZeroBrackets) {
   OpenWindow(10, 5, 30, 12, 0x1F, false, kDialogFrame.substr(0, 8), 0, "ab", 0);
-  auto* window = dynamic_cast<FramedWindow*>(TheWindowStack().Top());
+  auto* window = TheWindowStack().Top();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->FrameChar(8), 0xB3);
   EXPECT_EQ(window->FrameChar(9), 0);
@@ -233,7 +232,7 @@ TEST_F(WindowTest, InertWindowsTouchNothing) {
     SetSomeConsoleState();
     const ScreenMemory before = ScreenSnapshot();
     const ConsoleState state = CurrentConsoleState();
-    auto* window = dynamic_cast<FramedWindow*>(TheWindowStack().Top());
+    auto* window = TheWindowStack().Top();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Cells, nullptr);
     window->SetTitle("Other");
@@ -272,44 +271,54 @@ TEST_F(WindowTest, NestedWindowsUncoverEachOther) {
   EXPECT_EQ(ScreenDiff(original, ScreenSnapshot()), "");
 }
 
-TEST_F(WindowTest, StackRingAfterOpensAndCloses) {
+TEST_F(WindowTest, StackOrderAfterOpensAndCloses) {
   WindowStack& stack = TheWindowStack();
   EXPECT_EQ(stack.Bottom(), nullptr);
   EXPECT_EQ(stack.Top(), nullptr);
 
   OpenWindow(1, 1, 80, 25, 11, false, kRecordFrame, 1, " A ", 10);
-  StackNode* a = stack.Top();
-  EXPECT_EQ(stack.Bottom(), a);
-  EXPECT_EQ(a->Below(), a);
-  EXPECT_EQ(a->Above(), a);
+  EXPECT_EQ(stack.Bottom(), stack.Top());
+  EXPECT_EQ(stack.Top()->TitleText(), " A ");
 
   OpenWindow(16, 4, 64, 12, 62, true, kDialogFrame, 62, " B ", 63);
-  StackNode* b = stack.Top();
   OpenWindow(18, 5, 62, 9, 111, true, kDialogFrame, 111, " C ", 110);
-  StackNode* c = stack.Top();
-  EXPECT_EQ(stack.Bottom(), a);
-  EXPECT_EQ(c->Below(), b);
-  EXPECT_EQ(b->Below(), a);
-  EXPECT_EQ(a->Below(), c);
-  EXPECT_EQ(a->Above(), b);
-  EXPECT_EQ(b->Above(), c);
-  EXPECT_EQ(c->Above(), a);
+  EXPECT_EQ(stack.Size(), 3u);
+  EXPECT_EQ(stack.Bottom()->TitleText(), " A ");
+  EXPECT_EQ(stack.Top()->TitleText(), " C ");
 
   CloseWindow();
-  EXPECT_EQ(stack.Top(), b);
-  EXPECT_EQ(stack.Bottom(), a);
-  EXPECT_EQ(b->Below(), a);
-  EXPECT_EQ(a->Below(), b);
-  EXPECT_EQ(a->Above(), b);
-  EXPECT_EQ(b->Above(), a);
+  EXPECT_EQ(stack.Size(), 2u);
+  EXPECT_EQ(stack.Top()->TitleText(), " B ");
+  EXPECT_EQ(stack.Bottom()->TitleText(), " A ");
 
   CloseWindow();
-  EXPECT_EQ(stack.Top(), a);
-  EXPECT_EQ(a->Below(), a);
-  EXPECT_EQ(a->Above(), a);
+  EXPECT_EQ(stack.Top(), stack.Bottom());
+  EXPECT_EQ(stack.Top()->TitleText(), " A ");
   CloseWindow();
   EXPECT_EQ(stack.Top(), nullptr);
   EXPECT_EQ(stack.Bottom(), nullptr);
+}
+
+TEST_F(WindowTest, ScopedWindowClosesAtItsEndAndStaysDrawnWhenTheProgramEnds) {
+  FillPattern();
+  SetSomeConsoleState();
+  const ScreenMemory before = ScreenSnapshot();
+  const ConsoleState state = CurrentConsoleState();
+  {
+    const ScopedWindow window(16, 4, 64, 12, 62, true, kDialogFrame, 62, " Find User ", 63);
+    EXPECT_EQ(TheWindowStack().Size(), 1u);
+  }
+  EXPECT_TRUE(TheWindowStack().Empty());
+  EXPECT_EQ(ScreenDiff(before, ScreenSnapshot()), "");
+  EXPECT_EQ(CurrentConsoleState(), state);
+
+  EXPECT_EQ(ExitCodeOf([] {
+              const ScopedWindow window(16, 4, 64, 12, 62, true, kDialogFrame, 62, " Find User ", 63);
+              TerminateProgram(3);
+            }),
+            3);
+  EXPECT_NE(ScreenDiff(before, ScreenSnapshot()), "") << "the final screen shows the window";
+  EXPECT_EQ(ScreenText(16, 4, 1), "\xD5");
 }
 
 TEST_F(WindowTest, CloseOnEmptyStackChangesNothing) {
@@ -332,7 +341,7 @@ TEST_F(WindowTest, ToolkitStartEmptiesTheStackWithoutDrawing) {
 }
 
 TEST_F(WindowTest, OutOfMemoryEndsWithRunTimeError203) {
-  // Allocations of one opening: the window object, its cells, its title, and the
+  // Allocations of one opening: its room on the stack, its cells, its title, and the
   // title's copy made while drawing it.
   for (unsigned successes = 0; successes < 4; ++successes) {
     SCOPED_TRACE(testing::Message() << "failing allocation " << successes + 1);

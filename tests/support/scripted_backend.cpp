@@ -47,11 +47,11 @@ void ScriptedBackend::EnterScreenMode() {
   screenMode = true;
 }
 
-void ScriptedBackend::Present(const ScreenMemory&, int column, int row, std::uint16_t cursorShape) {
+void ScriptedBackend::Present(const ScreenMemory&, int column, int row, CursorStyle cursor) {
   ++presents;
   presentedColumn = column;
   presentedRow = row;
-  presentedShape = cursorShape;
+  presentedCursor = cursor;
 }
 
 KeyInput ScriptedBackend::ReadKey() {

@@ -43,7 +43,7 @@ class ScriptedBackend : public ConsoleBackend {
   bool screenMode = false;
   bool finished = false;
   int presentedColumn = 0, presentedRow = 0;
-  std::uint16_t presentedShape = 0;
+  CursorStyle presentedCursor = CursorStyle::Normal;
   bool mono = false;
 
   // Number of tones of this pitch and length (ToneOn, Pause, ToneOff in a row).
@@ -51,7 +51,7 @@ class ScriptedBackend : public ConsoleBackend {
 
   bool WriteLineModeText(std::string_view text) override;
   void EnterScreenMode() override;
-  void Present(const ScreenMemory& cells, int column, int row, std::uint16_t cursorShape) override;
+  void Present(const ScreenMemory& cells, int column, int row, CursorStyle cursor) override;
   KeyInput ReadKey() override;
   void ToneOn(std::uint16_t hertz) override;
   void ToneOff() override;
