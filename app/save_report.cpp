@@ -12,6 +12,7 @@ namespace taltu {
 namespace {
 
 constexpr const char* kNothingWritten = "Nothing was written.";
+constexpr const char* kTryAgain = "Nothing was written. Try again in a moment.";
 
 void ReportChanged(const SaveOutcome& outcome) {
   ErrorTone();
@@ -23,13 +24,23 @@ void ReportChanged(const SaveOutcome& outcome) {
     const std::int16_t balance = TimeBankPos >= 0 ? LoadedTimeBank.BalanceMinutes : 0;
     onDisk = "Balance on disk now: " + std::to_string(balance) + " Min.";
   }
+  if (outcome.result == SaveResult::Superseded) {
+    ShowSaveRefusal(" Changed ", {"Another writer changed this record right after it was written.",
+                                  "Its bytes were left as they are.", onDisk});
+    return;
+  }
   ShowSaveRefusal(" Changed ", {"The board changed this user's record while you were editing it.",
                                 kNothingWritten, onDisk});
 }
 
-}  // namespace
+// The change's line is in the journal, but the line saying what became of it is not.
+void ReportFollowUpFailure(const SaveOutcome& outcome) {
+  if (outcome.followUpFailure.empty()) return;
+  ShowSaveRefusal(" Journal ", {"What became of the change cannot be recorded in the journal:",
+                                outcome.followUpFailure, "The journal shows the change without it."});
+}
 
-bool ReportUnwrittenSave(const SaveOutcome& outcome) {
+bool ReportResult(const SaveOutcome& outcome) {
   switch (outcome.result) {
     case SaveResult::Written:
       return false;
@@ -45,18 +56,29 @@ bool ReportUnwrittenSave(const SaveOutcome& outcome) {
       ShowSaveRefusal(" Refused ", {"This user's USERS.INF record names another user.", kNothingWritten});
       return false;
     case SaveResult::InUse:
-      ShowSaveRefusal(" In use ", {"This user's record is in use by the board.",
-                                   "Nothing was written. Try again in a moment."});
+      ShowSaveRefusal(" In use ", {"This user's record is in use by the board.", kTryAgain});
+      return false;
+    case SaveResult::BeingChanged:
+      ShowSaveRefusal(" In use ", {"This user is being changed by another TaltuChk.", kTryAgain});
       return false;
     case SaveResult::JournalFailed:
       ShowSaveRefusal(" Journal ", {"The change cannot be recorded in the journal:",
                                     outcome.journalReason, kNothingWritten});
       return false;
     case SaveResult::Changed:
+    case SaveResult::Superseded:
       ReportChanged(outcome);
       return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool ReportUnwrittenSave(const SaveOutcome& outcome) {
+  const bool showAgain = ReportResult(outcome);
+  ReportFollowUpFailure(outcome);
+  return showAgain;
 }
 
 }  // namespace taltu

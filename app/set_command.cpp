@@ -47,8 +47,16 @@ ChangeLine Apply(const BalanceChange& change, const std::optional<std::int64_t>&
   if (wanted == now) return {label + ": " + std::to_string(now) + ", unchanged", false};
 
   const SaveOutcome outcome = SafeSaveTimeBank(RequestForLoadedUser(n, wanted, "set"));
-  return {label + ": " + std::to_string(now) + " -> " + std::to_string(wanted) + " " + OutcomeText(outcome),
-          outcome.result != SaveResult::Written};
+  const std::string head = label + ": " + std::to_string(now) + " -> " + std::to_string(wanted) + " ";
+  // The balance checked once more under the locks: --expect is a compare-and-swap.
+  if (expect && outcome.result == SaveResult::Changed && outcome.change == ChangeKind::Slice &&
+      outcome.balanceOnDisk && *outcome.balanceOnDisk != *expect) {
+    return {head + RefusedText("the board changed this user's record meanwhile: the balance is " +
+                               std::to_string(*outcome.balanceOnDisk) + ", not " + std::to_string(*expect) +
+                               " (--expect)"),
+            true};
+  }
+  return {head + OutcomeText(outcome), outcome.result != SaveResult::Written};
 }
 
 }  // namespace

@@ -22,15 +22,19 @@ std::string Where(const RecordFile& file, std::int64_t position, std::size_t cou
   return std::to_string(count) + " bytes of \"" + file.Path() + "\" at byte " + std::to_string(position);
 }
 
-// The bytes back in place (after a failed write), forced to disk.
-bool PutBack(int fd, std::span<const std::uint8_t> bytes, std::int64_t position) {
-  int err = 0;
-  return WriteAt(fd, bytes.data(), bytes.size(), position, &err) == bytes.size() && ::fdatasync(fd) == 0;
-}
-
 int SyncNumber(int err) {
   if (err == ENOSPC || err == EDQUOT || err == EFBIG) return kErrShortWrite;
   return DosErrorFromErrno(err);
+}
+
+// The bytes back in place, forced to disk, without the file layer's bookkeeping: the
+// undo of a write that cannot be confirmed.
+bool PutBackBytes(RecordFile& file, std::int64_t position, std::span<const std::uint8_t> bytes) {
+  int err = 0;
+  const int fd = file.Descriptor();
+  const bool done = WriteAt(fd, bytes.data(), bytes.size(), position, &err) == bytes.size() && ::fdatasync(fd) == 0;
+  DropReadWindows();
+  return done;
 }
 
 }  // namespace
@@ -49,47 +53,60 @@ std::size_t ReadFresh(RecordFile& file, std::int64_t position, std::span<std::ui
   return done;
 }
 
-void WriteForcedAndVerified(RecordFile& file, std::int64_t position,
-                            std::span<const std::uint8_t> bytes,
-                            std::span<const std::uint8_t> replaced, const Site& site) {
+PutBackResult PutBackIfStillWritten(RecordFile& file, std::int64_t position, std::span<const std::uint8_t> written,
+                                    std::span<const std::uint8_t> replaced) {
+  std::vector<std::uint8_t> now(written.size());
+  int err = 0;
+  if (ReadAt(file.Descriptor(), now.data(), now.size(), position, &err) != now.size()) return PutBackResult::Failed;
+  if (!std::equal(written.begin(), written.end(), now.begin())) return PutBackResult::NotOurs;
+  return PutBackBytes(file, position, replaced) ? PutBackResult::PutBack : PutBackResult::Failed;
+}
+
+ReadBack WriteAndReadBack(RecordFile& file, std::int64_t position, std::span<const std::uint8_t> bytes,
+                          std::span<const std::uint8_t> replaced, const Site& site) {
   if (position < 0 || position > INT32_MAX) {
     RunError(kErrGeneralFailure, "write of " + Where(file, position, bytes.size()) + ": " +
                                      std::strerror(EINVAL), site);
   }
   SeekRecord(file, static_cast<std::int32_t>(position / std::max<std::uint16_t>(file.RecordSize(), 1)), site);
   WriteBlock(file, bytes, static_cast<std::uint16_t>(bytes.size()), site);
-  const int fd = file.Descriptor();
 
-  // From here on the write is in the file but not confirmed: a failure undoes it.
+  // From here on the write is in the file but not confirmed: a read-back that cannot
+  // tell what is there undoes it (the caller's locks keep every writer that locks out).
+  const std::string what = "read-back of the write of " + Where(file, position, bytes.size());
   auto fail = [&](int number, const std::string& detail) {
-    const bool putBack = PutBack(fd, replaced, position);
-    DropReadWindows();
+    const bool putBack = PutBackBytes(file, position, replaced);
     RunError(number, detail + (putBack ? "; the bytes it replaced were put back"
                                        : "; the bytes it replaced could not be put back"),
              site);
   };
 
-  int injected = BeforeFileOperation(FileOp::Sync, file.Path());
-  int rc = injected > 0 ? -1 : ::fdatasync(fd);
-  if (rc != 0) {
-    const int err = injected > 0 ? injected : errno;
-    fail(SyncNumber(err), "forcing to disk the write of " + Where(file, position, bytes.size()) +
-                              ": " + std::strerror(err));
-  }
-
-  injected = BeforeFileOperation(FileOp::ReadBack, file.Path());
-  std::vector<std::uint8_t> back(bytes.size());
+  const int injected = BeforeFileOperation(FileOp::ReadBack, file.Path());
+  ReadBack result;
+  result.found.assign(bytes.size(), 0);
   int err = injected > 0 ? injected : 0;
   std::size_t got = 0;
   if (err == 0) {
-    const std::size_t wanted = injected == kInjectShortTransfer && !back.empty() ? back.size() - 1 : back.size();
-    got = ReadAt(fd, back.data(), wanted, position, &err);
+    const std::size_t wanted =
+        injected == kInjectShortTransfer && !bytes.empty() ? bytes.size() - 1 : bytes.size();
+    got = ReadAt(file.Descriptor(), result.found.data(), wanted, position, &err);
   }
-  const std::string what = "read-back of the write of " + Where(file, position, bytes.size());
   if (err != 0) fail(DosErrorFromErrno(err), what + ": " + std::strerror(err));
-  if (got != bytes.size() || !std::equal(bytes.begin(), bytes.end(), back.begin())) {
-    fail(kErrShortWrite, what + ": other bytes came back");
+  if (got != bytes.size()) fail(kErrShortWrite, what + ": only " + std::to_string(got) + " bytes came back");
+  if (std::equal(bytes.begin(), bytes.end(), result.found.begin())) return result;
+  if (std::equal(replaced.begin(), replaced.end(), result.found.begin(), result.found.end())) {
+    RunError(kErrShortWrite, what + ": the bytes it replaced came back", site);
   }
+  // Another writer's bytes: theirs stay.
+  result.asWritten = false;
+  return result;
+}
+
+std::optional<SyncFailure> ForceToDisk(RecordFile& file, const std::string& what) {
+  const int injected = BeforeFileOperation(FileOp::Sync, file.Path());
+  if (injected <= 0 && ::fdatasync(file.Descriptor()) == 0) return std::nullopt;
+  const int err = injected > 0 ? injected : errno;
+  return SyncFailure{SyncNumber(err), "forcing to disk " + what + ": " + std::strerror(err)};
 }
 
 }  // namespace taltu

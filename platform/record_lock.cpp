@@ -51,7 +51,7 @@ bool InjectedConflict(const RecordFile& file, const std::string& what, const Sit
 
 }  // namespace
 
-void RecordReadLock::Release() {
+void RangeLock::Release() {
   if (fd_ < 0) return;
   struct flock range = Range(F_UNLCK, start_, length_);
   // Unchecked: if it fails, the lock still ends when the file is closed.
@@ -59,15 +59,15 @@ void RecordReadLock::Release() {
   fd_ = -1;
 }
 
-bool LockRangeForReading(const RecordFile& file, std::int64_t start, std::int64_t length,
-                         std::chrono::milliseconds patience, RecordReadLock& lock,
-                         const Site& site) {
+bool LockRange(const RecordFile& file, LockKind kind, std::int64_t start, std::int64_t length,
+               std::chrono::milliseconds patience, RangeLock& lock, const Site& site) {
   lock.Release();
-  const std::string what = "read lock on " + RangeText(file, start, length);
+  const std::string what =
+      std::string(kind == LockKind::Read ? "read" : "write") + " lock on " + RangeText(file, start, length);
   if (InjectedConflict(file, what, site)) return false;
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    struct flock range = Range(F_RDLCK, start, length);
+    struct flock range = Range(kind == LockKind::Read ? F_RDLCK : F_WRLCK, start, length);
     if (::fcntl(file.Descriptor(), F_OFD_SETLK, &range) == 0) break;
     const int err = errno;
     if (err == EINTR) continue;
@@ -79,20 +79,6 @@ bool LockRangeForReading(const RecordFile& file, std::int64_t start, std::int64_
   lock.start_ = start;
   lock.length_ = length;
   return true;
-}
-
-bool RangeHasForeignWriteLock(const RecordFile& file, std::int64_t start, std::int64_t length,
-                              const Site& site) {
-  const std::string what = "lock test on " + RangeText(file, start, length);
-  if (InjectedConflict(file, what, site)) return true;
-  // A read lock is refused by write locks only: the test finds exactly those.
-  struct flock range = Range(F_RDLCK, start, length);
-  int rc;
-  do {
-    rc = ::fcntl(file.Descriptor(), F_OFD_GETLK, &range);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) Refuse(errno, what, site);
-  return range.l_type != F_UNLCK;
 }
 
 }  // namespace taltu

@@ -12,36 +12,36 @@
 
 namespace taltu {
 
-class RecordReadLock {
+enum class LockKind {
+  Read,   // shared: refused only by another's write lock
+  Write,  // exclusive: refused by any other lock; the file must be open for writing
+};
+
+// A lock on a byte range of an open file, given back when it goes out of scope.
+class RangeLock {
  public:
-  RecordReadLock() = default;
-  RecordReadLock(const RecordReadLock&) = delete;
-  RecordReadLock& operator=(const RecordReadLock&) = delete;
-  ~RecordReadLock() { Release(); }
+  RangeLock() = default;
+  RangeLock(const RangeLock&) = delete;
+  RangeLock& operator=(const RangeLock&) = delete;
+  ~RangeLock() { Release(); }
 
   bool Taken() const { return fd_ >= 0; }
   // Gives the range back; the lock also ends when its file is closed.
   void Release();
 
  private:
-  friend bool LockRangeForReading(const RecordFile&, std::int64_t, std::int64_t,
-                                  std::chrono::milliseconds, RecordReadLock&, const Site&);
+  friend bool LockRange(const RecordFile&, LockKind, std::int64_t, std::int64_t, std::chrono::milliseconds,
+                        RangeLock&, const Site&);
   int fd_ = -1;
   std::int64_t start_ = 0;
   std::int64_t length_ = 0;
 };
 
-// Takes a read lock on [start, start + length) of the open file without waiting, and
-// tries again until patience has run out. False when another process kept a write lock
-// on the range all that time. Any other refusal ends the program with the run-time
-// error report.
-bool LockRangeForReading(const RecordFile& file, std::int64_t start, std::int64_t length,
-                         std::chrono::milliseconds patience, RecordReadLock& lock,
-                         const Site& site = Site::current());
-
-// True when another process holds a write lock on any byte of [start, start + length)
-// (F_OFD_GETLK; nothing is locked). A refusal ends the program with the report.
-bool RangeHasForeignWriteLock(const RecordFile& file, std::int64_t start, std::int64_t length,
-                              const Site& site = Site::current());
+// Takes a lock of the kind on [start, start + length) of the open file without waiting,
+// and tries again until patience has run out. False when another open file kept a
+// conflicting lock on the range all that time. Any other refusal ends the program with
+// the run-time error report.
+bool LockRange(const RecordFile& file, LockKind kind, std::int64_t start, std::int64_t length,
+               std::chrono::milliseconds patience, RangeLock& lock, const Site& site = Site::current());
 
 }  // namespace taltu

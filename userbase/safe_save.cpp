@@ -4,13 +4,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/change_id.h"
 #include "platform/forced_write.h"
 #include "platform/journal_file.h"
 #include "platform/operator_name.h"
 #include "platform/process.h"
-#include "platform/record_lock.h"
 #include "platform/wall_clock.h"
 #include "userbase/board.h"
+#include "userbase/change_guard.h"
 #include "userbase/journal_line.h"
 #include "userbase/le.h"
 #include "userbase/name_check.h"
@@ -121,7 +122,7 @@ std::optional<SaveOutcome> CheckUnchanged(const SaveRequest& r) {
   return std::nullopt;
 }
 
-std::string JournalLineFor(const SaveRequest& r, const SaveSettings& settings) {
+JournalEntry JournalEntryFor(const SaveRequest& r, const SaveSettings& settings) {
   JournalEntry entry;
   entry.time = UtcTimestampNow();
   entry.operatorName = OperatorName();
@@ -135,7 +136,51 @@ std::string JournalLineFor(const SaveRequest& r, const SaveSettings& settings) {
   entry.newBytes = r.newBytes;
   entry.via = r.via;
   entry.reverts = r.reverts;
-  return FormatJournalLine(entry);
+  entry.id = NewChangeId();
+  return entry;
+}
+
+// What became of a journalled change, in a line of its own after the change's line. A
+// failure to append it is kept in the outcome; it changes nothing on disk.
+SaveOutcome WithFollowUp(SaveOutcome outcome, JournalEntry entry, const SaveSettings& settings,
+                         const std::string& what, const std::string& reason) {
+  if (!settings.journal) return outcome;
+  entry.time = UtcTimestampNow();
+  entry.outcome = what;
+  entry.reason = reason;
+  if (auto failure = AppendJournalLine(*settings.journal, FormatJournalLine(entry))) {
+    outcome.followUpFailure = *failure;
+  }
+  return outcome;
+}
+
+std::string RefusalReason(const SaveOutcome& outcome) {
+  switch (outcome.result) {
+    case SaveResult::InUse: return "the user's record is in use by the board";
+    case SaveResult::BeingChanged: return "the user is being changed by another TaltuChk";
+    default: break;
+  }
+  if (outcome.change == ChangeKind::Size) return "the record now lies beyond the end of USERS.INF";
+  return "the board changed this user's record meanwhile";
+}
+
+// The write is in USERS.INF and read back, but the system could not force it to disk:
+// put back what it replaced, under the guard again, as long as the slice still holds
+// this change's bytes; then the run-time error report.
+[[noreturn]] void NotForcedToDisk(const SaveRequest& r, const SaveSettings& settings, const SyncFailure& failure) {
+  std::string what;
+  ChangeGuard guard;
+  if (guard.Take(r.user, r.slicePosition, settings.lockPatience) != GuardState::Held) {
+    what = "; the bytes it replaced could not be put back: the record is in use";
+  } else {
+    switch (PutBackIfStillWritten(InfFile, r.slicePosition, r.newBytes, r.shownBytes)) {
+      case PutBackResult::PutBack: what = "; the bytes it replaced were put back"; break;
+      case PutBackResult::NotOurs: what = "; another writer has changed the bytes since: they were left"; break;
+      case PutBackResult::Failed: what = "; the bytes it replaced could not be put back"; break;
+    }
+  }
+  guard.Release();
+  RunError(failure.number, failure.detail + what);
 }
 
 }  // namespace
@@ -165,29 +210,47 @@ SaveOutcome SafeSaveTimeBank(const SaveRequest& r, const SaveSettings& settings)
   if (settings.readOnly) return Result(SaveResult::ReadOnly);
   if (r.slicePosition < 0 || r.infRecord < 1) return Result(SaveResult::NoInfRecord);
   if (!InfNameMatches(r.infName, r.usersName)) return Result(SaveResult::NameMismatch);
-
-  // The lock the board takes while it updates a user: the USERS record, read-locked as
-  // the file is open for reading. USERS.INF itself is only tested, never locked.
-  RecordReadLock lock;
-  const std::int64_t userAt = (static_cast<std::int64_t>(r.user) - 1) * kUserRecordSize;
-  if (!LockRangeForReading(UsersFile, userAt, kUserRecordSize, settings.lockPatience, lock) ||
-      RangeHasForeignWriteLock(InfFile, r.slicePosition, kTimeBankRecordSize)) {
-    return Result(SaveResult::InUse);
-  }
-
+  // A first look without the locks: a change the board already made needs no journal line.
   if (auto changed = CheckUnchanged(r)) return *changed;
 
+  // The journal line goes to disk before the locks are taken, so that none of them is
+  // held for a flush. Should the change then be refused, a second line says so.
+  const JournalEntry entry = JournalEntryFor(r, settings);
   if (settings.journal) {
-    if (auto failure = AppendJournalLine(*settings.journal, JournalLineFor(r, settings))) {
+    if (auto failure = AppendJournalLine(*settings.journal, FormatJournalLine(entry))) {
       SaveOutcome outcome = Result(SaveResult::JournalFailed);
       outcome.journalReason = *failure;
       return outcome;
     }
   }
 
-  // Once more just before the write: the board may have cut the file meanwhile.
-  if (SliceBeyondEnd(r)) return Changed(ChangeKind::Size);
-  WriteForcedAndVerified(InfFile, r.slicePosition, r.newBytes, r.shownBytes);
+  ChangeGuard guard;
+  const GuardState state = guard.Take(r.user, r.slicePosition, settings.lockPatience);
+  std::optional<SaveOutcome> refusal;
+  if (state == GuardState::BoardHolds) refusal = Result(SaveResult::InUse);
+  if (state == GuardState::ToolHolds) refusal = Result(SaveResult::BeingChanged);
+  if (!refusal) refusal = CheckUnchanged(r);
+  if (refusal) {
+    guard.Release();
+    return WithFollowUp(*refusal, entry, settings, "refused", RefusalReason(*refusal));
+  }
+
+  const ReadBack back = WriteAndReadBack(InfFile, r.slicePosition, r.newBytes, r.shownBytes);
+  guard.Release();
+  if (!back.asWritten) {
+    // A writer that takes no lock wrote right after: its bytes stay.
+    std::array<std::uint8_t, kTimeBankRecordSize> found{};
+    std::copy_n(back.found.begin(), found.size(), found.begin());
+    SaveOutcome outcome = Changed(ChangeKind::Slice, DecodeTimeBankRecord(found).BalanceMinutes);
+    outcome.result = SaveResult::Superseded;
+    JournalEntry followUp = entry;
+    followUp.supersededBy = found;
+    return WithFollowUp(outcome, followUp, settings, "superseded", "another writer's bytes were found right after the write");
+  }
+  if (auto failure = ForceToDisk(InfFile, "the write of 5 bytes of \"" + InfFile.Path() + "\" at byte " +
+                                              std::to_string(r.slicePosition))) {
+    NotForcedToDisk(r, settings, *failure);
+  }
   return Result(SaveResult::Written);
 }
 

@@ -1,7 +1,7 @@
-// Writing a user's time-bank record while the board runs: under the board's record lock
-// on the user's USERS record, after checking that nothing the operator decided on has
-// changed since it was read, recorded in the journal first, forced to disk and read
-// back. The screen's confirmed change and the commands without a screen all save here;
+// Writing a user's time-bank record while the board runs: recorded in the journal
+// first, then, under the change guard (userbase/change_guard.h), checked once more
+// against what the operator decided on, written and read back; forced to disk once the
+// guard is let go, and only then reported as written. The screen's confirmed change and the commands without a screen all save here;
 // each maps the outcome to its own report.
 #pragma once
 
@@ -59,9 +59,11 @@ enum class SaveResult {
   ReadOnly,       // started with --read-only
   NoInfRecord,    // the user has no USERS.INF record (number below 1)
   NameMismatch,   // the USERS.INF record names another user
-  InUse,          // the board holds the user's record
+  InUse,          // the board holds the user's record or its slice
+  BeingChanged,   // another change by this tool holds the user
   Changed,        // the board changed what the operator decided on
   JournalFailed,  // the change could not be recorded
+  Superseded,     // written, and at once overwritten by a writer that takes no lock
 };
 
 // What the board changed, so the caller knows what to read again.
@@ -78,13 +80,18 @@ enum class ChangeKind {
 struct SaveOutcome {
   SaveResult result = SaveResult::Written;
   ChangeKind change = ChangeKind::None;
-  std::optional<std::int16_t> balanceOnDisk;  // Changed: the balance now at the slice, when readable
-  std::string journalReason;                  // JournalFailed
+  // Changed: the balance now at the slice, when readable; Superseded: the other writer's.
+  std::optional<std::int16_t> balanceOnDisk;
+  std::string journalReason;  // JournalFailed
+  // A refusal (or Superseded) whose follow-up journal line could not be appended: why.
+  // The refusal stands; the journal shows the change without its outcome.
+  std::string followUpFailure;
 };
 
-// Nothing is written unless the result is Written. Failures of the file operations
-// themselves end the program with the run-time error report, as every file operation
-// does; a failed write puts back the bytes it replaced first.
+// Nothing of this change is left on disk unless the result is Written. Failures of the
+// file operations themselves end the program with the run-time error report, as every
+// file operation does; a write that cannot be confirmed puts back the bytes it replaced
+// first, unless another writer's bytes have replaced it since.
 SaveOutcome SafeSaveTimeBank(const SaveRequest& request, const SaveSettings& settings = BoardSaveSettings);
 
 }  // namespace taltu

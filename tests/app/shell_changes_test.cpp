@@ -86,7 +86,7 @@ TEST_F(ShellChanges, SetWritesTheAcceptedChangesAndRefusesTheRest) {
 
   const std::string journal = Journal();
   EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 3) << journal;
-  EXPECT_NE(journal.find("\"new_balance\":150,\"via\":\"set\"}\n"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("\"new_balance\":150,\"via\":\"set\",\"change\":\""), std::string::npos) << journal;
   const std::vector<JournalEntry> entries = JournalEntries();
   ASSERT_EQ(entries.size(), 3u);
   const struct {
@@ -171,7 +171,18 @@ TEST_F(ShellChanges, AUserHeldByTheBoardIsRefusedAndTheOthersWritten) {
   Bytes want = infBefore;
   SetBalance(want, 4, 1);
   EXPECT_EQ(Inf(), want);
-  EXPECT_EQ(JournalEntries().size(), 1u);
+  // The refused change's line went first; a second line, naming it, says it was refused.
+  const std::vector<JournalEntry> entries = JournalEntries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].user, 3u);
+  EXPECT_EQ(entries[1].user, 3u);
+  const std::string journal = Journal();
+  const std::string firstLine = journal.substr(0, journal.find('\n'));
+  const std::string id = firstLine.substr(firstLine.find("\"change\":\""));
+  const std::string secondLine = journal.substr(firstLine.size() + 1, journal.find('\n', firstLine.size() + 1) - firstLine.size() - 1);
+  EXPECT_NE(secondLine.find(id.substr(0, id.size() - 1) + ",\"outcome\":\"refused\",\"reason\":\"the user's record is in use by the board\"}"),
+            std::string::npos) << journal;
+  EXPECT_EQ(entries[2].user, 4u);
 }
 
 TEST_F(ShellChanges, AUsersInfThatIsUsersIsRefusedBeforeAnythingIsOpened) {
@@ -279,7 +290,7 @@ TEST_F(ShellChanges, HistoryAndRevertOverAJournalOfSeveralChanges) {
   EXPECT_EQ(undo.reverts, 2u);
   EXPECT_EQ(undo.oldBytes, journal.entries[1].entry.newBytes);
   EXPECT_EQ(undo.newBytes, journal.entries[1].entry.oldBytes);
-  EXPECT_NE(Journal().find("\"via\":\"revert\",\"reverts\":2}\n"), std::string::npos);
+  EXPECT_NE(Journal().find("\"via\":\"revert\",\"reverts\":2,\"change\":\""), std::string::npos);
 
   const ProcessRun again = Taltu({"--revert", "2"});
   EXPECT_EQ(again.code, 1);

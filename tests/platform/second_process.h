@@ -25,10 +25,11 @@ inline bool RunInChild(const std::function<void()>& body) {
 
 // A child that holds a classic POSIX lock (as the board's record lock arrives on the
 // host), a write lock unless told otherwise, on [start, start + length) of path until
-// told to let go.
+// told to let go; with ofd, an open-file-description lock, as another run of this tool
+// takes it.
 class LockHolder {
  public:
-  LockHolder(const char* path, off_t start, off_t length, short type = F_WRLCK) {
+  LockHolder(const char* path, off_t start, off_t length, short type = F_WRLCK, bool ofd = false) {
     int ready[2], release[2];
     if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
     pid_ = ::fork();
@@ -41,7 +42,7 @@ class LockHolder {
       range.l_whence = SEEK_SET;
       range.l_start = start;
       range.l_len = length;
-      const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &range) == 0 ? 'y' : 'n';
+      const char ok = fd >= 0 && ::fcntl(fd, ofd ? F_OFD_SETLK : F_SETLK, &range) == 0 ? 'y' : 'n';
       if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
       char delayMs = 0;
       if (::read(release[0], &delayMs, 1) == 1 && delayMs > 0) ::usleep(static_cast<useconds_t>(delayMs) * 10000);

@@ -96,17 +96,24 @@ class FaultInjection : public AppTest {
     std::vector<Operation> operations;
   };
   Outcome RunSession(long failAt, int injected) {
+    std::map<long, int> faults;
+    if (failAt >= 0) faults[failAt] = injected;
+    return RunSessionWith(faults);
+  }
+  // The same with a fault at each operation the map numbers.
+  Outcome RunSessionWith(const std::map<long, int>& faults, const std::vector<KeyCode>& keys = {}) {
     Outcome outcome;
-    const ScopedFileFaultInjector injector([&, failAt, injected](FileOp op, const std::string& path) {
+    const ScopedFileFaultInjector injector([&](FileOp op, const std::string& path) {
       const long index = static_cast<long>(outcome.operations.size());
       outcome.operations.push_back({op, path});
-      return index == failAt ? injected : 0;
+      const auto fault = faults.find(index);
+      return fault == faults.end() ? 0 : fault->second;
     });
     backend = ScriptedBackend();
     frames.clear();
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    outcome.code = Run(SessionKeys());
+    outcome.code = Run(keys.empty() ? SessionKeys() : keys);
     outcome.out = ::testing::internal::GetCapturedStdout();
     outcome.err = ::testing::internal::GetCapturedStderr();
     return outcome;
@@ -122,10 +129,11 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
   ASSERT_TRUE(clean.out.empty() && clean.err.empty());
   const std::vector<std::uint8_t> journalLine = ReadAll(journal);
   ASSERT_EQ(std::count(journalLine.begin(), journalLine.end(), '\n'), 1) << "one journal line";
-  // The session must have done what it is meant to exercise: one save (the lock, the
-  // fresh reads, the journal, the write, its sync and read-back), a search that opened
-  // an index file, and the closes of shutdown.
-  long writeAt = -1, lockAt = -1, saveEnd = -1;
+  // The session must have done what it is meant to exercise: one save (its checks, the
+  // journal line, the three locks of the guard, the checks again under them, the write
+  // and its read-back, and the sync after the locks are gone), a search that opened an
+  // index file, and the closes of shutdown.
+  long writeAt = -1, lockAt = -1, journalAt = -1, saveEnd = -1;
   std::map<FileOp, int> perKind;
   for (std::size_t i = 0; i < clean.operations.size(); ++i) {
     const FileOp op = clean.operations[i].op;
@@ -135,15 +143,25 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
       writeAt = static_cast<long>(i);
     }
     if (op == FileOp::Lock && lockAt < 0) lockAt = static_cast<long>(i);
-    if (op == FileOp::ReadBack) saveEnd = static_cast<long>(i);
+    if (op == FileOp::JournalOpen && journalAt < 0) journalAt = static_cast<long>(i);
+    if (op == FileOp::Sync) saveEnd = static_cast<long>(i);
   }
+  auto opAt = [&](long i) { return clean.operations[static_cast<std::size_t>(i)].op; };
   ASSERT_GE(writeAt, 0);
+  ASSERT_GE(journalAt, 0);
+  // The journal line is on disk before the first lock is taken; the guard is three locks.
+  ASSERT_EQ(opAt(journalAt + 2), FileOp::JournalSync);
+  ASSERT_EQ(lockAt, journalAt + 3);
+  ASSERT_EQ(perKind[FileOp::Lock], 3);
+  ASSERT_EQ(opAt(lockAt + 2), FileOp::Lock);
+  // Then the write, its read-back and, the locks let go, its sync.
   ASSERT_GT(writeAt, lockAt);
-  // The save begins with the identities of the files it reads, just before the lock.
-  long saveAt = lockAt;
-  while (saveAt > 0 && clean.operations[static_cast<std::size_t>(saveAt - 1)].op == FileOp::Stat) --saveAt;
-  ASSERT_EQ(lockAt - saveAt, 2);
-  ASSERT_GT(saveEnd, writeAt);
+  ASSERT_EQ(opAt(writeAt + 1), FileOp::ReadBack);
+  ASSERT_EQ(saveEnd, writeAt + 2);
+  // The save begins with the identities of the files it reads and their first checks.
+  long saveAt = journalAt;
+  while (saveAt > 0 && (opAt(saveAt - 1) == FileOp::Stat || opAt(saveAt - 1) == FileOp::Read)) --saveAt;
+  for (long i = saveAt; i < saveAt + 4; ++i) ASSERT_EQ(opAt(i), FileOp::Stat) << i;
   ASSERT_GE(perKind[FileOp::Close], 3);
   for (FileOp op : {FileOp::Lock, FileOp::Stat, FileOp::Sync, FileOp::JournalOpen, FileOp::JournalWrite,
                     FileOp::JournalSync}) {
@@ -153,14 +171,28 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
   ASSERT_NE(infSaved, infBefore);
 
   // Faults that the operator is told of in a window, the session going on: a record
-  // held by the board, a journal that cannot take the line, and a fresh read under the
-  // lock that finds the file shorter (the board changed it).
+  // held by the board or by another change of this tool, a journal that cannot take the
+  // line, and a fresh read before or under the locks that finds the file shorter (the
+  // board changed it).
   auto windowFor = [&](long k, const Fault& fault) -> std::string {
-    const FileOp op = clean.operations[static_cast<std::size_t>(k)].op;
+    const FileOp op = opAt(k);
     if (op == FileOp::Lock && fault.injected == EACCES) return "( In use )";
     if (op == FileOp::JournalOpen || op == FileOp::JournalWrite || op == FileOp::JournalSync) return "( Journal )";
-    if (op == FileOp::Read && k > lockAt && k < writeAt && fault.injected == kInjectShortTransfer) return "( Changed )";
+    if (op == FileOp::Read && k > saveAt && k < writeAt && fault.injected == kInjectShortTransfer) return "( Changed )";
     return "";
+  };
+  // A refusal after the journal line: a second line names the change and says why.
+  auto refusedAfterTheLine = [&](const std::vector<std::string>& reasons) {
+    const std::string text = ReadAllText(journal);
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    const std::string first = text.substr(0, text.find('\n'));
+    const std::string second = text.substr(first.size() + 1);
+    const std::size_t id = first.find(",\"change\":");
+    ASSERT_NE(id, std::string::npos) << first;
+    const std::string tail = second.substr(second.find(",\"change\":"));
+    EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const std::string& reason) {
+      return tail == first.substr(id, first.size() - id - 1) + ",\"outcome\":\"refused\",\"reason\":\"" + reason + "\"}\n";
+    })) << tail;
   };
 
   const std::regex reportPattern("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
@@ -210,6 +242,19 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
         if (target.op == FileOp::JournalOpen || target.op == FileOp::JournalWrite ||
             target.op == FileOp::JournalSync) {
           EXPECT_TRUE(ReadAll(journal).empty()) << "half a journal line, or one for nothing";
+        } else if (static_cast<long>(k) < journalAt) {
+          EXPECT_TRUE(ReadAll(journal).empty()) << "a journal line for a change seen refused before it";
+        } else if (target.op == FileOp::Lock) {
+          refusedAfterTheLine({static_cast<long>(k) == lockAt + 2 ? "the user is being changed by another TaltuChk"
+                                                                    : "the user's record is in use by the board"});
+          if (static_cast<long>(k) == lockAt + 2) {
+            EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const std::string& f) {
+              return f.find("This user is being changed by another TaltuChk.") != std::string::npos;
+            }));
+          }
+        } else {
+          refusedAfterTheLine(
+              {"the board changed this user's record meanwhile", "the record now lies beyond the end of USERS.INF"});
         }
         continue;
       }
@@ -221,9 +266,13 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
       EXPECT_EQ(std::stoi(m[1]), expected);
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
       EXPECT_NE(run.err.find(BaseName(target.path)), std::string::npos) << run.err;
-      EXPECT_EQ(run.operations.size(), k + 1) << "operations after the fault";
-      // A write that stops part-way, or that cannot be forced to disk or read back,
-      // puts back the bytes it replaced: never a torn or unconfirmed record.
+      // After a failed sync, the locks are taken again for the put-back; nothing else.
+      const std::size_t after = target.op == FileOp::Sync && static_cast<long>(k) == saveEnd ? 3 : 0;
+      EXPECT_EQ(run.operations.size(), k + 1 + after) << "operations after the fault";
+      for (std::size_t i = k + 1; i < run.operations.size(); ++i) EXPECT_EQ(run.operations[i].op, FileOp::Lock);
+      // A write that stops part-way, or that cannot be read back or forced to disk, puts
+      // back the bytes it replaced (here nobody else wrote them): never a torn or
+      // unconfirmed record.
       const std::vector<std::uint8_t> infExpected = static_cast<long>(k) > saveEnd ? infSaved : infBefore;
       EXPECT_EQ(Inf(), infExpected);
       if (static_cast<long>(k) >= writeAt && static_cast<long>(k) <= saveEnd &&
@@ -245,6 +294,65 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
     report << "\n";
   }
   std::cout << report.str();
+}
+
+// A change refused under the locks whose second journal line, the one that says so,
+// cannot be written: the refusal stands, nothing is written, and the operator is told
+// that the journal lacks the outcome. The change's own line stays whole.
+TEST_F(FaultInjection, ARefusalWhoseJournalLineFailsStillStands) {
+  const std::filesystem::path journal = dir / "TALTUCHK.LOG";
+  const Outcome clean = RunSession(-1, 0);
+  ASSERT_EQ(clean.code, 0) << clean.err;
+  long lockAt = -1;
+  for (std::size_t i = 0; i < clean.operations.size() && lockAt < 0; ++i) {
+    if (clean.operations[i].op == FileOp::Lock) lockAt = static_cast<long>(i);
+  }
+  ASSERT_GE(lockAt, 0);
+  int runs = 0;
+  for (long lock = lockAt; lock < lockAt + 3; ++lock) {
+    WriteBoardFiles(dir.string(), EncodeBoard(board));
+    std::filesystem::remove(journal);
+    const Outcome refused = RunSession(lock, EACCES);
+    ASSERT_EQ(refused.code, 0) << refused.err;
+    std::vector<long> journalOps;
+    for (std::size_t i = static_cast<std::size_t>(lock) + 1; i < refused.operations.size(); ++i) {
+      const FileOp op = refused.operations[i].op;
+      if (op == FileOp::JournalOpen || op == FileOp::JournalWrite || op == FileOp::JournalSync) {
+        journalOps.push_back(static_cast<long>(i));
+      }
+    }
+    ASSERT_EQ(journalOps.size(), 3u) << "the refusal's line: open, write, sync";
+    for (long k : journalOps) {
+      for (int injected : {EIO, kInjectShortTransfer}) {
+        if (injected == kInjectShortTransfer && refused.operations[static_cast<std::size_t>(k)].op != FileOp::JournalWrite) {
+          continue;
+        }
+        SCOPED_TRACE(::testing::Message() << "lock " << lock - lockAt << ", operation " << k << " ("
+                                          << FileOpName(refused.operations[static_cast<std::size_t>(k)].op)
+                                          << "), fault " << injected);
+        WriteBoardFiles(dir.string(), EncodeBoard(board));
+        std::filesystem::remove(journal);
+        // The session's keys, with one more for the second window.
+        std::vector<KeyCode> keys = SessionKeys();
+        keys.insert(keys.begin() + 6, ' ');  // after "150", Enter, "Y", Enter
+        const Outcome run = RunSessionWith({{lock, EACCES}, {k, injected}}, keys);
+        ++runs;
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(run.out.empty() && run.err.empty()) << run.out << run.err;
+        auto shown = [&](const std::string& text) {
+          return std::any_of(frames.begin(), frames.end(),
+                             [&](const std::string& f) { return f.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(shown("( In use )"));
+        EXPECT_TRUE(shown("What became of the change cannot be recorded in the journal:"));
+        EXPECT_EQ(Inf(), infBefore);
+        const std::string text = ReadAllText(journal);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(text.find("\"outcome\""), std::string::npos) << "half a second line: " << text;
+      }
+    }
+  }
+  EXPECT_EQ(runs, 12);
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// A name for one change, unique on this machine: the journal's follow-up lines name the
+// change they report on by it.
+#pragma once
+
+#include <string>
+
+namespace taltu {
+
+// "20261224T024043.123456Z-4711-1": the time in UTC to the microsecond, this process's
+// id and how many names it has given before.
+std::string NewChangeId();
+
+}  // namespace taltu
