@@ -105,6 +105,10 @@ int RunCheckCommand(OutputStream& out) {
   if (layout) report.Line("USERS.INF: " + layout->message);
 
   std::vector<ScannedUser> users = ReadAllUsers();
+  if (const std::int64_t partial = UsersPartialRecordBytes(); partial != 0) {
+    report.Line("USERS record " + std::to_string(users.size() + 1) + ": only " + Plural(partial, "byte", "bytes") +
+                " of 400 (the file ends part-way)");
+  }
   if (!layout) ReadInfRecords(users, false);
   const int indexFiles =
       ReadNameIndex(users, [&](const IndexProblem& p) { report.Line(IndexLine(p, users)); });
