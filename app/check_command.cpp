@@ -10,6 +10,7 @@
 #include "app/shell_text.h"
 #include "platform/output_stream.h"
 #include "userbase/board_scan.h"
+#include "userbase/name_check.h"
 
 namespace taltu {
 
@@ -84,7 +85,7 @@ void CheckInfRecords(const std::vector<ScannedUser>& users, Report& report) {
     if (firstOwner[i] != 0) {
       report.Line(head + " is also that of USERS record " + std::to_string(firstOwner[i]));
     }
-    if (user.infRead && user.infName != user.name) {
+    if (user.infRead && !InfNameMatches(user.infName, user.name)) {
       report.Line(head + " names " + Quoted(TextView(user.infName)));
     }
   }
@@ -104,6 +105,10 @@ int RunCheckCommand(OutputStream& out) {
   if (layout) report.Line("USERS.INF: " + layout->message);
 
   std::vector<ScannedUser> users = ReadAllUsers();
+  if (const std::int64_t partial = UsersPartialRecordBytes(); partial != 0) {
+    report.Line("USERS record " + std::to_string(users.size() + 1) + ": only " + Plural(partial, "byte", "bytes") +
+                " of 400 (the file ends part-way)");
+  }
   if (!layout) ReadInfRecords(users, false);
   const int indexFiles =
       ReadNameIndex(users, [&](const IndexProblem& p) { report.Line(IndexLine(p, users)); });

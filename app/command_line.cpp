@@ -24,13 +24,14 @@ class Parser {
   Parser(const std::vector<std::string>& args, std::optional<CommandLineError>& error)
       : args_(args), error_(error) {}
 
+  // Options stand anywhere, before or after PATH, as GNU tools take them; "--" ends
+  // them. An option after PATH is never dropped: an ignored -r would write.
   CommandLine Run() {
     bool optionsEnded = false;
     for (index_ = 0; index_ < args_.size() && !error_; ++index_) {
       const std::string& word = args_[index_];
       if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
-        result_.positional.push_back(word);
-        optionsEnded = true;
+        Positional(word);
       } else if (word == "--") {
         optionsEnded = true;
       } else {
@@ -43,6 +44,15 @@ class Parser {
  private:
   void Fail(std::string message) {
     if (!error_) error_ = CommandLineError{std::move(message) + "; see 'taltuchk --help'"};
+  }
+
+  // One board per run: a second PATH is refused rather than left unread.
+  void Positional(const std::string& word) {
+    if (!result_.positional.empty()) {
+      Fail("a second PATH '" + word + "' after '" + result_.positional.front() + "'");
+      return;
+    }
+    result_.positional.push_back(word);
   }
 
   // The value of an option: "--name=value" or the next word.
@@ -189,8 +199,9 @@ std::string LinuxHelpText() {
   return "Usage: taltuchk [OPTION]... PATH\n"
          "Shows the users of a board one per screen and edits their time-bank balance;\n"
          "with a command option, reports on or changes the board without a screen.\n"
-         "PATH is the board's USERS file or the directory that holds it. Options come\n"
-         "before PATH. Without any argument the program shows its usage text.\n"
+         "PATH is the board's USERS file or the directory that holds it. Options may\n"
+         "stand before or after PATH; '--' ends them, so that a PATH may begin with '-'.\n"
+         "Without any argument the program shows its usage text.\n"
          "\n"
          "Commands (at most one; without one the screen opens):\n"
          "      --list              list every user: record, name, city, last visit,\n"
@@ -209,7 +220,9 @@ std::string LinuxHelpText() {
          "      --version           show the version and exit\n"
          "\n"
          "Options of --list:\n"
-         "      --csv               comma-separated values (RFC 4180) with a header row\n"
+         "      --csv               comma-separated values (RFC 4180) with a header row;\n"
+         "                          a text cell that begins with = + - @ TAB or CR gets\n"
+         "                          a leading ' (spreadsheets read it as text)\n"
          "      --json              one JSON object per line\n"
          "      --min N             only users whose balance is N minutes or more\n"
          "      --max N             only users whose balance is N minutes or less\n"

@@ -1,6 +1,6 @@
 // The command line: the commands and options the program takes, parsed once at the
-// entry into ProgramOptions. The positional arguments (the board's PATH) are handed on
-// to the process services, so that the file location sees only them, as argument 1.
+// entry into ProgramOptions. The one positional argument (the board's PATH) is handed on
+// to the process services, so that the file location sees only it, as argument 1.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,7 @@ struct BalanceChange {
 
 struct CommandLine {
   Command command = Command::Screen;
-  std::vector<std::string> positional;  // PATH, and anything after it
+  std::vector<std::string> positional;  // PATH; at most one
 
   // Where the board's files are.
   std::optional<std::string> infFile;     // --inf FILE
@@ -59,10 +59,10 @@ struct CommandLineError {
   std::string message;
 };
 
-// Parses args (args[0] is the first argument). Options come before the PATH, as POSIX
-// utilities take them: the first word that does not begin with "-" (or a lone "-", or
-// anything after "--") and every word after it are positional, so the arguments after
-// PATH stay ignored as they always were. On failure error is set.
+// Parses args (args[0] is the first argument). Options are taken wherever they stand,
+// before or after the PATH, as GNU tools take them: a word that does not begin with "-"
+// (or a lone "-", or anything after "--") is the PATH. A second such word is refused,
+// as is any option that is wrong. On failure error is set.
 CommandLine ParseCommandLine(const std::vector<std::string>& args,
                              std::optional<CommandLineError>& error);
 

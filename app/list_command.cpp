@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/csv_cell.h"
 #include "app/shell_board.h"
 #include "app/shell_text.h"
 #include "platform/output_stream.h"
 #include "userbase/board_scan.h"
 #include "userbase/day_number.h"
+#include "userbase/name_check.h"
 
 namespace taltu {
 
@@ -54,7 +56,7 @@ ListRow MakeRow(std::uint32_t record, const ScannedUser& user) {
     row.balance = user.bank.BalanceMinutes;
   }
   if (user.infRecord < 1) row.notes.push_back(kNoInfRecord);
-  if (user.infRead && user.infName != user.name) row.notes.push_back(kOtherInfName);
+  if (user.infRead && !InfNameMatches(user.infName, user.name)) row.notes.push_back(kOtherInfName);
   if (!user.indexed && !IsBlankName(user.name)) row.notes.push_back(kNotIndexed);
   return row;
 }
@@ -114,29 +116,17 @@ void WriteText(const std::vector<ScannedUser>& users, OutputStream& out) {
   ForEachRow(users, [&](const ListRow& row) { writeLine(cells(row)); });
 }
 
-void AppendCsvField(std::string& line, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    line += text;
-    return;
-  }
-  line += '"';
-  for (char ch : text) {
-    if (ch == '"') line += '"';
-    line += ch;
-  }
-  line += '"';
-}
-
-// RFC 4180: CRLF after every row, the header included.
+// RFC 4180: CRLF after every row, the header included. Numbers go out as they are (a
+// negative balance stays -5); only text cells are guarded against formulas.
 void WriteCsv(const std::vector<ScannedUser>& users, OutputStream& out) {
   out.Write("record,name,city,last_visit,balance,inf_record,notes\r\n");
   std::string line;
   ForEachRow(users, [&](const ListRow& row) {
     line = std::to_string(row.record);
     line += ',';
-    AppendCsvField(line, row.name);
+    AppendCsvText(line, row.name);
     line += ',';
-    AppendCsvField(line, row.city);
+    AppendCsvText(line, row.city);
     line += ',';
     line += row.lastVisit;
     line += ',';
@@ -144,7 +134,7 @@ void WriteCsv(const std::vector<ScannedUser>& users, OutputStream& out) {
     line += ',';
     line += std::to_string(row.infRecord);
     line += ',';
-    if (!row.notes.empty()) AppendCsvField(line, JoinedNotes(row));
+    if (!row.notes.empty()) AppendCsvText(line, JoinedNotes(row));
     line += "\r\n";
     out.Write(line);
   });

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/dos_errors.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "userbase/board.h"
@@ -43,6 +47,15 @@ std::vector<ScannedUser> ReadAllUsers() {
     user.infRecord = le::ReadI32(bytes.data() + user_offset::kInfRecordNumber);
   }
   return users;
+}
+
+std::int64_t UsersPartialRecordBytes() {
+  const auto size = CurrentSizeOfOpenFile(UsersFile);
+  if (!size) {
+    const int err = errno;
+    RunError(DosErrorFromErrno(err), "size of \"" + UsersFile.Path() + "\": " + std::strerror(err));
+  }
+  return *size % static_cast<std::int64_t>(kUserRecordSize);
 }
 
 InfExtent InfFileExtent() {

@@ -39,6 +39,10 @@ bool IsBlankName(const FixedText<25>& name);
 // Every USERS record, in record order.
 std::vector<ScannedUser> ReadAllUsers();
 
+// The bytes at the end of USERS after its last whole record: a record the file ends
+// part-way through, which no reader counts as a user (0 when the file ends on a record).
+std::int64_t UsersPartialRecordBytes();
+
 // Where USERS.INF lies against the users' record numbers.
 struct InfExtent {
   std::int64_t fileSize = 0;

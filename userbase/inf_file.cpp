@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "userbase/board.h"
 #include "userbase/le.h"
+#include "userbase/slice_check.h"
 
 namespace taltu {
 
@@ -36,8 +37,14 @@ constexpr std::size_t kAppCount = 10;
 constexpr std::size_t kInfRecordSize = 12;
 }  // namespace header_at
 namespace entry_at {
+constexpr std::size_t kNameBytes = 15;
+constexpr std::size_t kSliceSize = 17;
 constexpr std::size_t kAppDataOffset = 30;
-}
+}  // namespace entry_at
+namespace leading_at {
+constexpr std::size_t kUserHeadSize = 4;
+constexpr std::size_t kConferenceInfoSize = 6;
+}  // namespace leading_at
 namespace head_at {
 constexpr std::size_t kMessagesRead = 25;
 constexpr std::size_t kMessagesLeft = 29;
@@ -131,6 +138,22 @@ AppEntry MakeAppEntry(std::string_view name, std::int32_t dataOffset) {
   return e;
 }
 
+std::uint16_t DeclaredSliceSize(const AppEntry& entry) {
+  return le::ReadU16(entry.AppName.data() + entry_at::kSliceSize);
+}
+
+AppEntry MakeAppEntry(std::string_view name, std::int32_t dataOffset, std::uint16_t sliceSize) {
+  AppEntry e = MakeAppEntry(name.substr(0, std::min(name.size(), entry_at::kNameBytes)), dataOffset);
+  le::WriteU16(e.AppName.data() + entry_at::kSliceSize, sliceSize);
+  return e;
+}
+
+RecordSpan ConferenceArea(const InfHeader& header) {
+  const std::int64_t head = le::ReadU16(header.Leading.data() + leading_at::kUserHeadSize);
+  const std::int64_t size = le::ReadU32(header.Leading.data() + leading_at::kConferenceInfoSize);
+  return RecordSpan{head, head + size};
+}
+
 bool FindTaltuEntry() {
   std::array<std::uint8_t, kInfHeaderSize> headerBytes;
   ReadBlock(InfFile, headerBytes, kInfHeaderSize);
@@ -155,17 +178,22 @@ bool FindTaltuEntry() {
 }
 
 std::optional<InfLayoutProblem> CheckInfLayout() {
-  if (InfFileHeader.AppCount > kMaxAppCount) {
+  if (auto problem = RecordLayoutProblem(InfFileHeader, TaltuEntry)) return problem;
+  return TaltuSliceProblem(InfFileHeader, TaltuEntry, TaltuEntryIndex, ReadAppDirectory());
+}
+
+std::optional<InfLayoutProblem> RecordLayoutProblem(const InfHeader& header, const AppEntry& taltu) {
+  if (header.AppCount > kMaxAppCount) {
     return InfLayoutProblem{kExitTooManyApps,
                             "USERS.INF lists more than 1926 applications; the file cannot be used."};
   }
   // Every per-user record begins with the 33-byte head; a shorter record would make the
   // head of one user run into the next user's record.
-  if (InfFileHeader.InfRecordSize < static_cast<std::int32_t>(kInfUserHeadSize)) {
+  if (header.InfRecordSize < static_cast<std::int32_t>(kInfUserHeadSize)) {
     return InfLayoutProblem{kExitInfRecordTooShort,
                             "USERS.INF user records are shorter than 33 bytes; the file cannot be used."};
   }
-  const std::int64_t offset = TaltuEntry.AppDataOffset;
+  const std::int64_t offset = taltu.AppDataOffset;
   // The head holds the user's name and message counters: a slice inside it would make a
   // balance change overwrite them.
   if (offset >= 0 && offset < static_cast<std::int64_t>(kInfUserHeadSize)) {
@@ -173,7 +201,7 @@ std::optional<InfLayoutProblem> CheckInfLayout() {
                             "USERS.INF puts the TALTU data inside the 33-byte user head; it cannot be used."};
   }
   if (offset < 0 ||
-      offset > static_cast<std::int64_t>(InfFileHeader.InfRecordSize) -
+      offset > static_cast<std::int64_t>(header.InfRecordSize) -
                     static_cast<std::int64_t>(kTimeBankRecordSize)) {
     return InfLayoutProblem{kExitTaltuSliceOutside,
                             "USERS.INF puts the TALTU data outside the user record; it cannot be used."};

@@ -65,6 +65,26 @@ BoundedString AppNameOf(const AppEntry& entry);
 // An entry whose name field holds name, zero-filled behind it (cut at 30 bytes).
 AppEntry MakeAppEntry(std::string_view name, std::int32_t dataOffset);
 
+// The board's user manager fills the entry's first 30 bytes as the name in 15 bytes,
+// the application's version, the size of its slice in every per-user record (16-bit at
+// byte 17), the size of its record per conference and its door keyword.
+std::uint16_t DeclaredSliceSize(const AppEntry& entry);
+// An entry named name (cut at 15 bytes) that declares a slice of sliceSize bytes.
+AppEntry MakeAppEntry(std::string_view name, std::int32_t dataOffset, std::uint16_t sliceSize);
+
+// Bytes [begin, end) of every per-user record.
+struct RecordSpan {
+  std::int64_t begin = 0;
+  std::int64_t end = 0;
+  bool Overlaps(const RecordSpan& other) const {
+    return begin < end && other.begin < other.end && begin < other.end && other.begin < end;
+  }
+};
+// The conference information of every per-user record: it follows the user head, whose
+// size the header's leading bytes give (16-bit at 4), and is as long as they say
+// (32-bit at 6). Empty when they give no size.
+RecordSpan ConferenceArea(const InfHeader& header);
+
 // Program-wide state: one copy each. The header and the TALTU entry are set by
 // FindTaltuEntry at start-up; the rest is replaced together by every LoadUser.
 extern InfHeader InfFileHeader;
@@ -99,14 +119,18 @@ bool FindTaltuEntry();
 // data as another's or writing outside the Taltu slice.
 struct InfLayoutProblem {
   int exitCode = 0;
-  std::string message;  // one line, under 80 characters
+  std::string message;  // one line, under 80 characters for the usual names and offsets
 };
 inline constexpr int kExitTooManyApps = 65;
 inline constexpr int kExitTaltuSliceOutside = 66;
 inline constexpr int kExitInfRecordTooShort = 67;
 
-// Checks the header and TALTU entry that FindTaltuEntry has just found.
+// Checks the header and TALTU entry that FindTaltuEntry has just found, then TALTU's
+// 5 bytes against its declared size, the conference information and the slices of the
+// other applications (the directory read again from InfFile: slice_check.h).
 std::optional<InfLayoutProblem> CheckInfLayout();
+// The first part alone: the header's sizes and TALTU's offset, from the values given.
+std::optional<InfLayoutProblem> RecordLayoutProblem(const InfHeader& header, const AppEntry& taltu);
 
 // Loads USERS record n (1-based) and that user's USERS.INF head and time-bank record.
 // A user whose InfRecordNumber is below 1 has no USERS.INF data: nothing is read from

@@ -12,18 +12,41 @@ CommandLine Parse(std::vector<std::string> args, std::string* error = nullptr) {
   return result;
 }
 
-TEST(CommandLine, OptionsBeforeThePathAndNothingAfterIt) {
-  const CommandLine line = Parse({"-r", "--inf=/b/USERS.INF", "--index", "/b/NDX", "--drive",
-                                  "c=/srv/bbs", "/b/USERS", "--help", "x"});
-  EXPECT_EQ(line.command, Command::Screen);
-  EXPECT_TRUE(line.readOnly);
+TEST(CommandLine, OptionsStandBeforeAndAfterThePath) {
+  const CommandLine line = Parse({"--inf=/b/USERS.INF", "--index", "/b/NDX", "/b/USERS", "-r",
+                                  "--drive", "c=/srv/bbs", "--list", "--csv"});
+  EXPECT_EQ(line.command, Command::List);
+  EXPECT_EQ(line.listFormat, ListFormat::Csv);
+  EXPECT_TRUE(line.readOnly) << "an -r after PATH is taken, not ignored";
   EXPECT_EQ(line.infFile, "/b/USERS.INF");
   EXPECT_EQ(line.indexDir, "/b/NDX");
   ASSERT_EQ(line.drives.size(), 1u);
   EXPECT_EQ(line.drives[0].first, 'C');
   EXPECT_EQ(line.drives[0].second, "/srv/bbs");
-  EXPECT_EQ(line.positional, (std::vector<std::string>{"/b/USERS", "--help", "x"}));
-  EXPECT_EQ(Parse({"--", "--help"}).positional, std::vector<std::string>{"--help"});
+  EXPECT_EQ(line.positional, std::vector<std::string>{"/b/USERS"});
+
+  // "--" ends the options: what follows is the PATH, whatever it begins with.
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> path;
+    bool readOnly;
+  } cases[] = {
+      {{"--", "-odd-name"}, {"-odd-name"}, false},
+      {{"-r", "--", "--help"}, {"--help"}, true},
+      {{"--", "-r"}, {"-r"}, false},
+      {{"-"}, {"-"}, false},
+      {{"B", "--"}, {"B"}, false},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const CommandLine parsed = Parse(c.args, &error);
+    EXPECT_EQ(error, "") << c.args.back();
+    EXPECT_EQ(parsed.command, Command::Screen) << c.args.back();
+    EXPECT_EQ(parsed.positional, c.path) << c.args.back();
+    EXPECT_EQ(parsed.readOnly, c.readOnly) << c.args.back();
+  }
+  // An option after PATH is an option: --help there asks for the help.
+  EXPECT_EQ(Parse({"B", "--help"}).command, Command::Help);
 }
 
 TEST(CommandLine, CommandsAndTheirValues) {
@@ -57,6 +80,9 @@ TEST(CommandLine, RefusalsNameTheOption) {
       {{"--list", "--check"}, "option '--check' cannot be combined with another command; see 'taltuchk --help'"},
       {{"--csv=1"}, "option '--csv' takes no value; see 'taltuchk --help'"},
       {{"--revert", "0"}, "option '--revert' needs a journal entry number of 1 or more; see 'taltuchk --help'"},
+      {{"/b/USERS", "x"}, "a second PATH 'x' after '/b/USERS'; see 'taltuchk --help'"},
+      {{"-r", "A", "--list", "--", "-B"}, "a second PATH '-B' after 'A'; see 'taltuchk --help'"},
+      {{"A", "--frobnicate", "B"}, "unknown option '--frobnicate'; see 'taltuchk --help'"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -91,14 +91,21 @@ TEST(Entry, NoUsersFileGivesNotFoundAndExits127) {
   }
 }
 
-TEST(Entry, OnlyTheFirstArgumentCounts) {
+TEST(Entry, OneBoardPerRunAndOptionsAfterIt) {
   TempDir dir{"taltu-entry"};
   dir.Write("USERS", "x");
-  EXPECT_EQ(RunWith({dir / "missing", dir / "USERS"}).code, 127);
-  const ProgramRun run = RunWith({dir / "USERS", dir / "missing", "--help"});
-  EXPECT_EQ(run.code, 255) << "found; then the banner waits for a key that never comes";
-  EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.sounds, 0u);
+  // A second PATH is a wrong command line: refused before anything is looked for.
+  for (const auto& args : {std::vector<std::string>{dir / "missing", dir / "USERS"},
+                           std::vector<std::string>{dir / "USERS", dir / "missing", "--help"}}) {
+    const ProgramRun run = RunWith(args);
+    EXPECT_EQ(run.code, 255) << args[1];
+    EXPECT_EQ(run.output, "") << args[1];
+    EXPECT_EQ(run.sounds, 0u) << args[1];
+  }
+  // An option after PATH is taken as before it.
+  const ProgramRun help = RunWith({dir / "USERS", "--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.output, LinuxHelpText());
 }
 
 TEST(Entry, ConventionalOptions) {

@@ -100,6 +100,59 @@ TEST_F(ListTest, CsvAndJsonReadBackByTheirParsers) {
   EXPECT_NE(json.out.find("\"balance\":null"), std::string::npos) << "no USERS.INF record: no balance";
 }
 
+// Text cells that a spreadsheet would run as a formula get a leading apostrophe; the
+// numbers stay numbers. Read back by Python's csv: the apostrophe is in the cell.
+TEST_F(ListTest, CsvTextCellsNeverStartAFormula) {
+  SampleBoard b = TypicalBoard(6);
+  const struct {
+    const char* name;
+    const char* city;
+    const char* nameCell;
+    const char* cityCell;
+  } cases[] = {
+      {"=1+2", "+CITY", "'=1+2", "'+CITY"},
+      {"-JOE", "@SUM(A1)", "'-JOE", "'@SUM(A1)"},
+      {"=A1,\"B\"", "A=B", "'=A1,\"B\"", "A=B"},
+      // TAB and CR bytes of the board show as their glyphs, which start no formula.
+      {"\tTAB", "\rCR", "\u25CBTAB", "\u266ACR"},
+  };
+  for (std::uint16_t n = 1; n <= std::size(cases); ++n) {
+    SetHeadAndName(b, n, cases[n - 1u].name);
+    SetText(b.users[n - 1u].City, cases[n - 1u].city);
+  }
+  TimeBankRecord bank = TimeBankOf(b, 5);
+  bank.BalanceMinutes = -5;
+  SetTimeBank(b, 5, bank);
+  Write(b);
+
+  const ProcessRun csv = List({"--csv"});
+  ASSERT_EQ(csv.code, 0);
+  std::vector<std::vector<std::string>> rows;
+  const std::string back = ReadBack("csv", csv.out);
+  for (std::size_t at = 0, end; (end = back.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::vector<std::string> cells;
+    const std::string line = back.substr(at, end - at);
+    for (std::size_t from = 0, bar;; from = bar + 1) {
+      bar = line.find('|', from);
+      cells.push_back(line.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+      if (bar == std::string::npos) break;
+    }
+    rows.push_back(cells);
+  }
+  ASSERT_EQ(rows.size(), 6u) << back;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].nameCell);
+    EXPECT_EQ(rows[i][1], cases[i].nameCell);
+    EXPECT_EQ(rows[i][2], cases[i].cityCell);
+  }
+  EXPECT_EQ(rows[4][4], "-5") << "a negative balance is a number";
+  EXPECT_EQ(rows[0][0], "1");
+  EXPECT_EQ(rows[0][4], "10");
+  // The other forms show the names as they are.
+  const ProcessRun json = List({"--json"});
+  EXPECT_NE(json.out.find("\"name\":\"=1+2\""), std::string::npos) << json.out;
+}
+
 TEST_F(ListTest, FiltersKeepOnlyTheUsersAsked) {
   // Balances are 10 x the record number; user 2 has none.
   const struct {

@@ -1,12 +1,13 @@
 #include "tests/support/typical_board.h"
 
 #include "userbase/fixed_text.h"
+#include "userbase/le.h"
 
 namespace taltu::testing {
 
 std::vector<AppEntry> TypicalApps() {
-  return {MakeAppEntry("QMAIL", 60), MakeAppEntry("TALTU", kTypicalTaltuOffset),
-          MakeAppEntry("BLTNS", 90)};
+  return {MakeAppEntry("QMAIL", 60, 30), MakeAppEntry("TALTU", kTypicalTaltuOffset, 5),
+          MakeAppEntry("BLTNS", 90, 38)};
 }
 
 SampleBoard TypicalBoard(std::uint32_t users) {
@@ -14,6 +15,7 @@ SampleBoard TypicalBoard(std::uint32_t users) {
   board.apps = TypicalApps();
   board.header.AppCount = static_cast<std::uint16_t>(board.apps.size());
   board.header.InfRecordSize = kTypicalInfRecordSize;
+  le::WriteU32(board.header.Leading.data() + 6, kTypicalConferenceInfoSize);
   const std::uint32_t records = users + 9;
   board.infRecords.assign(records * kTypicalInfRecordSize, 0);
   for (std::size_t i = 0; i < board.infRecords.size(); ++i) {

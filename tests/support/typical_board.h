@@ -1,6 +1,7 @@
 // The board of the typical run, the one the tests of every layer start from: three
 // applications with TALTU second and its slice at 40, per-user records of 128 bytes, so
-// InfDataStart is 16 + 3 x 34 = 118.
+// InfDataStart is 16 + 3 x 34 = 118. Each record holds the 33-byte head, 7 bytes of
+// conference data, TALTU's 5 bytes at 40, QMAIL's 30 at 60 and BLTNS's 38 at 90.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ namespace taltu::testing {
 
 inline constexpr std::int32_t kTypicalInfRecordSize = 128;
 inline constexpr std::int32_t kTypicalTaltuOffset = 40;
+inline constexpr std::uint32_t kTypicalConferenceInfoSize = 7;
 
 // The application directory of the typical board, in file order.
 std::vector<AppEntry> TypicalApps();

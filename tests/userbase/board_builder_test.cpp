@@ -109,6 +109,11 @@ TEST_F(BoardBuilderTest, UsersInfIsLaidOutAsARealBoardWritesIt) {
   ASSERT_TRUE(FindTaltuEntry());
   EXPECT_EQ(InfDataStart, 16 + 4 * 34);
   EXPECT_EQ(TaltuEntry.AppDataOffset, 258);
+  // The sizes the layout check reads: TALTU's 5 bytes, the conference data at 33-217.
+  EXPECT_EQ(DeclaredSliceSize(TaltuEntry), 5);
+  EXPECT_EQ(ConferenceArea(InfFileHeader).begin, 33);
+  EXPECT_EQ(ConferenceArea(InfFileHeader).end, 218);
+  EXPECT_FALSE(CheckInfLayout().has_value());
   for (std::uint16_t n = 1; n <= 60; ++n) {
     const std::size_t record = InfDataStart + static_cast<std::size_t>(board.users[n - 1u].InfRecordNumber - 1) * 281;
     LoadUser(n);

@@ -280,7 +280,7 @@ TEST_F(InfFileTest, HugeInfRecordNumbersAreShortReadsWithoutOverflow) {
   }
 }
 
-TEST_F(InfFileTest, CheckInfLayoutRefusesLayoutsThatLeaveTheUsersOwnRecord) {
+TEST_F(InfFileTest, RecordLayoutRefusesLayoutsThatLeaveTheUsersOwnRecord) {
   struct Case {
     std::uint32_t appCount;
     std::int32_t size;
@@ -313,7 +313,7 @@ TEST_F(InfFileTest, CheckInfLayoutRefusesLayoutsThatLeaveTheUsersOwnRecord) {
     InfFileHeader.AppCount = static_cast<std::uint16_t>(c.appCount);
     InfFileHeader.InfRecordSize = c.size;
     TaltuEntry = MakeAppEntry("TALTU", c.offset);
-    const auto problem = CheckInfLayout();
+    const auto problem = RecordLayoutProblem(InfFileHeader, TaltuEntry);
     if (c.exitCode == 0) {
       EXPECT_FALSE(problem.has_value());
     } else {
@@ -327,7 +327,7 @@ TEST_F(InfFileTest, CheckInfLayoutRefusesLayoutsThatLeaveTheUsersOwnRecord) {
   // A slice in the head is refused as such, not as lying outside the record.
   InfFileHeader.InfRecordSize = 128;
   TaltuEntry = MakeAppEntry("TALTU", 25);
-  EXPECT_NE(CheckInfLayout().value().message.find("33-byte user head"), std::string::npos);
+  EXPECT_NE(RecordLayoutProblem(InfFileHeader, TaltuEntry).value().message.find("33-byte user head"), std::string::npos);
 }
 
 TEST_F(InfFileTest, DirectoryOfMoreThan1926EntriesIsFoundThenRefused) {
