@@ -260,6 +260,8 @@ void ConFinish() {
 }
 
 void ConRequestBreak() { g_breakRequested = 1; }
+bool ConBreakRequested() { return g_breakRequested != 0; }
+void ConCheckBreak() { CheckBreak(); }
 
 std::uint16_t CursorShapeGet() { return g_core.cursorShape; }
 void CursorShapeSet(std::uint16_t shape) { g_core.cursorShape = shape; }
