@@ -157,9 +157,15 @@ OpenedJournal OpenJournal(const JournalPlace& place, JournalUse use) {
   // A FIFO or a device is refused before it is opened at all; the open file is checked
   // again below, for what was put in its place meanwhile.
   struct stat named {};
-  if ((place.named ? ::stat(path.c_str(), &named) : ::lstat(path.c_str(), &named)) == 0 && !S_ISREG(named.st_mode)) {
+  const int found = place.named ? ::stat(path.c_str(), &named) : ::lstat(path.c_str(), &named);
+  const int foundErr = errno;
+  if (found == 0 && !S_ISREG(named.st_mode)) {
     result.failure = S_ISLNK(named.st_mode) ? "a symbolic link, not a file of its own (" + path + ")"
                                             : NotRegular(named.st_mode, path);
+    return result;
+  }
+  if (found != 0 && place.named && foundErr == ENOENT && ::lstat(path.c_str(), &named) == 0) {
+    result.failure = "a link to a missing file, not a file of its own (" + path + ")";
     return result;
   }
 
