@@ -17,6 +17,7 @@ struct JsonValue {
   bool isString = false;
   std::string text;
   std::int64_t number = 0;
+  bool beyond64Bits = false;  // a whole number too large for any field
 };
 
 class FlatObjectParser {
@@ -143,7 +144,8 @@ class FlatObjectParser {
     if (end < text_.size() && text_[end] == '-') ++end;
     while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') ++end;
     const auto [stop, ec] = std::from_chars(text_.data() + at_, text_.data() + end, value.number);
-    if (ec != std::errc() || stop != text_.data() + end || end == at_) return false;
+    value.beyond64Bits = ec == std::errc::result_out_of_range;
+    if ((ec != std::errc() && !value.beyond64Bits) || stop != text_.data() + end || end == at_) return false;
     at_ = end;
     return true;
   }
@@ -199,7 +201,7 @@ class Fields {
               std::int64_t most = static_cast<std::int64_t>(std::numeric_limits<Int>::max())) {
     const JsonValue* value = Find(key);
     if (value == nullptr) return false;
-    if (value->isString || value->number < least || value->number > most) {
+    if (value->isString || value->beyond64Bits || value->number < least || value->number > most) {
       return Wrong(key, "a whole number in range");
     }
     into = static_cast<Int>(value->number);

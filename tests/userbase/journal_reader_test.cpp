@@ -73,7 +73,7 @@ TEST(JournalReader, ALineThatIsNoEntrySaysWhy) {
       {with("\"name\":\"", "\"name\":\"\\uDC00"), "a broken escape inside a string"},
       {with("\"name\":\"", "\"name\":\"\\uDC9B"), "the name has a character outside the PC's code page"},
       {with("\"offset\":1182", "\"offset\":9223372036854775807"), "key \"offset\" is not a whole number in range"},
-      {with("\"offset\":1182", "\"offset\":9223372036854775808"), "key \"offset\" has no string or whole number"},
+      {with("\"offset\":1182", "\"offset\":9223372036854775808"), "key \"offset\" is not a whole number in range"},
       {with("\"offset\":1182", "\"offset\":2147483643"), "key \"offset\" is not a whole number in range"},
       {with("\"offset\":1182", "\"offset\":-1"), "key \"offset\" is not a whole number in range"},
       {with("\"offset\":1182", "\"offset\":1.5"), "no '}' at the end of the object"},
