@@ -227,6 +227,10 @@ std::optional<std::string> LockWholeJournal(int fd, const OpenedJournal& opened,
   lock.l_len = 0;  // to the end, however far it grows
   // Never F_OFD_SETLKW: a lock held for good would hold the program too. Short tries,
   // each after a look at the signals that must end it.
+  if (use == JournalUse::Append) {
+    const int injected = BeforeFileOperation(FileOp::JournalLock, opened.path);
+    if (injected > 0) return JournalReason("locking", opened.path, injected);
+  }
   timespec start {};
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {

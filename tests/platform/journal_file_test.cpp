@@ -97,6 +97,7 @@ TEST_F(JournalFileTest, FailuresGiveTheReasonAndLeaveNoPartOfTheLine) {
       {FileOp::JournalWrite, ENOSPC, "No space left on device (writing "},
       {FileOp::JournalWrite, kInjectShortTransfer, "stored only part of the line ("},
       {FileOp::JournalSync, EIO, "Input/output error (forcing to disk "},
+      {FileOp::JournalLock, ENOLCK, "No locks available (locking "},
   };
   for (const Case& c : cases) {
     const ScopedFileFaultInjector injector([&](FileOp op, const std::string&) { return op == c.op ? c.fault : 0; });

@@ -145,8 +145,8 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
   ASSERT_EQ(lockAt - saveAt, 2);
   ASSERT_GT(saveEnd, writeAt);
   ASSERT_GE(perKind[FileOp::Close], 3);
-  for (FileOp op : {FileOp::Lock, FileOp::Stat, FileOp::Sync, FileOp::JournalOpen, FileOp::JournalWrite,
-                    FileOp::JournalSync}) {
+  for (FileOp op : {FileOp::Lock, FileOp::Stat, FileOp::Sync, FileOp::JournalOpen, FileOp::JournalLock,
+                    FileOp::JournalWrite, FileOp::JournalSync}) {
     ASSERT_GE(perKind[op], 1) << FileOpName(op);
   }
   const std::vector<std::uint8_t> infSaved = Inf();
@@ -158,7 +158,10 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
   auto windowFor = [&](long k, const Fault& fault) -> std::string {
     const FileOp op = clean.operations[static_cast<std::size_t>(k)].op;
     if (op == FileOp::Lock && fault.injected == EACCES) return "( In use )";
-    if (op == FileOp::JournalOpen || op == FileOp::JournalWrite || op == FileOp::JournalSync) return "( Journal )";
+    if (op == FileOp::JournalOpen || op == FileOp::JournalLock || op == FileOp::JournalWrite ||
+        op == FileOp::JournalSync) {
+      return "( Journal )";
+    }
     if (op == FileOp::Read && k > lockAt && k < writeAt && fault.injected == kInjectShortTransfer) return "( Changed )";
     return "";
   };
@@ -207,8 +210,8 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
                                 [&](const std::string& f) { return f.find(window) != std::string::npos; }))
             << "no window " << window;
         EXPECT_EQ(Inf(), infBefore);
-        if (target.op == FileOp::JournalOpen || target.op == FileOp::JournalWrite ||
-            target.op == FileOp::JournalSync) {
+        if (target.op == FileOp::JournalOpen || target.op == FileOp::JournalLock ||
+            target.op == FileOp::JournalWrite || target.op == FileOp::JournalSync) {
           EXPECT_TRUE(ReadAll(journal).empty()) << "half a journal line, or one for nothing";
         }
         continue;
