@@ -181,10 +181,14 @@ OpenedJournal OpenJournal(const JournalPlace& place, JournalUse use) {
     if (fd < 0 && errno == ENOENT && use == JournalUse::Append) {
       // Made new only where nothing is: a dangling link is not followed to make its target.
       fd = OpenRetrying(path, flags | O_CREAT | O_EXCL);
-      if (fd >= 0) result.created = true;
-      if (fd < 0 && errno == EEXIST) {
-        result.failure = "a link to a missing file, not a file of its own (" + path + ")";
-        return result;
+      if (fd >= 0) {
+        result.created = true;
+      } else if (errno == EEXIST) {
+        fd = OpenRetrying(path, flags);  // another run made it meanwhile
+        if (fd < 0 && errno == ENOENT) {
+          result.failure = "a link to a missing file, not a file of its own (" + path + ")";
+          return result;
+        }
       }
     }
     if (fd < 0) err = errno;
