@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/journal_board.h"
+#include "app/journal_text.h"
 #include "app/shell_board.h"
 #include "app/shell_text.h"
 #include "platform/console.h"
@@ -22,25 +25,6 @@ namespace {
 constexpr std::size_t kColumns = 8;
 using Cells = std::array<std::string, kColumns>;
 
-// Host text from the journal with every control character (C0, DEL, C1) as '?': a
-// journal edited by hand cannot send the terminal a command.
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += '?';
-    } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      out += '?';
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 std::string StateText(SliceState state) {
   switch (state) {
     case SliceState::Current: return "current";
@@ -51,29 +35,88 @@ std::string StateText(SliceState state) {
   return "";
 }
 
-// The state of each entry. Bytes on disk equal to the entry's old ones may also mean
-// that a later change put them back: a later entry for the same slice that found this
-// entry's new bytes there shows that it was written.
-std::vector<std::string> StatesOf(const std::vector<NumberedJournalEntry>& entries) {
-  std::vector<std::string> states;
-  std::map<std::pair<std::string, std::int64_t>, std::vector<std::size_t>> bySlice;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    bySlice[{entries[i].entry.infPath, entries[i].entry.offset}].push_back(i);
+// A slice's bytes of one entry: which file (by its path's place among the paths seen),
+// where in it, and the 5 bytes.
+struct SliceKey {
+  std::uint32_t path = 0;
+  std::int64_t offset = 0;
+  std::uint64_t bytes = 0;
+  bool operator==(const SliceKey&) const = default;
+};
+struct SliceKeyHash {
+  std::size_t operator()(const SliceKey& k) const {
+    return std::hash<std::uint64_t>()(k.bytes ^ (static_cast<std::uint64_t>(k.offset) * 0x9E3779B97F4A7C15u) ^
+                                      (static_cast<std::uint64_t>(k.path) << 40));
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const JournalEntry& e = entries[i].entry;
-    const SliceState state = StateOf(e);
-    std::string text = StateText(state);
-    if (state == SliceState::NotWritten) {
-      for (std::size_t later : bySlice[{e.infPath, e.offset}]) {
-        const NumberedJournalEntry& next = entries[later];
-        if (later <= i || next.entry.oldBytes != e.newBytes) continue;
-        text = next.entry.reverts == entries[i].number ? "reverted by " + std::to_string(next.number)
-                                                       : StateText(SliceState::ChangedSince);
-        break;
+};
+
+std::uint64_t Packed(const std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
+  std::uint64_t value = 0;
+  for (std::uint8_t b : bytes) value = (value << 8) | b;
+  return value;
+}
+
+// The journal's changes and what their follow-up lines say of them.
+struct Changes {
+  std::vector<const NumberedJournalEntry*> entries;  // the changes, in line order
+  std::vector<std::string> outcome;                  // per change: "", "refused" or "superseded"
+};
+
+Changes ChangesOf(const JournalContents& journal) {
+  Changes changes;
+  std::unordered_map<std::string, std::size_t> byId;
+  for (const NumberedJournalEntry& numbered : journal.entries) {
+    const JournalEntry& e = numbered.entry;
+    if (e.outcome.empty()) {
+      if (!e.id.empty()) byId[e.id] = changes.entries.size();
+      changes.entries.push_back(&numbered);
+      changes.outcome.emplace_back();
+      continue;
+    }
+    const auto change = byId.find(e.id);
+    if (change == byId.end()) {
+      WriteJournalMessage("journal line " + std::to_string(numbered.number) + ": says the change \"" + e.id +
+                          "\" was " + e.outcome + ", but no line before it records that change");
+    } else {
+      changes.outcome[change->second] = e.outcome;
+    }
+  }
+  return changes;
+}
+
+// The state of each change, in one pass from the last: bytes on disk equal to a change's
+// old ones may also mean that a later change put them back, so the nearest later change
+// of the same slice that found this change's new bytes there shows it was written.
+std::vector<std::string> StatesOf(const Changes& changes) {
+  const std::size_t count = changes.entries.size();
+  std::vector<std::string> states(count);
+  SliceStates disk;
+  std::unordered_map<std::string, std::uint32_t> pathIds;
+  std::unordered_map<SliceKey, std::size_t, SliceKeyHash> laterFrom;  // old bytes -> nearest later change
+  for (std::size_t i = count; i-- > 0;) {
+    const JournalEntry& e = changes.entries[i]->entry;
+    const std::string& outcome = changes.outcome[i];
+    if (outcome == "refused") {
+      states[i] = "refused";  // its bytes never reached the disk: no evidence for others
+      continue;
+    }
+    const std::uint32_t path =
+        pathIds.emplace(e.infPath, static_cast<std::uint32_t>(pathIds.size())).first->second;
+    if (outcome == "superseded") {
+      states[i] = "superseded";
+    } else {
+      const SliceState state = disk.Of(e);
+      states[i] = StateText(state);
+      if (state == SliceState::NotWritten) {
+        const auto later = laterFrom.find({path, e.offset, Packed(e.newBytes)});
+        if (later != laterFrom.end()) {
+          const NumberedJournalEntry& next = *changes.entries[later->second];
+          states[i] = next.entry.reverts == changes.entries[i]->number ? "reverted by " + std::to_string(next.number)
+                                                                       : StateText(SliceState::ChangedSince);
+        }
       }
     }
-    states.push_back(std::move(text));
+    laterFrom[{path, e.offset, Packed(e.oldBytes)}] = i;
   }
   return states;
 }
@@ -81,11 +124,11 @@ std::vector<std::string> StatesOf(const std::vector<NumberedJournalEntry>& entri
 Cells RowOf(const NumberedJournalEntry& numbered, std::string state) {
   const JournalEntry& e = numbered.entry;
   const auto time = LocalTimeOfUtcStamp(e.time);
-  std::string via = Printable(e.via);
+  std::string via = PrintableHostText(e.via);
   if (e.reverts != 0) via += " of " + std::to_string(e.reverts);
   return {std::to_string(numbered.number),
-          time ? *time : Printable(e.time),
-          Printable(e.operatorName),
+          time ? PrintableHostText(*time) : PrintableHostText(e.time),
+          PrintableHostText(e.operatorName),
           std::to_string(e.user),
           BoardTextUtf8(e.name),
           std::to_string(DecodeTimeBankRecord(e.oldBytes).BalanceMinutes) + " -> " +
@@ -121,10 +164,22 @@ int RunHistoryCommand(OutputStream& out) {
     return 1;
   }
   ReportJournalProblems(*journal);
+  const Changes changes = ChangesOf(*journal);
+  std::vector<std::string> states = StatesOf(changes);
+  // The changes and the lines that are none, by line; follow-up lines are no rows.
   std::vector<Cells> rows;
-  rows.reserve(journal->entries.size());
-  std::vector<std::string> states = StatesOf(journal->entries);
-  for (std::size_t i = 0; i < states.size(); ++i) rows.push_back(RowOf(journal->entries[i], std::move(states[i])));
+  rows.reserve(changes.entries.size() + journal->problems.size());
+  auto problem = journal->problems.begin();
+  const auto unreadableUpTo = [&](std::uint32_t number) {
+    for (; problem != journal->problems.end() && problem->number < number; ++problem) {
+      rows.push_back({std::to_string(problem->number), "", "", "", "", "", "", "unreadable"});
+    }
+  };
+  for (std::size_t i = 0; i < changes.entries.size(); ++i) {
+    unreadableUpTo(changes.entries[i]->number);
+    rows.push_back(RowOf(*changes.entries[i], std::move(states[i])));
+  }
+  unreadableUpTo(std::numeric_limits<std::uint32_t>::max());
   CloseBoardForReport();
   WriteTable(rows, out);
   return 0;

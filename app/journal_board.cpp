@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/entry.h"
+#include "app/journal_text.h"
 #include "app/save_settings.h"
 #include "platform/absolute_path.h"
 #include "platform/console.h"
@@ -12,15 +13,16 @@
 
 namespace taltu {
 
+void WriteJournalMessage(std::string_view text) { ConWriteLine("taltuchk: " + PrintableHostText(text)); }
+
 std::optional<JournalContents> ReadBoardJournal() {
-  const std::string path = JournalPathFor(ProgramOptions);
-  const JournalFileText file = ReadJournalFile(path);
+  const JournalFileText file = ReadJournalFile(JournalPlaceFor(ProgramOptions));
   if (file.missing) {
-    ConWriteLine("taltuchk: no journal at " + path + ": no change has been recorded there");
+    WriteJournalMessage("no journal at " + file.path + ": no change has been recorded there");
     return JournalContents{};
   }
   if (file.failure) {
-    ConWriteLine("taltuchk: the journal cannot be read: " + *file.failure);
+    WriteJournalMessage("the journal cannot be read: " + *file.failure);
     return std::nullopt;
   }
   return ParseJournal(file.text);
@@ -28,27 +30,49 @@ std::optional<JournalContents> ReadBoardJournal() {
 
 void ReportJournalProblems(const JournalContents& contents) {
   for (const JournalLineProblem& problem : contents.problems) {
-    ConWriteLine("taltuchk: journal line " + std::to_string(problem.number) + ": " + problem.why);
+    WriteJournalMessage("journal line " + std::to_string(problem.number) + ": " + problem.why);
   }
 }
 
-std::optional<std::array<std::uint8_t, kTimeBankRecordSize>> SliceOnDisk(std::int64_t offset) {
-  std::array<std::uint8_t, kTimeBankRecordSize> bytes{};
-  if (offset < 0 || ReadFresh(InfFile, offset, bytes) != bytes.size()) return std::nullopt;
+std::optional<SliceBytes> SliceOnDisk(std::int64_t offset) {
+  SliceBytes bytes{};
+  const auto size = CurrentSizeOfOpenFile(InfFile);
+  if (offset < 0 || !size || offset > *size - static_cast<std::int64_t>(bytes.size())) return std::nullopt;
+  if (ReadFresh(InfFile, offset, bytes) != bytes.size()) return std::nullopt;
   return bytes;
 }
 
-SliceState StateOf(const JournalEntry& entry) {
-  // The same file by its path as written, or through another name for it.
-  if (entry.infPath != AbsoluteHostPath(InfPath.View())) {
-    const auto named = IdentityOfPath(entry.infPath);
-    const auto open = IdentityOfOpenFile(InfFile);
-    if (!named || !open || *named != *open) return SliceState::OtherFile;
-  }
-  const auto slice = SliceOnDisk(entry.offset);
+namespace {
+
+// The entry's path names the open USERS.INF: the same bytes, or another name for it.
+bool IsBoardInf(const std::string& infPath) {
+  if (infPath == AbsoluteHostPath(InfPath.View())) return true;
+  const auto named = IdentityOfPath(infPath);
+  const auto open = IdentityOfOpenFile(InfFile);
+  return named && open && *named == *open;
+}
+
+SliceState StateFrom(const JournalEntry& entry, bool boardInf, const std::optional<SliceBytes>& slice) {
+  if (!boardInf) return SliceState::OtherFile;
   if (slice && *slice == entry.newBytes) return SliceState::Current;
   if (slice && *slice == entry.oldBytes) return SliceState::NotWritten;
   return SliceState::ChangedSince;
+}
+
+}  // namespace
+
+SliceState SliceStates::Of(const JournalEntry& entry) {
+  auto path = isBoardInf_.find(entry.infPath);
+  if (path == isBoardInf_.end()) path = isBoardInf_.emplace(entry.infPath, IsBoardInf(entry.infPath)).first;
+  if (!path->second) return SliceState::OtherFile;
+  auto slice = onDisk_.find(entry.offset);
+  if (slice == onDisk_.end()) slice = onDisk_.emplace(entry.offset, SliceOnDisk(entry.offset)).first;
+  return StateFrom(entry, true, slice->second);
+}
+
+SliceState StateOf(const JournalEntry& entry) {
+  if (!IsBoardInf(entry.infPath)) return SliceState::OtherFile;
+  return StateFrom(entry, true, SliceOnDisk(entry.offset));
 }
 
 }  // namespace taltu

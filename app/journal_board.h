@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "userbase/inf_file.h"
 #include "userbase/journal_reader.h"
@@ -13,12 +14,17 @@
 namespace taltu {
 
 // The journal of this run (--journal FILE, or TALTUCHK.LOG beside USERS.INF), read
-// whole. A missing journal is an empty one, after one line on standard error that says
-// so; an unreadable one gives nothing, after one line with the reason.
+// whole, with the same checks as an append. A missing journal is an empty one, after
+// one line on standard error that says so; an unreadable or refused one gives nothing,
+// after one line with the reason.
 std::optional<JournalContents> ReadBoardJournal();
 
 // The journal lines that are no entries, one message each on standard error.
 void ReportJournalProblems(const JournalContents& contents);
+
+// "taltuchk: " and the text on standard error, made printable: texts from the journal
+// never reach the terminal as controls.
+void WriteJournalMessage(std::string_view text);
 
 enum class SliceState {
   Current,       // the slice holds the entry's new bytes
@@ -27,8 +33,22 @@ enum class SliceState {
   OtherFile,     // the entry changed another USERS.INF than the board's
 };
 
-// The entry's slice in the open USERS.INF, read afresh.
+using SliceBytes = std::array<std::uint8_t, kTimeBankRecordSize>;
+
+// The state of entries in the open USERS.INF, each path's file and each slice read once
+// per run (the journal's length in all, however often a path or a slice recurs).
+class SliceStates {
+ public:
+  SliceState Of(const JournalEntry& entry);
+
+ private:
+  std::unordered_map<std::string, bool> isBoardInf_;
+  std::unordered_map<std::int64_t, std::optional<SliceBytes>> onDisk_;
+};
+
+// One entry's state, read afresh.
 SliceState StateOf(const JournalEntry& entry);
-std::optional<std::array<std::uint8_t, kTimeBankRecordSize>> SliceOnDisk(std::int64_t offset);
+// The slice at offset in the open USERS.INF; nothing when it is not wholly inside it.
+std::optional<SliceBytes> SliceOnDisk(std::int64_t offset);
 
 }  // namespace taltu

@@ -6,6 +6,7 @@
 #include "app/change_report.h"
 #include "app/command_line.h"
 #include "app/journal_board.h"
+#include "app/journal_text.h"
 #include "app/shell_board.h"
 #include "app/shell_text.h"
 #include "platform/console.h"
@@ -55,10 +56,28 @@ const NumberedJournalEntry* FindEntry(const JournalContents& journal, std::uint3
 
 std::string WhyNoEntry(const JournalContents& journal, std::uint32_t number) {
   for (const JournalLineProblem& p : journal.problems) {
-    if (p.number == number) return p.why + "; nothing written";
+    if (p.number == number) return "unreadable: " + p.why + "; nothing written";
   }
   return "no such entry (the journal has " + std::to_string(journal.lines) +
          (journal.lines == 1 ? " line" : " lines") + "); nothing written";
+}
+
+// Why the line cannot be reverted for what the journal itself says of it: a follow-up
+// line is no change, and a change refused when it was made has nothing to put back.
+std::string WhyNotAChange(const JournalContents& journal, const NumberedJournalEntry& numbered) {
+  const JournalEntry& e = numbered.entry;
+  if (!e.outcome.empty()) {
+    return "journal line " + std::to_string(numbered.number) + " is no change of its own: it says that the change \"" +
+           e.id + "\" was " + e.outcome + "; nothing written";
+  }
+  if (e.id.empty()) return {};
+  for (const NumberedJournalEntry& later : journal.entries) {
+    if (later.number > numbered.number && later.entry.outcome == "refused" && later.entry.id == e.id) {
+      return "journal line " + std::to_string(later.number) + " says this change was refused when it was made (" +
+             later.entry.reason + "); nothing written";
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -72,8 +91,14 @@ int RunRevertCommand(OutputStream& out) {
   OpenBoardForChanges();
   const std::optional<JournalContents> journal = ReadBoardJournal();
   const NumberedJournalEntry* entry = journal ? FindEntry(*journal, number) : nullptr;
-  if (entry == nullptr) {
-    if (journal) ConWriteLine("taltuchk: journal line " + std::to_string(number) + ": " + WhyNoEntry(*journal, number));
+  std::string refusal;
+  if (journal && entry == nullptr) {
+    refusal = "journal line " + std::to_string(number) + ": " + WhyNoEntry(*journal, number);
+  } else if (entry != nullptr) {
+    refusal = WhyNotAChange(*journal, *entry);
+  }
+  if (entry == nullptr || !refusal.empty()) {
+    if (!refusal.empty()) WriteJournalMessage(refusal);
     CloseBoardForReport();
     return 1;
   }
@@ -84,14 +109,20 @@ int RunRevertCommand(OutputStream& out) {
   const std::string why = WhyNotRevertible(e);
   bool written = false;
   if (!why.empty()) {
-    out.Write(head + RefusedText(why) + "\n");
+    out.Write(PrintableHostText(head + RefusedText(why)) + "\n");
   } else {
     SaveRequest request = RequestForLoadedUser(static_cast<std::uint16_t>(e.user), 0, "revert");
     request.newBytes = e.oldBytes;
     request.reverts = number;
     const SaveOutcome outcome = SafeSaveTimeBank(request);
     written = outcome.result == SaveResult::Written;
-    out.Write(head + OutcomeText(outcome) + "\n");
+    const std::string line = PrintableHostText(head + OutcomeText(outcome));
+    // A journal that cannot be used is the run's problem: told where problems go.
+    if (outcome.result == SaveResult::JournalFailed) {
+      ConWriteLine("taltuchk: " + line);
+    } else {
+      out.Write(line + "\n");
+    }
   }
   CloseBoardForReport();
   return written ? 0 : 1;

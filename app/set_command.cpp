@@ -19,6 +19,7 @@ namespace {
 struct ChangeLine {
   std::string text;
   bool refused = false;
+  bool journalRefused = false;  // a refusal of the run's journal, not of this change
 };
 
 ChangeLine Refused(std::string label, std::string_view why) { return {label + ": " + RefusedText(why), true}; }
@@ -56,7 +57,8 @@ ChangeLine Apply(const BalanceChange& change, const std::optional<std::int64_t>&
                                " (--expect)"),
             true};
   }
-  return {head + OutcomeText(outcome), outcome.result != SaveResult::Written};
+  return {head + OutcomeText(outcome), outcome.result != SaveResult::Written,
+          outcome.result == SaveResult::JournalFailed};
 }
 
 }  // namespace
@@ -71,8 +73,13 @@ int RunSetCommand(OutputStream& out) {
   bool refused = false;
   for (const BalanceChange& change : options.changes) {
     const ChangeLine line = Apply(change, options.expect);
-    out.Write(line.text + "\n");
-    out.Flush();  // what was done stays reported should a later change end the run
+    if (line.journalRefused) {
+      // A journal that cannot be used is the run's problem: told where problems go.
+      ConWriteLine("taltuchk: " + line.text);
+    } else {
+      out.Write(line.text + "\n");
+      out.Flush();  // what was done stays reported should a later change end the run
+    }
     refused = refused || line.refused;
   }
   CloseBoardForReport();

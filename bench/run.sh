@@ -5,7 +5,7 @@ set -euo pipefail
 
 build=${1:-build}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-for program in mkboard taltuchk bench/bench_locate bench/bench_keystroke bench/bench_report bench/bench_guard; do
+for program in mkboard taltuchk bench/bench_locate bench/bench_keystroke bench/bench_report bench/bench_guard bench/bench_history; do
   if [[ ! -x "$build/$program" ]]; then
     echo "run.sh: $build/$program is missing; build first (make bench)" >&2
     exit 1
@@ -37,6 +37,7 @@ rows="$work/rows"
   "$build/bench/bench_report" "$build/taltuchk" "$work/shuffled" --label "USERS.INF records shuffled"
   "$build/bench/bench_keystroke" "$work/b65535"
   "$build/bench/bench_guard" "$work/b250"
+  "$build/bench/bench_history" "$build/taltuchk" "$work/b5000"
   python3 "$here/session.py" "$build/taltuchk" "$work/b65535"
 } | grep '^ROW|' >"$rows"
 

@@ -247,5 +247,7 @@ void ConFinish() {
 }
 
 void ConRequestBreak() { g_breakRequested = 1; }
+bool ConBreakRequested() { return g_breakRequested != 0; }
+void ConCheckBreak() { CheckBreak(); }
 
 }  // namespace taltu

@@ -101,5 +101,9 @@ void ConFlush();
 void ConFinish();
 // Async-signal-safe: the next key read or text write acts as Ctrl-Break.
 void ConRequestBreak();
+// A Ctrl-Break requested and not yet acted on; ConCheckBreak acts on it as a key read or
+// text write does.
+bool ConBreakRequested();
+void ConCheckBreak();
 
 }  // namespace taltu

@@ -16,9 +16,9 @@ namespace taltu {
 // FileOpName (file_test_hooks.cpp; the compiler points there when it is missing).
 // The safe save adds its own: the record lock and the lock test (Lock), the identity and
 // size queries (Stat), the forcing of a write to disk (Sync), the read-back of a write
-// (ReadBack), and the journal's open, write and sync; its fresh reads count as Read.
+// (ReadBack), and the journal's open, lock, write and sync; its fresh reads count as Read.
 enum class FileOp { Open, Seek, Read, Write, Size, Close, Lock, Stat, Sync, ReadBack,
-                    JournalOpen, JournalWrite, JournalSync, Count };
+                    JournalOpen, JournalWrite, JournalSync, JournalLock, Count };
 inline constexpr std::size_t kFileOpKinds = static_cast<std::size_t>(FileOp::Count);
 
 // An injector's result: 0 go ahead; an errno value, the operation fails as the system

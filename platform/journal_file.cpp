@@ -8,16 +8,12 @@
 #include <cstring>
 
 #include "platform/file_faults.h"
-#include "platform/files.h"
+#include "platform/journal_open.h"
+#include "platform/termination.h"
 
 namespace taltu {
 
 namespace {
-
-// The system's reason first: a window that must cut the text keeps what matters.
-std::string Reason(std::string_view what, const std::string& path, int err) {
-  return std::string(std::strerror(err)) + " (" + std::string(what) + " " + path + ")";
-}
 
 std::string ParentOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -31,69 +27,100 @@ int Injected(FileOp op, const std::string& path) {
   return injected > 0 ? injected : 0;
 }
 
+// A call on the journal tried again when a signal interrupts it, unless that signal
+// ends the program: then the part written is cut back first (cutBack).
+template <typename Call, typename CutBack>
+auto Retrying(Call call, CutBack cutBack) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+    EndIfTerminationSignalled(cutBack);
+  }
+}
+
+class Append {
+ public:
+  Append(const JournalPlace& place, OpenedJournal opened) : place_(place), opened_(std::move(opened)) {}
+  ~Append() {
+    if (opened_.fd >= 0) ::close(opened_.fd);
+  }
+  Append(const Append&) = delete;
+  Append& operator=(const Append&) = delete;
+
+  std::optional<std::string> Run(std::string_view line) {
+    const std::string& path = opened_.path;
+    if (auto refused = LockWholeJournal(fd(), opened_, place_, JournalUse::Append)) return refused;
+    // The size under the lock: what another run appended before it is kept by any cut.
+    struct stat status {};
+    if (::fstat(fd(), &status) != 0) return JournalReason("examining", path, errno);
+    end_ = status.st_size;
+
+    std::string text;
+    if (end_ > 0) {
+      char last = '\n';
+      const auto n = Retrying([&] { return ::pread(fd(), &last, 1, end_ - 1); }, [] {});
+      if (n != 1) return JournalReason("reading", path, n < 0 ? errno : EIO);
+      if (last != '\n') text += '\n';  // a line cut off before: the new one starts afresh
+    }
+    text += line;
+
+    const int injectedWrite = BeforeFileOperation(FileOp::JournalWrite, path);
+    std::size_t wanted = text.size();
+    if (injectedWrite == kInjectShortTransfer && wanted > 0) --wanted;
+    int err = injectedWrite > 0 ? injectedWrite : 0;
+    while (err == 0 && done_ < wanted) {
+      const ssize_t n = Retrying([&] { return ::write(fd(), text.data() + done_, wanted - done_); },
+                                 [&] { CutBack(); });
+      if (n < 0) err = errno;
+      if (n <= 0) break;
+      done_ += static_cast<std::size_t>(n);
+    }
+    if (err != 0 || done_ < text.size()) {
+      return CutBack(err == 0 ? "stored only part of the line (" + path + ")" : JournalReason("writing", path, err));
+    }
+
+    err = Injected(FileOp::JournalSync, path);
+    if (err == 0 && Retrying([&] { return ::fdatasync(fd()); }, [&] { CutBack(); }) != 0) err = errno;
+    if (err == 0 && opened_.created) {
+      // A new file is only found again after a crash once its directory entry is on disk.
+      const int dir = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir < 0 || ::fsync(dir) != 0) err = errno;
+      if (dir >= 0) ::close(dir);
+    }
+    if (err != 0) return CutBack(JournalReason("forcing to disk", path, err));
+    const int fdToClose = opened_.fd;
+    opened_.fd = -1;
+    if (::close(fdToClose) != 0 && errno != EINTR) return JournalReason("closing", path, errno);
+    return std::nullopt;
+  }
+
+ private:
+  int fd() const { return opened_.fd; }
+
+  // Takes the part written off again; the reason, with the cut's own failure added.
+  std::string CutBack(std::string reason = {}) {
+    if (done_ == 0) return reason;
+    if (::ftruncate(fd(), end_) != 0 || ::fdatasync(fd()) != 0) {
+      return reason + "; " + JournalReason("cutting back the part written to", opened_.path, errno) +
+             ", which stays in the journal";
+    }
+    done_ = 0;
+    return reason;
+  }
+
+  const JournalPlace& place_;
+  OpenedJournal opened_;
+  off_t end_ = 0;
+  std::size_t done_ = 0;
+};
+
 }  // namespace
 
 std::optional<std::string> AppendJournalLine(const JournalPlace& place, std::string_view line) {
-  const std::string& hostPath = place.path;
-  struct stat before {};
-  const bool existed = ::stat(hostPath.c_str(), &before) == 0;
-
-  int err = Injected(FileOp::JournalOpen, hostPath);
-  int fd = -1;
-  if (err == 0) {
-    do {
-      fd = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) err = errno;
-  }
-  if (err != 0) return Reason("opening", hostPath, err);
-
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    err = errno;
-    ::close(fd);
-    return Reason("examining", hostPath, err);
-  }
-  if (!S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return "not a regular file (" + hostPath + ")";
-  }
-  const off_t end = status.st_size;
-
-  const int injectedWrite = BeforeFileOperation(FileOp::JournalWrite, hostPath);
-  std::size_t wanted = line.size();
-  if (injectedWrite == kInjectShortTransfer && wanted > 0) --wanted;
-  err = injectedWrite > 0 ? injectedWrite : 0;
-  std::size_t done = 0;
-  while (err == 0 && done < wanted) {
-    const ssize_t n = ::write(fd, line.data() + done, wanted - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  if (err != 0 || done < line.size()) {
-    if (done > 0 && ::ftruncate(fd, end) == 0) ::fdatasync(fd);
-    ::close(fd);
-    if (err == 0) return "stored only part of the line (" + hostPath + ")";
-    return Reason("writing", hostPath, err);
-  }
-
-  err = Injected(FileOp::JournalSync, hostPath);
-  if (err == 0 && ::fdatasync(fd) != 0) err = errno;
-  if (err == 0 && !existed) {
-    // A new file is only found again after a crash once its directory entry is on disk.
-    const int dir = ::open(ParentOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || ::fsync(dir) != 0) err = errno;
-    if (dir >= 0) ::close(dir);
-  }
-  if (err != 0) {
-    if (::ftruncate(fd, end) == 0) ::fdatasync(fd);
-    ::close(fd);
-    return Reason("forcing to disk", hostPath, err);
-  }
-  if (::close(fd) != 0 && errno != EINTR) return Reason("closing", hostPath, errno);
-  return std::nullopt;
+  OpenedJournal opened = OpenJournal(place, JournalUse::Append);
+  if (opened.failure) return opened.failure;
+  Append append(place, std::move(opened));
+  return append.Run(line);
 }
 
 }  // namespace taltu

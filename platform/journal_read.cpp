@@ -1,55 +1,35 @@
 #include "platform/journal_read.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/journal_open.h"
+#include "platform/termination.h"
 
 namespace taltu {
 
-namespace {
-
-std::string Reason(const char* what, const std::string& path, int err) {
-  return std::string(std::strerror(err)) + " (" + what + " " + path + ")";
-}
-
-}  // namespace
-
-JournalFileText ReadJournalFile(const std::string& hostPath) {
+JournalFileText ReadJournalFile(const JournalPlace& place) {
   JournalFileText result;
-  int fd = -1;
-  do {
-    fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      result.missing = true;
-    } else {
-      result.failure = Reason("opening", hostPath, errno);
+  OpenedJournal opened = OpenJournal(place, JournalUse::Read);
+  result.path = opened.path;
+  result.missing = opened.missing;
+  result.failure = std::move(opened.failure);
+  if (opened.fd < 0) return result;
+  // Shared with other readers; an append in progress is waited for, not read half.
+  result.failure = LockWholeJournal(opened.fd, opened, place, JournalUse::Read);
+  char buffer[65536];
+  while (!result.failure) {
+    const ssize_t n = ::read(opened.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      EndIfTerminationSignalled();
+      continue;
     }
-    return result;
+    if (n < 0) result.failure = JournalReason("reading", opened.path, errno);
+    if (n <= 0) break;
+    result.text.append(buffer, static_cast<std::size_t>(n));
   }
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    result.failure = Reason("examining", hostPath, errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    result.failure = "not a regular file (" + hostPath + ")";
-  } else {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result.failure = Reason("reading", hostPath, errno);
-        break;
-      }
-      if (n == 0) break;
-      result.text.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
+  ::close(opened.fd);
   if (result.failure) result.text.clear();
   return result;
 }

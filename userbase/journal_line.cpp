@@ -27,9 +27,10 @@ void AppendEscaped(std::string& out, char32_t ch) {
   AppendUtf8(out, ch);
 }
 
-// Length of the valid UTF-8 sequence at the start of text (0 when there is none);
-// *ch is its code point.
+}  // namespace
+
 std::size_t Utf8SequenceAt(std::string_view text, char32_t* ch) {
+  if (text.empty()) return 0;
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
   const std::uint8_t lead = byte(0);
   std::size_t length;
@@ -56,6 +57,8 @@ std::size_t Utf8SequenceAt(std::string_view text, char32_t* ch) {
   *ch = value;
   return length;
 }
+
+namespace {
 
 std::string Hex(const std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -88,9 +91,14 @@ std::string JsonStringFromHostText(std::string_view text) {
   while (!text.empty()) {
     char32_t ch = 0;
     std::size_t length = Utf8SequenceAt(text, &ch);
-    if (length == 0) {  // not UTF-8: the byte as the board's code page shows it
-      ch = Cp437ToUnicode(static_cast<std::uint8_t>(text[0]));
-      length = 1;
+    if (length == 0) {
+      // Not UTF-8: the byte kept as the escape of a lone surrogate U+DC80..U+DCFF, which
+      // a reader decodes back to the byte (as Python's "surrogateescape" does).
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", 0xDC00u + static_cast<std::uint8_t>(text[0]));
+      out += escape;
+      text.remove_prefix(1);
+      continue;
     }
     AppendEscaped(out, ch);
     text.remove_prefix(length);

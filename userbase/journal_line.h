@@ -1,7 +1,8 @@
 // A line of the change journal: one JSON object per confirmed change, written before
 // the change is made. Texts from the board's files are code page 437 and go in as
-// their Unicode characters; host texts (paths, the operator) are kept as UTF-8 where
-// they are valid UTF-8.
+// their Unicode characters; host texts (paths, the operator) are kept byte for byte:
+// valid UTF-8 as it is, any other byte b as the escape \uDCbb (U+DC80..U+DCFF), which
+// the reader, and Python's "surrogateescape", turn back into the byte.
 #pragma once
 
 #include <array>
@@ -47,5 +48,9 @@ std::string FormatJournalLine(const JournalEntry& entry);
 // JSON string literals, quotes included.
 std::string JsonStringFromCp437(std::string_view bytes);
 std::string JsonStringFromHostText(std::string_view text);
+
+// Length of the valid UTF-8 sequence at the start of text (0 when there is none, or
+// text is empty); *ch is its code point.
+std::size_t Utf8SequenceAt(std::string_view text, char32_t* ch);
 
 }  // namespace taltu

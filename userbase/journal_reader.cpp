@@ -17,6 +17,7 @@ struct JsonValue {
   bool isString = false;
   std::string text;
   std::int64_t number = 0;
+  bool beyond64Bits = false;  // a whole number too large for any field
 };
 
 class FlatObjectParser {
@@ -101,6 +102,10 @@ class FlatObjectParser {
       std::uint32_t low = 0;
       if (!Take('\\') || !Take('u') || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
       ch = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
+      // A byte that is not UTF-8, kept by the writer: the byte itself again.
+      out += static_cast<char>(unit - 0xDC00);
+      return true;
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
       return false;
     }
@@ -139,7 +144,8 @@ class FlatObjectParser {
     if (end < text_.size() && text_[end] == '-') ++end;
     while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') ++end;
     const auto [stop, ec] = std::from_chars(text_.data() + at_, text_.data() + end, value.number);
-    if (ec != std::errc() || stop != text_.data() + end || end == at_) return false;
+    value.beyond64Bits = ec == std::errc::result_out_of_range;
+    if ((ec != std::errc() && !value.beyond64Bits) || stop != text_.data() + end || end == at_) return false;
     at_ = end;
     return true;
   }
@@ -149,16 +155,14 @@ class FlatObjectParser {
   std::string why_;
 };
 
-// UTF-8 of the writer's own making back to code page 437 bytes; false when a character
-// has no place in the code page.
+// UTF-8 back to code page 437 bytes; false when it is not UTF-8 or a character has no
+// place in the code page.
 bool Cp437FromUtf8(std::string_view text, std::string& bytes) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (i + length > text.size()) return false;
-    char32_t ch = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-    i += length;
+  while (!text.empty()) {
+    char32_t ch = 0;
+    const std::size_t length = Utf8SequenceAt(text, &ch);
+    if (length == 0) return false;
+    text.remove_prefix(length);
     if (ch < 0x80) {
       bytes += static_cast<char>(ch);
       continue;
@@ -193,11 +197,11 @@ class Fields {
     return true;
   }
   template <typename Int>
-  bool Number(const char* key, Int& into, std::int64_t least) {
+  bool Number(const char* key, Int& into, std::int64_t least,
+              std::int64_t most = static_cast<std::int64_t>(std::numeric_limits<Int>::max())) {
     const JsonValue* value = Find(key);
     if (value == nullptr) return false;
-    if (value->isString || value->number < least ||
-        value->number > static_cast<std::int64_t>(std::numeric_limits<Int>::max())) {
+    if (value->isString || value->beyond64Bits || value->number < least || value->number > most) {
       return Wrong(key, "a whole number in range");
     }
     into = static_cast<Int>(value->number);
@@ -209,6 +213,11 @@ class Fields {
     return BytesFromHex(hex, into) || Wrong(key, "10 hexadecimal digits");
   }
   bool Has(const char* key) const { return object_.count(key) != 0; }
+  // A key that may be missing: true when it is, or when it holds what read wants.
+  template <typename Read>
+  bool Optional(const char* key, Read read) {
+    return !Has(key) || read(key);
+  }
   const std::string& Why() const { return why_; }
   bool Fail(std::string why) {
     if (why_.empty()) why_ = std::move(why);
@@ -243,13 +252,27 @@ std::variant<JournalEntry, std::string> ParseJournalLine(std::string_view line) 
   Fields f(*object);
   std::string name;
   std::int16_t oldBalance = 0, newBalance = 0;
+  std::array<std::uint8_t, kTimeBankRecordSize> supersededBy{};
   const bool ok = f.Text("time", e.time) && f.Text("operator", e.operatorName) && f.Text("users", e.usersPath) &&
-                  f.Text("inf", e.infPath) && f.Number("user", e.user, 1) && f.Text("name", name) &&
-                  f.Number("inf_record", e.infRecord, 1) && f.Number("offset", e.offset, 0) &&
+                  f.Text("inf", e.infPath) && f.Number("user", e.user, 1, 0xFFFF) && f.Text("name", name) &&
+                  f.Number("inf_record", e.infRecord, 1) && f.Number("offset", e.offset, 0, kMaxSliceOffset) &&
                   f.Bytes("old", e.oldBytes) && f.Bytes("new", e.newBytes) &&
                   f.Number("old_balance", oldBalance, std::numeric_limits<std::int16_t>::min()) &&
                   f.Number("new_balance", newBalance, std::numeric_limits<std::int16_t>::min()) &&
-                  f.Text("via", e.via) && (!f.Has("reverts") || f.Number("reverts", e.reverts, 1)) &&
+                  f.Text("via", e.via) &&
+                  f.Optional("reverts", [&](const char* k) { return f.Number(k, e.reverts, 1); }) &&
+                  f.Optional("change", [&](const char* k) { return f.Text(k, e.id); }) &&
+                  f.Optional("outcome", [&](const char* k) { return f.Text(k, e.outcome); }) &&
+                  f.Optional("reason", [&](const char* k) { return f.Text(k, e.reason); }) &&
+                  f.Optional("superseded_by",
+                             [&](const char* k) {
+                               if (!f.Bytes(k, supersededBy)) return false;
+                               e.supersededBy = supersededBy;
+                               return true;
+                             }) &&
+                  (e.outcome.empty() || e.outcome == "refused" || e.outcome == "superseded" ||
+                   f.Fail("key \"outcome\" is neither \"refused\" nor \"superseded\"")) &&
+                  (e.outcome.empty() || !e.id.empty() || f.Fail("a follow-up line without the key \"change\"")) &&
                   (Cp437FromUtf8(name, e.name) || f.Fail("the name has a character outside the PC's code page")) &&
                   ((DecodeTimeBankRecord(e.oldBytes).BalanceMinutes == oldBalance &&
                     DecodeTimeBankRecord(e.newBytes).BalanceMinutes == newBalance) ||

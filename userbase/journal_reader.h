@@ -29,7 +29,11 @@ struct JournalContents {
   std::uint32_t lines = 0;                    // entries and problems together
 };
 
-// One line without its newline: the entry, or why it is none.
+// The largest slice offset an entry may name: USERS.INF positions are 32-bit.
+inline constexpr std::int64_t kMaxSliceOffset = 0x7FFFFFFF - 5;
+
+// One line without its newline: the entry, or why it is none. A follow-up line (outcome
+// set) is an entry too; its id names the change it reports on.
 std::variant<JournalEntry, std::string> ParseJournalLine(std::string_view line);
 
 // The whole journal's text. A last line without its newline is read like the others;

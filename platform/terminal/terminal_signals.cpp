@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/console.h"
+#include "platform/termination.h"
 #include "platform/terminal/fatal_signals.h"
 #include "platform/terminal/wake_pipe.h"
 
@@ -25,6 +26,7 @@ void OnInterrupt(int) {
 
 void OnTerminate(int) {
   g_terminated = 1;
+  NoteTerminationSignal();
   g_wakePipe.Wake();
 }
 
@@ -46,6 +48,7 @@ void Install(int sig, void (*handler)(int), int flags, struct sigaction* old) {
 
 TerminalSignals::TerminalSignals() {
   g_terminated = 0;
+  ClearTerminationSignal();
   g_interrupted = 0;
   g_resized = 0;
   g_wakePipe.Open();

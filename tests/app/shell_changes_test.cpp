@@ -143,9 +143,13 @@ TEST_F(ShellChanges, ASingleSetWithExpectReadOnlyAndTheJournal) {
     const std::vector<std::string> filesBefore = listed();
     const ProcessRun run = Taltu(c.args);
     EXPECT_EQ(run.code, c.code);
-    EXPECT_EQ(run.out, c.out.empty() ? "" : Label(3) + c.out + "\n");
+    // A journal that cannot be used is told on standard error, as the run's problem.
+    const bool journalRefused = c.out.find("in the journal") != std::string::npos;
+    EXPECT_EQ(journalRefused ? run.err : run.out, c.out.empty() ? "" : (journalRefused ? "taltuchk: " : "") + Label(3) + c.out + "\n");
     if (c.code == 255) {
       EXPECT_EQ(run.err, "taltuchk: option '--expect' goes with a single '--set'; see 'taltuchk --help'\n");
+    } else if (journalRefused) {
+      EXPECT_EQ(run.out, "");
     } else {
       EXPECT_EQ(run.err, "");
     }
@@ -242,11 +246,13 @@ TEST_F(ShellChanges, HistoryAndRevertOverAJournalOfSeveralChanges) {
   EXPECT_EQ(history.code, 0);
   EXPECT_EQ(history.err, "taltuchk: journal line 4: not a journal entry (no key \"time\")\n");
   auto rows = HistoryRows(history.out);
-  ASSERT_EQ(rows.size(), 4u) << history.out;
+  ASSERT_EQ(rows.size(), 5u) << history.out;
+  using Row = std::vector<std::string>;
+  EXPECT_EQ(rows[3], (Row{"4", "unreadable"})) << "a line that is no entry keeps its number";
+  rows.erase(rows.begin() + 3);
   const std::regex localTime("20[0-9]{2}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9]");
   for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::regex_match(rows[i].at(1), localTime)) << rows[i].at(1);
   for (auto& row : rows) row.erase(row.begin() + 1);
-  using Row = std::vector<std::string>;
   EXPECT_EQ(rows[0], (Row{"1", op, "1", Name(1), "10 -> 150", "set", "changed since"}));
   EXPECT_EQ(rows[1], (Row{"2", op, "2", Name(2), "20 -> 250", "set", "current"}));
   EXPECT_EQ(rows[2], (Row{"3", op, "1", Name(1), "150 -> 175", "set", "current"}));
@@ -261,7 +267,7 @@ TEST_F(ShellChanges, HistoryAndRevertOverAJournalOfSeveralChanges) {
   } refusals[] = {
       {"1", "entry 1, " + Label(1) + ": 150 -> 10 refused: the slice on disk has changed since the entry (balance 175, "
             "the entry left 150); nothing written\n", ""},
-      {"4", "", "taltuchk: journal line 4: not a journal entry (no key \"time\"); nothing written\n"},
+      {"4", "", "taltuchk: journal line 4: unreadable: not a journal entry (no key \"time\"); nothing written\n"},
       {"5", "entry 5, " + Label(3) + ": 999 -> 30 refused: the slice on disk holds the entry's old bytes (balance 30): "
             "the change was not written, or was put back since; nothing written\n", ""},
       {"9", "", "taltuchk: journal line 9: no such entry (the journal has 5 lines); nothing written\n"},
@@ -300,10 +306,10 @@ TEST_F(ShellChanges, HistoryAndRevertOverAJournalOfSeveralChanges) {
 
   history = Taltu({"--history"});
   rows = HistoryRows(history.out);
-  ASSERT_EQ(rows.size(), 5u) << history.out;
+  ASSERT_EQ(rows.size(), 6u) << history.out;
   EXPECT_EQ(rows[1].back(), "reverted by 6");
-  EXPECT_EQ(rows[4].at(6), "revert of 2");
-  EXPECT_EQ(rows[4].back(), "current");
+  EXPECT_EQ(rows[5].at(6), "revert of 2");
+  EXPECT_EQ(rows[5].back(), "current");
 }
 
 TEST_F(ShellChanges, ARevertIsRefusedWhenTheBoardChangedTheSlice) {

@@ -149,9 +149,11 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
   auto opAt = [&](long i) { return clean.operations[static_cast<std::size_t>(i)].op; };
   ASSERT_GE(writeAt, 0);
   ASSERT_GE(journalAt, 0);
-  // The journal line is on disk before the first lock is taken; the guard is three locks.
-  ASSERT_EQ(opAt(journalAt + 2), FileOp::JournalSync);
-  ASSERT_EQ(lockAt, journalAt + 3);
+  // The journal line, appended under the journal's own lock, is on disk before the first
+  // lock of the guard is taken; the guard is three locks.
+  ASSERT_EQ(opAt(journalAt + 1), FileOp::JournalLock);
+  ASSERT_EQ(opAt(journalAt + 3), FileOp::JournalSync);
+  ASSERT_EQ(lockAt, journalAt + 4);
   ASSERT_EQ(perKind[FileOp::Lock], 3);
   ASSERT_EQ(opAt(lockAt + 2), FileOp::Lock);
   // Then the write, its read-back and, the locks let go, its sync.
@@ -163,8 +165,8 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
   while (saveAt > 0 && (opAt(saveAt - 1) == FileOp::Stat || opAt(saveAt - 1) == FileOp::Read)) --saveAt;
   for (long i = saveAt; i < saveAt + 4; ++i) ASSERT_EQ(opAt(i), FileOp::Stat) << i;
   ASSERT_GE(perKind[FileOp::Close], 3);
-  for (FileOp op : {FileOp::Lock, FileOp::Stat, FileOp::Sync, FileOp::JournalOpen, FileOp::JournalWrite,
-                    FileOp::JournalSync}) {
+  for (FileOp op : {FileOp::Lock, FileOp::Stat, FileOp::Sync, FileOp::JournalOpen, FileOp::JournalLock,
+                    FileOp::JournalWrite, FileOp::JournalSync}) {
     ASSERT_GE(perKind[op], 1) << FileOpName(op);
   }
   const std::vector<std::uint8_t> infSaved = Inf();
@@ -177,7 +179,10 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
   auto windowFor = [&](long k, const Fault& fault) -> std::string {
     const FileOp op = opAt(k);
     if (op == FileOp::Lock && fault.injected == EACCES) return "( In use )";
-    if (op == FileOp::JournalOpen || op == FileOp::JournalWrite || op == FileOp::JournalSync) return "( Journal )";
+    if (op == FileOp::JournalOpen || op == FileOp::JournalLock || op == FileOp::JournalWrite ||
+        op == FileOp::JournalSync) {
+      return "( Journal )";
+    }
     if (op == FileOp::Read && k > saveAt && k < writeAt && fault.injected == kInjectShortTransfer) return "( Changed )";
     return "";
   };
@@ -239,8 +244,8 @@ TEST_F(FaultInjection, EveryOperationOfASessionFailsCleanly) {
                                 [&](const std::string& f) { return f.find(window) != std::string::npos; }))
             << "no window " << window;
         EXPECT_EQ(Inf(), infBefore);
-        if (target.op == FileOp::JournalOpen || target.op == FileOp::JournalWrite ||
-            target.op == FileOp::JournalSync) {
+        if (target.op == FileOp::JournalOpen || target.op == FileOp::JournalLock ||
+            target.op == FileOp::JournalWrite || target.op == FileOp::JournalSync) {
           EXPECT_TRUE(ReadAll(journal).empty()) << "half a journal line, or one for nothing";
         } else if (static_cast<long>(k) < journalAt) {
           EXPECT_TRUE(ReadAll(journal).empty()) << "a journal line for a change seen refused before it";

@@ -52,6 +52,7 @@ std::string_view FileOpName(FileOp op) {
     case FileOp::JournalOpen: return "journal open";
     case FileOp::JournalWrite: return "journal write";
     case FileOp::JournalSync: return "journal sync";
+    case FileOp::JournalLock: return "journal lock";
     case FileOp::Count: break;
   }
   return "?";

@@ -70,12 +70,59 @@ TEST(JournalReader, ALineThatIsNoEntrySaysWhy) {
       {with("\"via\"", "\"time\""), "key \"time\" twice"},
       {with("\"name\":\"", "\"name\":\"\\u4E2D"), "the name has a character outside the PC's code page"},
       {with("\"name\":\"", "\"name\":\"\\uD800"), "a broken escape inside a string"},
+      {with("\"name\":\"", "\"name\":\"\\uDC00"), "a broken escape inside a string"},
+      {with("\"name\":\"", "\"name\":\"\\uDC9B"), "the name has a character outside the PC's code page"},
+      {with("\"offset\":1182", "\"offset\":9223372036854775807"), "key \"offset\" is not a whole number in range"},
+      {with("\"offset\":1182", "\"offset\":9223372036854775808"), "key \"offset\" is not a whole number in range"},
+      {with("\"offset\":1182", "\"offset\":2147483643"), "key \"offset\" is not a whole number in range"},
+      {with("\"offset\":1182", "\"offset\":-1"), "key \"offset\" is not a whole number in range"},
+      {with("\"offset\":1182", "\"offset\":1.5"), "no '}' at the end of the object"},
+      {with("\"user\":7", "\"user\":65536"), "key \"user\" is not a whole number in range"},
+      {with("\"via\":\"revert\"", "\"via\":[]"), "key \"via\" has no string or whole number"},
+      {with("\"via\":\"revert\"", "\"via\":7"), "key \"via\" is not a string"},
+      {with("\"reverts\":3", "\"reverts\":3,\"outcome\":\"refused\""), "a follow-up line without the key \"change\""},
+      {with("\"reverts\":3", "\"reverts\":3,\"change\":\"c1\",\"outcome\":\"lost\""),
+       "key \"outcome\" is neither \"refused\" nor \"superseded\""},
+      {with("\"reverts\":3", "\"reverts\":3,\"superseded_by\":\"12\""), "key \"superseded_by\" is not 10 hexadecimal digits"},
   };
   for (const auto& c : cases) {
     const auto parsed = ParseJournalLine(c.line);
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.line;
     EXPECT_EQ(std::get<std::string>(parsed), std::string("not a journal entry (") + c.why + ")") << c.line;
   }
+}
+
+TEST(JournalReader, HostBytesAndFollowUpLinesComeBackAsWritten) {
+  JournalEntry written = Sample();
+  written.usersPath = "/srv/b\x84r\xFF/USERS";      // not UTF-8
+  written.infPath = "/srv/b\xC3\xA4r\xE2\x82/USERS.INF";  // UTF-8, then a cut-off sequence
+  written.operatorName = std::string("op\x1B[2J\xC2\x9B", 8);
+  written.id = "4711-1";
+  written.outcome = "superseded";
+  written.reason = "another writer";
+  written.supersededBy = std::array<std::uint8_t, kTimeBankRecordSize>{0x01, 0x02, 0x03, 0x04, 0xFF};
+  std::string line = FormatJournalLine(written);
+  line.pop_back();
+  const auto parsed = ParseJournalLine(line);
+  ASSERT_TRUE(std::holds_alternative<JournalEntry>(parsed)) << std::get<std::string>(parsed);
+  const JournalEntry& e = std::get<JournalEntry>(parsed);
+  EXPECT_EQ(e.usersPath, written.usersPath) << "byte for byte";
+  EXPECT_EQ(e.infPath, written.infPath);
+  EXPECT_EQ(e.operatorName, written.operatorName);
+  EXPECT_EQ(e.id, written.id);
+  EXPECT_EQ(e.outcome, written.outcome);
+  EXPECT_EQ(e.reason, written.reason);
+  EXPECT_EQ(e.supersededBy, written.supersededBy);
+
+  // A change line of a journal written before these keys existed has none of them.
+  JournalEntry old = Sample();
+  line = FormatJournalLine(old);
+  line.pop_back();
+  const auto plain = ParseJournalLine(line);
+  ASSERT_TRUE(std::holds_alternative<JournalEntry>(plain));
+  EXPECT_TRUE(std::get<JournalEntry>(plain).id.empty());
+  EXPECT_TRUE(std::get<JournalEntry>(plain).outcome.empty());
+  EXPECT_FALSE(std::get<JournalEntry>(plain).supersededBy);
 }
 
 TEST(JournalReader, EntriesKeepTheirLineNumbersAroundLinesThatAreNone) {

@@ -1,0 +1,97 @@
+// --history over a long journal, as the real program in a child process: 40,000 and
+// 80,000 lines, most of them changes of one slice that were never written (each of which
+// looks for a later change of its slice), over two paths of USERS.INF. The time must
+// grow with the journal's length, not with its square.
+//
+//   bench_history TALTUCHK DIR [--runs N]     (DIR: a board the benchmark may change)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "bench/bench_common.h"
+#include "userbase/journal_line.h"
+#include "userbase/journal_reader.h"
+
+namespace {
+
+using namespace taltu;
+using namespace taltu::bench;
+
+// lines journal lines made from one real change: a third of the slice's changes
+// written in a chain, the rest not written; every tenth for a USERS.INF elsewhere.
+std::string JournalOf(const JournalEntry& real, std::size_t lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) {
+    JournalEntry e = real;
+    e.newBytes[3] = static_cast<std::uint8_t>(i);
+    e.newBytes[4] = static_cast<std::uint8_t>(i >> 8);
+    if (i % 10 == 9) e.infPath = "/elsewhere/USERS.INF";
+    text += FormatJournalLine(e);
+  }
+  return text;
+}
+
+double HistoryMs(const std::vector<std::string>& history, int runs, std::size_t lines) {
+  std::vector<double> ms;
+  for (int r = 0; r < runs; ++r) {
+    const ChildRun run = RunChild(history);
+    const std::size_t rows = static_cast<std::size_t>(std::count(run.output.begin(), run.output.end(), '\n'));
+    if (run.exitCode != 0 || rows != lines + 1) {
+      std::fprintf(stderr, "bench_history: exit %d, %zu rows for %zu lines\n", run.exitCode, rows, lines);
+      std::exit(1);
+    }
+    ms.push_back(run.milliseconds);
+  }
+  return Median(ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_history TALTUCHK DIR [--runs N]\n");
+    return 2;
+  }
+  const std::string program = argv[1];
+  const std::string dir = argv[2];
+  int runs = 5;
+  for (int i = 3; i < argc; ++i) {
+    if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
+  }
+  const std::string journal = dir + "/TALTUCHK.LOG";
+  std::remove(journal.c_str());
+  if (RunChild({program, "--set", "1=7", dir}).exitCode != 0 || RunChild({program, "--set", "1=5", dir}).exitCode != 0) {
+    std::fprintf(stderr, "bench_history: --set failed on %s\n", dir.c_str());
+    return 1;
+  }
+  std::ifstream in(journal);
+  std::string line;
+  std::getline(in, line);  // the first change: its old bytes are not on disk now, its new neither
+  std::getline(in, line);  // the second: its new bytes are on disk
+  const auto parsed = ParseJournalLine(line);
+  if (!std::holds_alternative<JournalEntry>(parsed)) {
+    std::fprintf(stderr, "bench_history: the journal's line is no entry\n");
+    return 1;
+  }
+  JournalEntry real = std::get<JournalEntry>(parsed);
+  // Not written: the old bytes are those on disk.
+  real.oldBytes = real.newBytes;
+
+  const std::vector<std::string> history = {program, "--history", dir};
+  std::vector<double> ms;
+  for (const std::size_t lines : {40000u, 80000u}) {
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << JournalOf(real, lines);
+    RunChild(history);  // page cache warm
+    ms.push_back(HistoryMs(history, runs, lines));
+  }
+  std::remove(journal.c_str());
+  const double growth = ms[1] / ms[0];
+  Row("--history, 80,000 lines (one slice, not written)", Fixed(ms[1], 1) + " ms",
+      "40,000 lines " + Fixed(ms[0], 1) + " ms; growth " + Fixed(growth, 2) + "x", "at most 2.5x for twice the lines",
+      Verdict(growth <= 2.5));
+  return 0;
+}
