@@ -1,6 +1,7 @@
-// --history over a long journal, as the real program in a child process: 40,000 and
-// 80,000 lines, most of them changes of one slice that were never written (each of which
-// looks for a later change of its slice), over two paths of USERS.INF. The time must
+// --history over a long journal, as the real program in a child process: 10,000 and
+// 100,000 lines, most of them changes of one slice that were never written (each of which
+// looks for a later change of its slice), over two paths of USERS.INF. Each length in
+// rounds beside grep -c -F of a text no line has over the same journal; the time must
 // grow with the journal's length, not with its square.
 //
 //   bench_history TALTUCHK DIR [--runs N]     (DIR: a board the benchmark may change)
@@ -35,20 +36,6 @@ std::string JournalOf(const JournalEntry& real, std::size_t lines) {
   return text;
 }
 
-double HistoryMs(const std::vector<std::string>& history, int runs, std::size_t lines) {
-  std::vector<double> ms;
-  for (int r = 0; r < runs; ++r) {
-    const ChildRun run = RunChild(history);
-    const std::size_t rows = static_cast<std::size_t>(std::count(run.output.begin(), run.output.end(), '\n'));
-    if (run.exitCode != 0 || rows != lines + 1) {
-      std::fprintf(stderr, "bench_history: exit %d, %zu rows for %zu lines\n", run.exitCode, rows, lines);
-      std::exit(1);
-    }
-    ms.push_back(run.milliseconds);
-  }
-  return Median(ms);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +45,7 @@ int main(int argc, char** argv) {
   }
   const std::string program = argv[1];
   const std::string dir = argv[2];
-  int runs = 5;
+  int runs = 7;
   for (int i = 3; i < argc; ++i) {
     if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
   }
@@ -82,16 +69,27 @@ int main(int argc, char** argv) {
   real.oldBytes = real.newBytes;
 
   const std::vector<std::string> history = {program, "--history", dir};
-  std::vector<double> ms;
-  for (const std::size_t lines : {40000u, 80000u}) {
+  const std::vector<std::string> grep = {"grep", "-c", "-F", "QZXJV", journal};
+  std::vector<double> ms, vsGrep;
+  for (const std::size_t lines : {10000u, 100000u}) {
     std::ofstream(journal, std::ios::binary | std::ios::trunc) << JournalOf(real, lines);
-    RunChild(history);  // page cache warm
-    ms.push_back(HistoryMs(history, runs, lines));
+    const ChildRun shown = RunChild(history);
+    const std::size_t rows = static_cast<std::size_t>(std::count(shown.output.begin(), shown.output.end(), '\n'));
+    if (shown.exitCode != 0 || rows != lines + 1) {
+      std::fprintf(stderr, "bench_history: exit %d, %zu rows for %zu lines\n", shown.exitCode, rows, lines);
+      return 1;
+    }
+    const auto times = RunRounds({{history, 0, {true, {}}}, {grep, 1, kGrepOptions}}, runs);
+    ms.push_back(Median(times[0]));
+    vsGrep.push_back(PairedRatio(times[0], times[1]));
   }
   std::remove(journal.c_str());
   const double growth = ms[1] / ms[0];
-  Row("--history, 80,000 lines (one slice, not written)", Fixed(ms[1], 1) + " ms",
-      "40,000 lines " + Fixed(ms[0], 1) + " ms; growth " + Fixed(growth, 2) + "x", "at most 2.5x for twice the lines",
-      Verdict(growth <= 2.5));
+  Row("--history, 10,000 lines (one slice, not written)", Fixed(ms[0], 1) + " ms", Fixed(vsGrep[0], 2) + "x grep",
+      "-", "-");
+  Row("--history, 100,000 lines", Fixed(ms[1], 1) + " ms", Fixed(vsGrep[1], 2) + "x grep", "at most 1.0x grep",
+      Verdict(vsGrep[1] <= 1.0));
+  Row("  growth, 10,000 to 100,000 lines", Fixed(growth, 2) + "x", Fixed(ms[0], 1) + " ms to " + Fixed(ms[1], 1) + " ms",
+      "linear: at most 11x for 10x the lines", Verdict(growth <= 11.0));
   return 0;
 }

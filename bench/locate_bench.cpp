@@ -1,7 +1,8 @@
 // Locate Text's full scan (a text no user has), timed in process through the whole
-// program over the scripted console, beside grep -F -c of the same text over the same
-// USERS file, and beside the floor of the machine: the reads that any scan of this
-// board must make.
+// program over the scripted console: the scan alone, its system calls, and the floor of
+// the machine (the reads that any scan of this board must make). Beside it grep -F -c of
+// the same text over the same USERS file, for scale only: the whole-session figure
+// against grep is bench/session.py's.
 //
 //   bench_locate DIR [--runs N] [--target]     figures for the board in DIR
 //   bench_locate --write-ordered DIR N         writes a board of N users whose USERS.INF
@@ -111,12 +112,6 @@ double FloorMilliseconds(const std::string& dir, const std::vector<std::int64_t>
   return ms;
 }
 
-std::string Thousands(std::size_t n) {
-  std::string digits = std::to_string(n);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
-  return digits;
-}
-
 int WriteOrdered(const std::string& dir, std::uint32_t users) {
   SampleBoard board = MakeSampleBoard({users, 1});
   // Move every user's USERS.INF record to the slot of its user number; the records of
@@ -195,10 +190,12 @@ int main(int argc, char** argv) {
   const double ms = Median(ours), grepMs = Median(grep), naiveMs = Median(naive);
   const double ratio = ms / grepMs;
   const std::string perUser = Fixed(static_cast<double>(last.systemCalls) / static_cast<double>(users), 2);
-  Row(name + ", full scan", Fixed(ms, 1) + " ms (" + perUser + " system calls per user)",
-      "grep -F -c " + Fixed(grepMs, 1) + " ms; ratio " + Fixed(ratio, 2) + "x",
-      target ? "within 2x grep" : "-", target ? Verdict(ratio <= 2.0) : "-");
-  Row("  same, read-ahead off", Fixed(naiveMs, 1) + " ms", "ratio " + Fixed(naiveMs / grepMs, 2) + "x", "-", "-");
+  // The scan alone, inside the process: no start-up, so no fair match for grep as a whole
+  // process (the whole session is session.py's figure, and its target).
+  Row(name + ", the scan inside the process", Fixed(ms, 1) + " ms (" + perUser + " system calls per user)",
+      "grep -F -c as a whole process " + Fixed(grepMs, 1) + " ms", target ? "within 2x grep" : "-",
+      target ? Verdict(ratio <= 2.0) : "-");
+  Row("  same, read-ahead off", Fixed(naiveMs, 1) + " ms", Fixed(naiveMs / ms, 2) + "x the scan with it", "-", "-");
   Row("  floor: USERS read whole", Fixed(Median(floorUsers), 1) + " ms", "64 KiB reads", "-", "-");
   Row("  floor: + each user's USERS.INF record", Fixed(Median(floorAll), 1) + " ms",
       "one read each, in user order", "-", "-");

@@ -5,40 +5,44 @@ set -euo pipefail
 
 build=${1:-build}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-for program in mkboard taltuchk bench/bench_locate bench/bench_keystroke bench/bench_report bench/bench_guard bench/bench_history; do
+for program in mkboard taltuchk bench/bench_locate bench/bench_keystroke bench/bench_report bench/bench_fixed \
+  bench/bench_guard bench/bench_history; do
   if [[ ! -x "$build/$program" ]]; then
     echo "run.sh: $build/$program is missing; build first (make bench)" >&2
     exit 1
   fi
 done
-for tool in grep python3 /usr/bin/time; do
+for tool in grep cat true python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "run.sh: needs $tool" >&2; exit 1; }
 done
 
 # Short paths: the program cuts paths at 79 characters.
 work=$(mktemp -d /tmp/taltu-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+started=$SECONDS
 
-echo "Boards: mkboard, 250, 5,000 and 65,535 users; the last also with its USERS.INF"
-echo "records shuffled (the worst case for a scan). Text searched: one no user has."
-echo "Times are medians."
-for users in 250 5000 65535; do
-  "$build/mkboard" "$work/b$users" --users "$users" >/dev/null
-done
+echo "Boards: mkboard, 65,535 users, plain and with its USERS.INF records shuffled (the"
+echo "worst case for a scan); one user for the fixed cost; 250 users for the guard."
+echo "Text searched: one no user has. Each program a whole process, its output to"
+echo "/dev/null, in rounds beside its references (the order turned around every other"
+echo "round); times are medians, ratios the medians of the round-by-round ratios."
+"$build/mkboard" "$work/plain" --users 65535 >/dev/null
 "$build/mkboard" "$work/shuffled" --users 65535 --shuffled-inf >/dev/null
+"$build/mkboard" "$work/history" --users 65535 >/dev/null
+"$build/mkboard" "$work/one" --users 1 >/dev/null
+"$build/mkboard" "$work/b250" --users 250 >/dev/null
 
 rows="$work/rows"
 {
-  "$build/bench/bench_locate" "$work/b250"
-  "$build/bench/bench_locate" "$work/b5000"
-  "$build/bench/bench_locate" "$work/b65535" --target
-  "$build/bench/bench_locate" "$work/shuffled" --target --label "USERS.INF records shuffled"
-  "$build/bench/bench_report" "$build/taltuchk" "$work/b65535"
-  "$build/bench/bench_report" "$build/taltuchk" "$work/shuffled" --label "USERS.INF records shuffled"
-  "$build/bench/bench_keystroke" "$work/b65535"
+  "$build/bench/bench_report" "$build/taltuchk" "$work/plain"
+  "$build/bench/bench_report" "$build/taltuchk" "$work/shuffled" --label "USERS.INF shuffled"
+  "$build/bench/bench_history" "$build/taltuchk" "$work/history"
+  "$build/bench/bench_fixed" "$build/taltuchk" "$work/one"
+  python3 "$here/session.py" "$build/taltuchk" "$work/plain"
+  python3 "$here/session.py" "$build/taltuchk" "$work/shuffled" --locate-only --label "USERS.INF shuffled"
+  "$build/bench/bench_locate" "$work/plain"
+  "$build/bench/bench_keystroke" "$work/plain"
   "$build/bench/bench_guard" "$work/b250"
-  "$build/bench/bench_history" "$build/taltuchk" "$work/b5000"
-  python3 "$here/session.py" "$build/taltuchk" "$work/b65535"
 } | grep '^ROW|' >"$rows"
 
 echo
@@ -66,3 +70,5 @@ if [[ -x "$build/bench/bench_terminal" ]]; then
   echo "Terminal backend:"
   "$build/bench/bench_terminal"
 fi
+echo
+echo "Met: $(grep -c '|met$' "$rows") of $(grep -c -E '\|(met|NOT met)$' "$rows") targets; $((SECONDS - started)) s."

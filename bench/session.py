@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Start-up and memory of the real program in a pseudo-terminal of 80 x 25.
+"""Locate, start-up and memory of the real program in a pseudo-terminal of 80 x 25.
 
-    session.py PROGRAM BOARD_DIR [--runs N]
+    session.py PROGRAM BOARD_DIR [--runs N] [--label TEXT] [--locate-only]
 
-Start-up: from spawning the process to the banner on the terminal, and from the key at
-the banner to the first record on screen. Memory: the peak resident set of a whole
-session (banner, first record, a Locate over every user, Esc, Esc). Prints ROW lines
-for bench/run.sh.
+Locate: a whole session as the operator waits for it, from spawning the process to the
+end of a Locate over every user (banner, key, first record, Alt-L, the text, Enter, the
+scan, up to the bell that ends it), in rounds beside grep -F -c of the same text over USERS (what Locate reads) as a
+whole process; the ratio is the median of the round-by-round ratios. Start-up: from
+spawning the process to the banner on the terminal, and from the key at the banner to
+the first record on screen. Memory: the peak resident set of a whole session (banner,
+first record, a Locate over every user, Esc, Esc). Prints ROW lines for bench/run.sh.
 """
 import fcntl
 import os
@@ -108,6 +111,7 @@ def whole_session(program, board):
 
 
 def session(argv):
+    """A whole session with a Locate; gives the time from spawn to its "not found!"."""
     p = Pty(argv)
     p.wait_for(b"press any key")
     mark = len(p.output)
@@ -118,13 +122,48 @@ def session(argv):
     p.wait_for(b"Enter text to search for", mark)
     mark = len(p.output)
     p.send(b"QZXJV\r")
+    # The end of the scan rings the bell at once; its tone's 100 ms pause and a second
+    # tone come before "not found!".
+    found = p.wait_for(b"\a", mark) - p.started
     p.wait_for(b"not found!", mark)
+    # Not counted: each lone Esc waits out the key decoder's Esc delay.
     p.send(b"\x1b")
     time.sleep(0.3)  # a lone Esc is told from a key sequence by a pause
     p.send(b"\x1b")
     code, _ = p.finish()
     if code != 0:
         raise RuntimeError("the session ended with %d" % code)
+    return found * 1000
+
+
+def grep_ms(board):
+    argv = ["grep", "-F", "-c", "QZXJV", os.path.join(board, "USERS")]
+    started = time.perf_counter()
+    done = subprocess.run(argv, stdout=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C"))
+    elapsed = time.perf_counter() - started
+    if done.returncode != 1:
+        raise RuntimeError("grep found the text or failed (%d)" % done.returncode)
+    return elapsed * 1000
+
+
+def locate_row(program, board, runs, label):
+    """Sessions and grep in turn, the order turned around every other round."""
+    session([program, board])
+    grep_ms(board)
+    ours, grep = [], []
+    for r in range(runs):
+        if r % 2 == 0:
+            ours.append(session([program, board]))
+            grep.append(grep_ms(board))
+        else:
+            grep.append(grep_ms(board))
+            ours.append(session([program, board]))
+    ratio = statistics.median(a / b for a, b in zip(ours, grep))
+    users = os.path.getsize(os.path.join(board, "USERS")) // 400
+    row("Locate, %s users%s, whole session to the end of the scan" % (format(users, ","), label),
+        "%.1f ms" % statistics.median(ours),
+        "grep -F -c over USERS %.1f ms; %.2fx grep" % (statistics.median(grep), ratio),
+        "at most 0.5x grep", "met" if ratio <= 0.5 else "NOT met")
 
 
 def process_floor():
@@ -168,7 +207,11 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     program, board = sys.argv[1], sys.argv[2]
-    runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 5
+    runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 15
+    label = ", " + sys.argv[sys.argv.index("--label") + 1] if "--label" in sys.argv else ""
+    locate_row(program, board, runs, label)
+    if "--locate-only" in sys.argv:
+        return 0
     name = first_user_name(board)
     banners, records = [], []
     for _ in range(runs):
@@ -185,8 +228,8 @@ def main():
     rss = whole_session(program, board)
     grep = child_rss(["grep", "-F", "-c", "QZXJV", os.path.join(board, "USERS")])
     row("Peak memory, whole session with Locate", "%.1f MiB" % (rss / 1024),
-        "grep -F -c %.1f MiB" % (grep / 1024), "under 8 MiB",
-        "met" if rss < 8 * 1024 else "NOT met")
+        "grep -F -c %.1f MiB" % (grep / 1024), "under 6 MiB",
+        "met" if rss < 6 * 1024 else "NOT met")
     return 0
 
 
