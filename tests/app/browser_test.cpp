@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <fstream>
 #include <new>
+#include <span>
 
 #include "app/startup.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/board_slice.h"
 #include "tests/support/file_test_hooks.h"
 #include "tests/support/screen_diff.h"
 
@@ -18,7 +20,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Every byte of after equals before except [pos, pos + want.size()), which holds want.
-void ExpectOnlyChanged(const Bytes& before, const Bytes& after, std::size_t pos, const Bytes& want) {
+void ExpectOnlyChanged(const Bytes& before, const Bytes& after, std::size_t pos, std::span<const std::uint8_t> want) {
   ASSERT_EQ(before.size(), after.size());
   for (std::size_t i = 0; i < after.size(); ++i) {
     if (i >= pos && i < pos + want.size()) {
@@ -30,24 +32,21 @@ void ExpectOnlyChanged(const Bytes& before, const Bytes& after, std::size_t pos,
   }
 }
 
-Bytes Slice(const Bytes& b, std::size_t pos, std::size_t n) {
-  return Bytes(b.begin() + static_cast<std::ptrdiff_t>(pos), b.begin() + static_cast<std::ptrdiff_t>(pos + n));
-}
-
 // Balance field: region (48, 19) of the record window is screen column 49, row 20.
 std::string BalanceShown(const std::string& row20) { return row20.substr(48, 6); }
 
-TEST_F(AppTest, TypicalRunWritesExactlyTheFiveBytesAt1310) {
+TEST_F(AppTest, TypicalRunWritesExactlyTheSlicesFiveBytes) {
   Write(TypicalBoard());
   ASSERT_EQ(board.users[0].InfRecordNumber, 10);
-  Bytes want = Slice(infBefore, 1310, 5);
+  const Slice slice = SliceOf(usersBefore, infBefore, 1);
+  Slice::Bytes5 want = slice.bytes;
   ASSERT_EQ(want[3] | (want[4] << 8), 10) << "user 1's stored balance";
   want[3] = 150;
   want[4] = 0;
 
   EXPECT_EQ(Run(Seq({"150", KeyEnter, "Y", KeyEnter, KeyEsc})), 0);
 
-  ExpectOnlyChanged(infBefore, Inf(), 1310, want);
+  ExpectOnlyChanged(infBefore, Inf(), slice.offset, want);
   EXPECT_EQ(Users(), usersBefore);
   // Waits: banner, balance (typing 150, Enter), answer Y and Enter, balance again.
   EXPECT_EQ(BalanceShown(FrameRow(-1, 20)), "150   ") << "the field is offered again with the new value";
@@ -89,10 +88,11 @@ TEST_F(AppTest, NothingIsWrittenUnlessAChangeIsConfirmed) {
 TEST_F(AppTest, ChangeLeftWithPgDnAsksThenShowsTheNextUser) {
   Write(TypicalBoard());
   EXPECT_EQ(Run(Seq({"-7", KeyPgDn, "y", KeyEnter, KeyEsc})), 0);
-  Bytes want = Slice(infBefore, 1310, 5);
+  const Slice slice = SliceOf(usersBefore, infBefore, 1);
+  Slice::Bytes5 want = slice.bytes;
   want[3] = 0xF9;
   want[4] = 0xFF;
-  ExpectOnlyChanged(infBefore, Inf(), 1310, want);
+  ExpectOnlyChanged(infBefore, Inf(), slice.offset, want);
   EXPECT_NE(FrameRow(-1, 14).find("Record 2 of 12"), std::string::npos);
   EXPECT_EQ(BalanceShown(FrameRow(-1, 20)), "20    ");
 }
