@@ -10,6 +10,7 @@
 #include "app/csv_cell.h"
 #include "app/shell_board.h"
 #include "app/shell_text.h"
+#include "platform/json_string.h"
 #include "platform/output_stream.h"
 #include "userbase/board_scan.h"
 #include "userbase/day_number.h"
@@ -140,37 +141,20 @@ void WriteCsv(const std::vector<ScannedUser>& users, OutputStream& out) {
   });
 }
 
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (byte < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
-// One object per line.
+// One object per line. The row's texts are UTF-8 already (board text as its glyphs), so
+// they go in as host text: the same characters, escaped.
 void WriteJson(const std::vector<ScannedUser>& users, OutputStream& out) {
+  const auto json = [](std::string_view text) { return JsonStringFromHostText(text); };
   ForEachRow(users, [&](const ListRow& row) {
     std::string notes = "[";
     for (std::string_view note : row.notes) {
       if (notes.size() > 1) notes += ",";
-      notes += JsonString(note);
+      notes += json(note);
     }
     notes += "]";
-    out.Write("{\"record\":" + std::to_string(row.record) + ",\"name\":" + JsonString(row.name) +
-              ",\"city\":" + JsonString(row.city) +
-              ",\"last_visit\":" + (row.balance ? JsonString(row.lastVisit) : "null") +
+    out.Write("{\"record\":" + std::to_string(row.record) + ",\"name\":" + json(row.name) +
+              ",\"city\":" + json(row.city) +
+              ",\"last_visit\":" + (row.balance ? json(row.lastVisit) : "null") +
               ",\"balance\":" + (row.balance ? std::to_string(*row.balance) : "null") +
               ",\"inf_record\":" + std::to_string(row.infRecord) + ",\"notes\":" + notes + "}\n");
   });

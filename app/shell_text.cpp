@@ -23,7 +23,11 @@ std::string BoardTextUtf8(std::string_view bytes) {
 
 std::size_t Utf8Length(std::string_view text) {
   std::size_t n = 0;
-  for (char ch : text) n += (static_cast<std::uint8_t>(ch) & 0xC0) != 0x80;
+  while (!text.empty()) {
+    const Utf8Char decoded = DecodeUtf8Char(text);
+    text.remove_prefix(decoded.status == Utf8Char::Status::Complete ? decoded.length : 1);
+    ++n;
+  }
   return n;
 }
 

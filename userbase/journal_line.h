@@ -45,12 +45,4 @@ struct JournalEntry {
 // superseded_by.
 std::string FormatJournalLine(const JournalEntry& entry);
 
-// JSON string literals, quotes included.
-std::string JsonStringFromCp437(std::string_view bytes);
-std::string JsonStringFromHostText(std::string_view text);
-
-// Length of the valid UTF-8 sequence at the start of text (0 when there is none, or
-// text is empty); *ch is its code point.
-std::size_t Utf8SequenceAt(std::string_view text, char32_t* ch);
-
 }  // namespace taltu

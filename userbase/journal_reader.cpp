@@ -159,10 +159,10 @@ class FlatObjectParser {
 // place in the code page.
 bool Cp437FromUtf8(std::string_view text, std::string& bytes) {
   while (!text.empty()) {
-    char32_t ch = 0;
-    const std::size_t length = Utf8SequenceAt(text, &ch);
-    if (length == 0) return false;
-    text.remove_prefix(length);
+    const Utf8Char decoded = DecodeUtf8Char(text);
+    if (decoded.status != Utf8Char::Status::Complete) return false;
+    const char32_t ch = decoded.ch;
+    text.remove_prefix(decoded.length);
     if (ch < 0x80) {
       bytes += static_cast<char>(ch);
       continue;

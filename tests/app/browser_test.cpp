@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <fstream>
 #include <new>
+#include <span>
 
 #include "app/startup.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/board_slice.h"
 #include "tests/support/file_test_hooks.h"
 #include "tests/support/screen_diff.h"
 
@@ -18,7 +20,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Every byte of after equals before except [pos, pos + want.size()), which holds want.
-void ExpectOnlyChanged(const Bytes& before, const Bytes& after, std::size_t pos, const Bytes& want) {
+void ExpectOnlyChanged(const Bytes& before, const Bytes& after, std::size_t pos, std::span<const std::uint8_t> want) {
   ASSERT_EQ(before.size(), after.size());
   for (std::size_t i = 0; i < after.size(); ++i) {
     if (i >= pos && i < pos + want.size()) {
@@ -30,24 +32,21 @@ void ExpectOnlyChanged(const Bytes& before, const Bytes& after, std::size_t pos,
   }
 }
 
-Bytes Slice(const Bytes& b, std::size_t pos, std::size_t n) {
-  return Bytes(b.begin() + static_cast<std::ptrdiff_t>(pos), b.begin() + static_cast<std::ptrdiff_t>(pos + n));
-}
-
 // Balance field: region (48, 19) of the record window is screen column 49, row 20.
 std::string BalanceShown(const std::string& row20) { return row20.substr(48, 6); }
 
-TEST_F(AppTest, TypicalRunWritesExactlyTheFiveBytesAt1310) {
+TEST_F(AppTest, TypicalRunWritesExactlyTheSlicesFiveBytes) {
   Write(TypicalBoard());
   ASSERT_EQ(board.users[0].InfRecordNumber, 10);
-  Bytes want = Slice(infBefore, 1310, 5);
+  const Slice slice = SliceOf(usersBefore, infBefore, 1);
+  Slice::Bytes5 want = slice.bytes;
   ASSERT_EQ(want[3] | (want[4] << 8), 10) << "user 1's stored balance";
   want[3] = 150;
   want[4] = 0;
 
   EXPECT_EQ(Run(Seq({"150", KeyEnter, "Y", KeyEnter, KeyEsc})), 0);
 
-  ExpectOnlyChanged(infBefore, Inf(), 1310, want);
+  ExpectOnlyChanged(infBefore, Inf(), slice.offset, want);
   EXPECT_EQ(Users(), usersBefore);
   // Waits: banner, balance (typing 150, Enter), answer Y and Enter, balance again.
   EXPECT_EQ(BalanceShown(FrameRow(-1, 20)), "150   ") << "the field is offered again with the new value";
@@ -89,10 +88,11 @@ TEST_F(AppTest, NothingIsWrittenUnlessAChangeIsConfirmed) {
 TEST_F(AppTest, ChangeLeftWithPgDnAsksThenShowsTheNextUser) {
   Write(TypicalBoard());
   EXPECT_EQ(Run(Seq({"-7", KeyPgDn, "y", KeyEnter, KeyEsc})), 0);
-  Bytes want = Slice(infBefore, 1310, 5);
+  const Slice slice = SliceOf(usersBefore, infBefore, 1);
+  Slice::Bytes5 want = slice.bytes;
   want[3] = 0xF9;
   want[4] = 0xFF;
-  ExpectOnlyChanged(infBefore, Inf(), 1310, want);
+  ExpectOnlyChanged(infBefore, Inf(), slice.offset, want);
   EXPECT_NE(FrameRow(-1, 14).find("Record 2 of 12"), std::string::npos);
   EXPECT_EQ(BalanceShown(FrameRow(-1, 20)), "20    ");
 }
@@ -183,34 +183,35 @@ TEST_F(AppTest, RecordScreenShowsOneUsersValues) {
   u.TotalDownload = RealToBasicDouble(1e12);
   Write(b);
   EXPECT_EQ(Run({KeyPgDn, KeyEsc}), 0);
-  auto row = [&](int r) { return FrameRow(-1, r); };
-  EXPECT_EQ(row(2).substr(3, 30), "Name        : FRED SMITH      ");
-  EXPECT_EQ(row(2).substr(45, 30), "Last DIR Listing : --         ");
-  EXPECT_EQ(row(3).substr(17, 10), "DENVER, CO");
-  EXPECT_EQ(row(3).substr(64, 8), "12-31-90");
-  EXPECT_EQ(row(4).substr(17, 13), "303-555-0100 ");
-  EXPECT_EQ(row(4).substr(64, 6), "23:59 ");
-  EXPECT_EQ(row(5).substr(17, 5), "     ");
-  EXPECT_EQ(row(5).substr(64, 8), "   65535");
-  EXPECT_EQ(row(6).substr(17, 8), "******  ");
-  EXPECT_EQ(row(6).substr(64, 8), "       0");
-  EXPECT_EQ(row(7).substr(17, 4), "255 ");
-  EXPECT_EQ(row(7).substr(64, 8), "      12");
-  EXPECT_EQ(row(8).substr(17, 4), "No  ");
-  EXPECT_EQ(row(8).substr(64, 11), "3000000000 ") << "a byte total past 2^31";
-  EXPECT_EQ(row(9).substr(17, 2), "Z ");
-  EXPECT_EQ(row(9).substr(64, 8), "      -2");
-  EXPECT_EQ(row(10).substr(17, 4), " 23 ");
-  EXPECT_EQ(row(10).substr(64, 11), "4294967295 ") << "1e12: the largest total the board keeps";
-  EXPECT_EQ(row(11).substr(17, 8), "05--91  ");
-  EXPECT_EQ(row(11).substr(64, 8), "     200") << "MessagesRead of user 2";
-  EXPECT_EQ(row(12).substr(17, 4), "  0 ");
-  EXPECT_EQ(row(12).substr(64, 8), "       2");
-  EXPECT_EQ(row(13).substr(17, 31), std::string(30, 'C') + " ");
-  EXPECT_EQ(row(14).substr(17, 12), "\x1b[2Jhostile ");
-  EXPECT_EQ(row(14).substr(57, 16), " Record 2 of 12 ") << "ends at screen column 72";
-  EXPECT_EQ(row(18).substr(48, 8), "08-14-87") << "day 32002";
-  EXPECT_EQ(BalanceShown(row(20)), "20    ");
+  // Blank fields as blanks, the password as stars, YYMMDD as MM-DD-YY ("05--91" from
+  // "9105"); Comment 2's escape byte stays a byte of its cell (its glyph is the arrow).
+  ExpectScreen(frames.back(), {
+      "╔═══════════════════════( Taltu Time Bank Audit Utility )══════════════════════╗",
+      "║  Name        : FRED SMITH                  Last DIR Listing : --             ║",
+      "║  City        : DENVER, CO                  Last Date On     : 12-31-90       ║",
+      "║  B/D Phone   : 303-555-0100                Last Time On     : 23:59          ║",
+      "║  H/V Phone   :                             Number Times On  :    65535       ║",
+      "║  Password    : ******                      Number Uploads   :        0       ║",
+      "║  Security    : 255                         Number Downloads :       12       ║",
+      "║  Expert      : No                          Daily Download   : 3000000000     ║",  // a byte total past 2^31
+      "║  Protocol    : Z                           Total Upload     :       -2       ║",
+      "║  Page Len    :  23                         Total Download   : 4294967295     ║",  // 1e12: the largest total the board keeps
+      "║  Reg Ex Date : 05--91                      Messages Read    :      200       ║",  // MessagesRead of user 2
+      "║  Expired Sec :   0                         Messages Left    :        2       ║",
+      "║  Comment 1   : CCCCCCCCCCCCCCCCCCCCCCCCCCCCCC                                ║",
+      "║  Comment 2   : ←[2Jhostile                              Record 2 of 12       ║",  // the counter ends at screen column 72
+      "║                                                                              ║",
+      "║                  ┌──────────( Taltu Information )─────────┐                  ║",
+      "║                  │                                        │                  ║",
+      "║                  │  Last Date in Taltu      : 08-14-87    │                  ║",  // day 32002
+      "║                  │                                        │                  ║",
+      "║                  │  Taltu Time Bank Balance : 20     Min. │                  ║",
+      "║                  │                                        │                  ║",
+      "║                  └────────────────────────────────────────┘                  ║",
+      "║  USERS.INF record 11 belongs to SANDRA WALKER                                ║",
+      "║    ESC=Exit   PgDn=Next   PgUp=Prev   Alt-F=Find User  Alt-L=Locate Text     ║",
+      "╚══════════════════════════════════════════════════════════════════════════════╝",
+  });
 }
 
 TEST_F(AppTest, RecordScreenLayoutAndColours) {
@@ -314,8 +315,33 @@ TEST_F(AppTest, AltPShowsTheNoticeUntilAnExtendedKey) {
   EXPECT_EQ(Run({KeyAltP, ExtendedKey(ScanF1), KeyEsc}), 0);
   ASSERT_EQ(frames.size(), 4u) << "banner, field, notice, field";
   const int notice = WaitShowing("( Whoops! )");
-  EXPECT_EQ(FrameRow(notice, 5).substr(17, 45), PcText("╒════════════════( Whoops! )════════════════╕"));
-  EXPECT_EQ(FrameRow(notice, 7).substr(19, 41), "That feature has not yet been implemented");
+  ExpectScreen(frames[notice], {
+      "╔═══════════════════════( Taltu Time Bank Audit Utility )══════════════════════╗",
+      "║  Name        : MICHAEL JONES               Last DIR Listing : 12-07-96       ║",
+      "║  City        : DENVER, CO                  Last Date On     : 03-07-91       ║",
+      "║  B/D Phone   : 425-810-6202                Last Time On     : 07:21          ║",
+      "║  H/V Phone   : ╒════════════════( Whoops! )════════════════╕:      933       ║",
+      "║  Password    : │                                           │:      275       ║",
+      "║  Security    : │ That feature has not yet been implemented │:      886       ║",
+      "║  Expert      : │                                           │:  1123025       ║",
+      "║  Protocol    : ╘═══════════════════════════════════════════╛: 50391797       ║",
+      "║  Page Len    :  24                         Total Download   : 3768247600     ║",
+      "║  Reg Ex Date : 10-04-92                    Messages Read    :      100       ║",
+      "║  Expired Sec :   0                         Messages Left    :        1       ║",
+      "║  Comment 1   : time bank: owes 30 min                                        ║",
+      "║  Comment 2   :                                          Record 1 of 12       ║",
+      "║                                                                              ║",
+      "║                  ┌──────────( Taltu Information )─────────┐                  ║",
+      "║                  │                                        │                  ║",
+      "║                  │  Last Date in Taltu      : 08-13-87    │                  ║",
+      "║                  │                                        │                  ║",
+      "║                  │  Taltu Time Bank Balance : 10     Min. │                  ║",
+      "║                  │                                        │                  ║",
+      "║                  └────────────────────────────────────────┘                  ║",
+      "║                                                                              ║",
+      "║    ESC=Exit   PgDn=Next   PgUp=Prev   Alt-F=Find User  Alt-L=Locate Text     ║",
+      "╚══════════════════════════════════════════════════════════════════════════════╝",
+  });
   EXPECT_EQ(FrameRow(-1, 7), FrameRow(WaitShowing("Record 1 of 12"), 7)) << "the record screen is back as it was";
   EXPECT_EQ(ErrorTones(), 0);
 }
@@ -354,10 +380,33 @@ TEST_F(AppTest, NotInstalledRefusal) {
   b.apps[1] = MakeAppEntry("TALTUX", 40);
   Write(b);
   EXPECT_EQ(Run({}), 63);
-  EXPECT_EQ(ScreenRowText(1), std::string(80, ' '));
-  EXPECT_EQ(ScreenRowText(2).substr(0, 75),
-            "Taltu TPA has not been installed!  This program is, therefore, irrelevant. ");
-  EXPECT_EQ(ScreenRowText(4), std::string(80, ' '));
+  ExpectScreen(ScreenFrame(), {
+      "                                                                                ",
+      "Taltu TPA has not been installed!  This program is, therefore, irrelevant.      ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+      "                                                                                ",
+  });
   EXPECT_EQ(Inf(), infBefore);
 }
 

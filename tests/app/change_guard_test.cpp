@@ -20,12 +20,10 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/binary_run.h"
 #include "tests/platform/second_process.h"
+#include "tests/support/board_slice.h"
 
 namespace taltu::testing {
 namespace {
-
-// User 1 of the typical board: its slice at 1310, the balance in its last 2 bytes.
-constexpr off_t kSlice = 1310;
 
 // A run of the real binary started in the background; Finish waits for it.
 class BackgroundRun {
@@ -125,19 +123,20 @@ std::vector<Change> Changes(const std::string& journal) {
 
 class ChangeGuardRace : public AppTest {
  protected:
-  void SetUp() override { Write(TypicalBoard(6)); }
+  void SetUp() override {
+    Write(TypicalBoard(6));
+    sliceAt = static_cast<off_t>(SliceOf(dir, 1).offset);
+  }
   std::vector<std::string> Args(std::vector<std::string> args) const {
     args.insert(args.begin(), ProgramBinary());
     args.push_back(dir.string());
     return args;
   }
   std::string Journal() const { return ReadAllText(dir / "TALTUCHK.LOG"); }
-  std::string SliceHex() const { return Hex(Inf(), static_cast<std::size_t>(kSlice), 5); }
-  int Balance() const {
-    const std::vector<std::uint8_t> inf = Inf();
-    return static_cast<std::int16_t>(inf[kSlice + 3] | (inf[kSlice + 4] << 8));
-  }
+  std::string SliceHex() const { return Hex(Inf(), static_cast<std::size_t>(sliceAt), 5); }
+  int Balance() const { return SliceOf(dir, 1).Balance(); }
   TempDir scratch{"taltu-race"};
+  off_t sliceAt = 0;  // user 1's, where the board puts it
 };
 
 TEST_F(ChangeGuardRace, TwoSetRunsOnOneUserNeverLoseAWrittenValue) {
@@ -218,7 +217,7 @@ TEST_F(ChangeGuardRace, ADoorThatLocksTheSliceLosesNoUpdate) {
   // Start the count at 0.
   {
     std::vector<std::uint8_t> bytes = Inf();
-    bytes[kSlice] = bytes[kSlice + 1] = bytes[kSlice + 2] = 0;
+    bytes[sliceAt] = bytes[sliceAt + 1] = bytes[sliceAt + 2] = 0;
     WriteFile(dir / "USERS.INF", bytes);
   }
   int stop[2], count[2];
@@ -237,16 +236,16 @@ TEST_F(ChangeGuardRace, ADoorThatLocksTheSliceLosesNoUpdate) {
       struct flock range {};
       range.l_type = F_WRLCK;
       range.l_whence = SEEK_SET;
-      range.l_start = kSlice;
+      range.l_start = sliceAt;
       range.l_len = 5;
       if (::fcntl(fd, F_SETLKW, &range) != 0) ::_exit(2);
       std::uint8_t slice[5];
-      if (::pread(fd, slice, 5, kSlice) != 5) ::_exit(3);
+      if (::pread(fd, slice, 5, sliceAt) != 5) ::_exit(3);
       const std::uint32_t n = (slice[0] | (slice[1] << 8) | (slice[2] << 16)) + 1;
       slice[0] = static_cast<std::uint8_t>(n);
       slice[1] = static_cast<std::uint8_t>(n >> 8);
       slice[2] = static_cast<std::uint8_t>(n >> 16);
-      if (::pwrite(fd, slice, 5, kSlice) != 5) ::_exit(4);
+      if (::pwrite(fd, slice, 5, sliceAt) != 5) ::_exit(4);
       range.l_type = F_UNLCK;
       ::fcntl(fd, F_SETLK, &range);
       ++updates;
@@ -273,7 +272,7 @@ TEST_F(ChangeGuardRace, ADoorThatLocksTheSliceLosesNoUpdate) {
   ::close(count[0]);
 
   const std::vector<std::uint8_t> bytes = Inf();
-  const std::uint32_t onDisk = bytes[kSlice] | (bytes[kSlice + 1] << 8) | (bytes[kSlice + 2] << 16);
+  const std::uint32_t onDisk = bytes[sliceAt] | (bytes[sliceAt + 1] << 8) | (bytes[sliceAt + 2] << 16);
   EXPECT_EQ(onDisk, updates) << "the door's updates lost: " << updates - onDisk;
   EXPECT_GT(updates, 0u);
   EXPECT_GT(written, 0) << "no --set got through beside the door";
@@ -284,13 +283,17 @@ TEST_F(ChangeGuardRace, ADoorThatLocksTheSliceLosesNoUpdate) {
 // the shell command, beside a real second process.
 class ChangeGuardSides : public AppTest {
  protected:
-  void SetUp() override { Write(TypicalBoard(6)); }
+  void SetUp() override {
+    Write(TypicalBoard(6));
+    sliceAt = static_cast<off_t>(SliceOf(dir, 1).offset);
+  }
   bool Shown(const std::string& text) const {
     return std::any_of(frames.begin(), frames.end(),
                        [&](const std::string& f) { return f.find(text) != std::string::npos; });
   }
   std::string Journal() const { return ReadAllText(dir / "TALTUCHK.LOG"); }
   const std::vector<KeyCode> kChangeTo150 = Seq({"150", KeyEnter, "Y", KeyEnter});
+  off_t sliceAt = 0;  // user 1's, where the board puts it
 };
 
 // A writer that takes no lock rewrites the slice between the write and its read-back:
@@ -309,13 +312,13 @@ TEST_F(ChangeGuardSides, AWriterThatTakesNoLockIsLeftAloneAndReported) {
       if (op == FileOp::ReadBack && readBacks++ == 0) {
         EXPECT_TRUE(RunInChild([&] {
           const int fd = ::open(inf.c_str(), O_WRONLY);
-          if (fd < 0 || ::pwrite(fd, foreign, 5, kSlice) != 5) ::_exit(1);
+          if (fd < 0 || ::pwrite(fd, foreign, 5, sliceAt) != 5) ::_exit(1);
         }));
       }
       return 0;
     });
     std::vector<std::uint8_t> want = infBefore;
-    std::copy(foreign, foreign + 5, want.begin() + kSlice);
+    std::copy(foreign, foreign + 5, want.begin() + sliceAt);
     if (screen) {
       std::vector<KeyCode> keys = kChangeTo150;
       keys.push_back(' ');
@@ -348,7 +351,7 @@ TEST_F(ChangeGuardSides, AWriterThatTakesNoLockIsLeftAloneAndReported) {
 // with the reason, and the journal says so; once it is let go the change is written.
 // (The screen's side is in tmux, tests/e2e_app.)
 TEST_F(ChangeGuardSides, AChangeByAnotherRunHoldsTheUser) {
-  const off_t privateRange = static_cast<off_t>(kSlice + (std::int64_t{1} << 62));
+  const off_t privateRange = static_cast<off_t>(sliceAt + (std::int64_t{1} << 62));
   {
     LockHolder other((dir / "USERS.INF").c_str(), privateRange, 5, F_WRLCK, true);
     ASSERT_TRUE(other.Locked());
@@ -368,7 +371,7 @@ TEST_F(ChangeGuardSides, AChangeByAnotherRunHoldsTheUser) {
   TempDir scratch("taltu-out");
   const ProcessRun run = RunProcess({ProgramBinary(), "--set", "1=150", dir.string()}, scratch.Path());
   EXPECT_EQ(run.code, 0) << run.out;
-  EXPECT_EQ(Inf()[kSlice + 3], 150);
+  EXPECT_EQ(Inf()[sliceAt + 3], 150);
 }
 
 }  // namespace

@@ -65,8 +65,33 @@ TEST_F(DialogTest, FindUserNotFoundShowsTheFailureAndAsksAgain) {
   EXPECT_EQ(ErrorTones(), 2) << "one per failed attempt; no name begins with 9";
   // The dialog spans screen columns 16-64; the failure line is centred in its region.
   const int afterFailure = WaitShowing("SMITH JOHNX not found!");
-  EXPECT_EQ(FrameRow(afterFailure, 6).substr(15, 49), PcText("│            SMITH JOHNX not found!             │"));
-  EXPECT_EQ(FrameRow(afterFailure, 8).substr(25, 31), "Try again or press ESC to abort");
+  ExpectScreen(frames[afterFailure], {
+      "╔═══════════════════════( Taltu Time Bank Audit Utility )══════════════════════╗",
+      "║  Name        : SANDRA WALKER               Last DIR Listing : 08-22-96       ║",
+      "║  City        : AURORA, CO                  Last Date On     : 03-07-87       ║",
+      "║  B/D Phone   ╒═════════════════( Find User )═════════════════╕18:36          ║",
+      "║  H/V Phone   │                                               │     853       ║",
+      "║  Password    │            SMITH JOHNX not found!             │       0       ║",
+      "║  Security    │                                               │    1105       ║",
+      "║  Expert      │         Try again or press ESC to abort       │  645303       ║",
+      "║  Protocol    │                                               │66149528       ║",
+      "║  Page Len    │                                               │93489437       ║",
+      "║  Reg Ex Date │                                               │     200       ║",
+      "║  Expired Sec ╘═══════════════════════════════════════════════╛       2       ║",
+      "║  Comment 1   :                                                               ║",
+      "║  Comment 2   :                                          Record 2 of 12       ║",
+      "║                                                                              ║",
+      "║                  ┌──────────( Taltu Information )─────────┐                  ║",
+      "║                  │                                        │                  ║",
+      "║                  │  Last Date in Taltu      : 08-14-87    │                  ║",
+      "║                  │                                        │                  ║",
+      "║                  │  Taltu Time Bank Balance : 20     Min. │                  ║",
+      "║                  │                                        │                  ║",
+      "║                  └────────────────────────────────────────┘                  ║",
+      "║                                                                              ║",
+      "║    ESC=Exit   PgDn=Next   PgUp=Prev   Alt-F=Find User  Alt-L=Locate Text     ║",
+      "╚══════════════════════════════════════════════════════════════════════════════╝",
+  });
   // The next wait follows the empty Enter.
   EXPECT_EQ(FrameRow(afterFailure + 1, 6), FrameRow(afterFailure, 6)) << "an empty Enter asks again quietly";
   EXPECT_TRUE(LastShows("Record 2 of 12")) << "Esc keeps the user";
@@ -76,9 +101,33 @@ TEST_F(DialogTest, FindUserNotFoundShowsTheFailureAndAsksAgain) {
 TEST_F(DialogTest, FindUserDialogLooksAsDesigned) {
   EXPECT_EQ(Run({KeyAltF, KeyEsc, KeyEsc}), 0);
   const int dialog = WaitShowing("( Find User )");
-  EXPECT_EQ(FrameRow(dialog, 4).substr(15, 49), PcText("╒═════════════════( Find User )═════════════════╕"));
-  EXPECT_EQ(FrameRow(dialog, 6).substr(17, 45), " Enter user name to be located (FIRST LAST)  ");
-  EXPECT_EQ(FrameRow(dialog, 10).substr(28, 25), "                         ");
+  ExpectScreen(frames[dialog], {
+      "╔═══════════════════════( Taltu Time Bank Audit Utility )══════════════════════╗",
+      "║  Name        : MICHAEL JONES               Last DIR Listing : 12-07-96       ║",
+      "║  City        : DENVER, CO                  Last Date On     : 03-07-91       ║",
+      "║  B/D Phone   ╒═════════════════( Find User )═════════════════╕07:21          ║",
+      "║  H/V Phone   │                                               │     933       ║",
+      "║  Password    │  Enter user name to be located (FIRST LAST)   │     275       ║",
+      "║  Security    │                                               │     886       ║",
+      "║  Expert      │                                               │ 1123025       ║",
+      "║  Protocol    │                                               │50391797       ║",
+      "║  Page Len    │                                               │3768247600     ║",
+      "║  Reg Ex Date │                                               │     100       ║",
+      "║  Expired Sec ╘═══════════════════════════════════════════════╛       1       ║",
+      "║  Comment 1   : time bank: owes 30 min                                        ║",
+      "║  Comment 2   :                                          Record 1 of 12       ║",
+      "║                                                                              ║",
+      "║                  ┌──────────( Taltu Information )─────────┐                  ║",
+      "║                  │                                        │                  ║",
+      "║                  │  Last Date in Taltu      : 08-13-87    │                  ║",
+      "║                  │                                        │                  ║",
+      "║                  │  Taltu Time Bank Balance : 10     Min. │                  ║",
+      "║                  │                                        │                  ║",
+      "║                  └────────────────────────────────────────┘                  ║",
+      "║                                                                              ║",
+      "║    ESC=Exit   PgDn=Next   PgUp=Prev   Alt-F=Find User  Alt-L=Locate Text     ║",
+      "╚══════════════════════════════════════════════════════════════════════════════╝",
+  });
 }
 
 TEST_F(DialogTest, LocateFindsTheFirstUserWithTheTextInASearchedField) {

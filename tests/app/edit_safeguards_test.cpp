@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/app/app_fixture.h"
+#include "tests/support/board_slice.h"
 #include "userbase/board.h"
 
 namespace taltu::testing {
@@ -112,7 +113,7 @@ TEST_F(EditSafeguards, EveryConfirmedChangeIsJournalledFirst) {
                         "FDFF\",\"old_balance\":150,\"new_balance\":-3"),
             std::string::npos)
       << second;
-  EXPECT_EQ(Inf()[1313], 0xFD);
+  EXPECT_EQ(SliceOf(dir, 1).bytes[3], 0xFD);
 }
 
 TEST_F(EditSafeguards, TheJournalIsFoundCaseInsensitivelyOrNamedOrOff) {
@@ -140,7 +141,7 @@ TEST_F(EditSafeguards, TheJournalIsFoundCaseInsensitivelyOrNamedOrOff) {
     }
     args.push_back(dir.string());
     EXPECT_EQ(Run(Then(kChangeTo150, {KeyEsc}), args), 0);
-    EXPECT_EQ(Inf()[1313], 150);
+    EXPECT_EQ(SliceOf(dir, 1).bytes[3], 150);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
       const std::string n = e.path().filename().string();

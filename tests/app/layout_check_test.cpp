@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/binary_run.h"
+#include "tests/support/board_slice.h"
 #include "userbase/le.h"
 
 namespace taltu::testing {
@@ -114,12 +115,12 @@ TEST_F(LayoutCheck, ANamePaddedWithZeroBytesIsTheSameUserEverywhere) {
 
   EXPECT_EQ(Run(Seq({"150", KeyEnter, "Y", KeyEnter, KeyEsc})), 0);
   EXPECT_FALSE(Shown("belongs to")) << "no warning row";
-  EXPECT_EQ(DecodeTimeBankRecord(std::span<const std::uint8_t, 5>(Inf().data() + 1310, 5)).BalanceMinutes, 150);
+  EXPECT_EQ(SliceOf(dir, 1).Balance(), 150);
 
   const ProcessRun set = Taltu({"--set", "1=99"});
   EXPECT_EQ(set.code, 0) << set.out;
   EXPECT_EQ(set.out, "USERS record 1 \"" + Name(1) + "\": 150 -> 99 written\n");
-  EXPECT_EQ(DecodeTimeBankRecord(std::span<const std::uint8_t, 5>(Inf().data() + 1310, 5)).BalanceMinutes, 99);
+  EXPECT_EQ(SliceOf(dir, 1).Balance(), 99);
 }
 
 TEST_F(LayoutCheck, AUsersFileThatEndsPartWayThroughARecordIsReported) {

@@ -13,15 +13,15 @@
 
 #include "tests/app/app_fixture.h"
 #include "tests/platform/second_process.h"
+#include "tests/support/board_slice.h"
 
 namespace taltu::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The typical board: user 1 has USERS.INF record 10, its head at 1270 and its slice at
-// 1310 (balance 10 at 1313-1314); TALTU is entry 2, its offset field at byte 80.
-constexpr off_t kSlice = 1310;
+// The typical board: user 1 has USERS.INF record 10 and balance 10; TALTU is entry 2,
+// its offset field at byte 80.
 
 class SafeEdit : public AppTest {
  protected:
@@ -88,7 +88,8 @@ TEST_F(SafeEdit, AHeldRecordIsRefusedAndWrittenOnceFree) {
   const Case cases[] = {
       {"the board's lock on the user's USERS record", "USERS", 0, 400},
       {"a lock on part of the USERS record", "USERS", 399, 1},
-      {"a write lock on the slice in USERS.INF", "USERS.INF", kSlice + 4, 1},
+      {"a write lock on the slice in USERS.INF", "USERS.INF",
+       static_cast<off_t>(SliceOf(TypicalBoard(), 1).offset) + 4, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,8 +110,7 @@ TEST_F(SafeEdit, AHeldRecordIsRefusedAndWrittenOnceFree) {
     EXPECT_TRUE(Shown("Nothing was written. Try again in a moment."));
     EXPECT_EQ(afterRefusal, infBefore) << "written while held";
     Bytes want = infBefore;
-    want[kSlice + 3] = 150;
-    want[kSlice + 4] = 0;
+    SliceOf(usersBefore, infBefore, 1).PutBalance(want, 150);
     EXPECT_EQ(Inf(), want) << "written once the lock was gone";
   }
 }
@@ -124,7 +124,7 @@ TEST_F(SafeEdit, ALockLetGoWithinTheRetriesIsWaitedFor) {
   // Let go 300 ms after the question is asked, well inside the 2 s of retries.
   EXPECT_EQ(RunWithHook(keys, kConfirm, [&] { holder.Release(30, false); }), 0);
   EXPECT_FALSE(Shown("( In use )"));
-  EXPECT_EQ(Inf()[kSlice + 3], 150);
+  EXPECT_EQ(SliceOf(dir, 1).bytes[3], 150);
 }
 
 TEST_F(SafeEdit, ABoardChangeBetweenScreenAndYesWritesNothing) {
@@ -136,7 +136,9 @@ TEST_F(SafeEdit, ABoardChangeBetweenScreenAndYesWritesNothing) {
   };
   const Case cases[] = {
       {"the door rewrote the slice",
-       [](const BoardPlace& t) { PutBytes(t.InfPath(), kSlice, {0x34, 0x12, 0x99, 0x09, 0x03}); },
+       [](const BoardPlace& t) {
+         PutBytes(t.InfPath(), static_cast<off_t>(SliceOf(t.dir, 1).offset), {0x34, 0x12, 0x99, 0x09, 0x03});
+       },
        "Balance on disk now: 777 Min.", "777"},
       {"the user's USERS.INF record number changed",
        [](const BoardPlace& t) { PutBytes((t.dir / "USERS").string(), 385, Le32(t.board.users[1].InfRecordNumber)); },
@@ -163,8 +165,7 @@ TEST_F(SafeEdit, ABoardChangeBetweenScreenAndYesWritesNothing) {
       {"a fresh USERS.INF was renamed over the old one",
        [](const BoardPlace& t) {
          Bytes fresh = ReadAll(t.InfPath());
-         fresh[kSlice + 3] = 0x2B;  // 555
-         fresh[kSlice + 4] = 0x02;
+         SliceOf(t.dir, 1).PutBalance(fresh, 555);
          RenameFreshOver(t.InfPath(), fresh);
        },
        "Balance on disk now: 555 Min.", "555"},
@@ -211,14 +212,15 @@ TEST_F(SafeEdit, AfterAReplacedFileTheNextChangeGoesIntoTheLiveFile) {
   keys.push_back(' ');
   keys.insert(keys.end(), kChangeTo150.begin(), kChangeTo150.end());
   keys.push_back(KeyEsc);
+  const Slice slice = SliceOf(usersBefore, infBefore, 1);
   Bytes fresh = infBefore;
-  fresh[kSlice + 3] = 77;
+  slice.PutBalance(fresh, 77);
   const int code = RunWithHook(keys, kConfirm, [&] {
     ASSERT_TRUE(RunInChild([&] { RenameFreshOver(InfPath(), fresh); }));
   });
   EXPECT_EQ(code, 0);
   Bytes want = fresh;
-  want[kSlice + 3] = 150;
+  slice.PutBalance(want, 150);
   EXPECT_EQ(Inf(), want);
   Bytes old(infBefore.size());
   ASSERT_EQ(::pread(oldFile, old.data(), old.size(), 0), static_cast<ssize_t>(old.size()));

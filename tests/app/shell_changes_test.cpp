@@ -16,6 +16,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/binary_run.h"
 #include "tests/platform/second_process.h"
+#include "tests/support/board_slice.h"
 #include "userbase/journal_reader.h"
 
 namespace taltu::testing {
@@ -31,13 +32,12 @@ class ShellChanges : public AppTest {
 
   std::string Name(std::uint16_t n) const { return TrimBoth(TextView(board.users[n - 1u].UserName)).Str(); }
   std::string Label(std::uint16_t n) const { return "USERS record " + std::to_string(n) + " \"" + Name(n) + "\""; }
-  std::int64_t Slice(std::uint16_t n) const {
-    return kInfDataStart + (board.users[n - 1u].InfRecordNumber - 1) * kTypicalInfRecordSize + kTypicalTaltuOffset;
+  // User n's slice where the board as written puts it.
+  std::int64_t SliceAt(std::uint16_t n) const {
+    return static_cast<std::int64_t>(SliceOf(usersBefore, infBefore, n).offset);
   }
   void SetBalance(Bytes& inf, std::uint16_t n, std::int16_t minutes) const {
-    const auto at = static_cast<std::size_t>(Slice(n));
-    inf[at + 3] = static_cast<std::uint8_t>(minutes & 0xFF);
-    inf[at + 4] = static_cast<std::uint8_t>((minutes >> 8) & 0xFF);
+    SliceOf(usersBefore, infBefore, n).PutBalance(inf, minutes);
   }
   std::filesystem::path JournalPath() const { return dir / "TALTUCHK.LOG"; }
   std::string Journal() const { return ReadAllText(JournalPath()); }
@@ -50,7 +50,6 @@ class ShellChanges : public AppTest {
   }
   std::string AbsoluteInf() const { return (std::filesystem::absolute(dir).lexically_normal() / "USERS.INF").string(); }
 
-  static constexpr std::int64_t kInfDataStart = 118;
   TempDir scratch{"taltu-out"};
 };
 
@@ -98,7 +97,7 @@ TEST_F(ShellChanges, SetWritesTheAcceptedChangesAndRefusesTheRest) {
     SCOPED_TRACE(i);
     EXPECT_EQ(e.user, expected[i].user);
     EXPECT_EQ(e.name, Name(static_cast<std::uint16_t>(e.user)));
-    EXPECT_EQ(e.offset, Slice(static_cast<std::uint16_t>(e.user)));
+    EXPECT_EQ(e.offset, SliceAt(static_cast<std::uint16_t>(e.user)));
     EXPECT_EQ(e.infPath, AbsoluteInf());
     EXPECT_EQ(DecodeTimeBankRecord(e.oldBytes).BalanceMinutes, expected[i].oldBalance);
     EXPECT_EQ(DecodeTimeBankRecord(e.newBytes).BalanceMinutes, expected[i].newBalance);
@@ -231,7 +230,7 @@ TEST_F(ShellChanges, HistoryAndRevertOverAJournalOfSeveralChanges) {
   failed.user = 3;
   failed.name = Name(3);
   failed.infRecord = board.users[2].InfRecordNumber;
-  failed.offset = Slice(3);
+  failed.offset = SliceAt(3);
   failed.oldBytes = EncodeTimeBankRecord(TimeBankOf(board, 3));
   TimeBankRecord bank = TimeBankOf(board, 3);
   bank.BalanceMinutes = 999;
@@ -319,7 +318,7 @@ TEST_F(ShellChanges, ARevertIsRefusedWhenTheBoardChangedTheSlice) {
   const int fd = ::open((dir / "USERS.INF").c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   const std::uint8_t balance[2] = {45, 0};
-  ASSERT_EQ(::pwrite(fd, balance, 2, Slice(4) + 3), 2);
+  ASSERT_EQ(::pwrite(fd, balance, 2, SliceAt(4) + 3), 2);
   ASSERT_EQ(::close(fd), 0);
   const Bytes boardWrote = Inf();
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <regex>
 
+#include "platform/cp437_utf8.h"
 #include "platform/text.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/binary_run.h"
@@ -25,11 +26,11 @@ namespace fs = std::filesystem;
 // control character (C0 but the line end, DEL, C1) in it.
 std::string FirstControl(std::string_view text) {
   while (!text.empty()) {
-    char32_t ch = 0;
-    const std::size_t length = Utf8SequenceAt(text, &ch);
-    if (length == 0) return "a byte that is not UTF-8";
+    const Utf8Char decoded = DecodeUtf8Char(text);
+    if (decoded.status != Utf8Char::Status::Complete) return "a byte that is not UTF-8";
+    const char32_t ch = decoded.ch;
     if ((ch < 0x20 && ch != '\n') || (ch >= 0x7F && ch <= 0x9F)) return "control U+" + std::to_string(ch);
-    text.remove_prefix(length);
+    text.remove_prefix(decoded.length);
   }
   return "";
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "tests/app/app_fixture.h"
+#include "tests/support/board_slice.h"
 #include "tests/support/tmux_driver.h"
 
 namespace taltu::testing {
@@ -79,8 +80,7 @@ TEST_F(AppInTmux, TypicalRunChangesTheBalanceAndEndsCleanly) {
   EXPECT_TRUE(Blank(s->Capture())) << "the screen is cleared at the end:\n" << s->Capture();
 
   std::vector<std::uint8_t> want = infBefore;
-  want[1313] = 150;
-  want[1314] = 0;
+  SliceOf(usersBefore, infBefore, 1).PutBalance(want, 150);
   EXPECT_EQ(ReadAll(dir / "USERS.INF"), want);
   EXPECT_EQ(ReadAll(dir / "USERS"), usersBefore);
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/app/app_fixture.h"
+#include "tests/support/board_slice.h"
 #include "tests/support/tmux_driver.h"
 
 namespace taltu::testing {
@@ -50,17 +51,11 @@ class EverydayInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-    static int serial = 0;
-    dir = std::filesystem::temp_directory_path() /
-          ("taltu-ev-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     board = TypicalBoard();
     for (int n : {3, 6, 10}) SetText(board.users[n - 1].UserName, "LAURA SMITH");
     for (int n : {4, 8}) SetText(board.users[n - 1].Comment1, "REPEAT TEXT");
     SetText(board.users[4].UserName, "ABCDEFGHIJKL NOPQRSTUVWXY");  // 25 characters
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   // The program on the board, past the banner unless asked; argv before the program
   // (a shell) when given, then the program is started from that shell.
@@ -106,7 +101,8 @@ class EverydayInTmux : public ::testing::Test {
     s.SendKeys({"Enter"});
   }
 
-  std::filesystem::path dir;
+  TempDir temp{"taltu-ev"};
+  std::filesystem::path dir = temp.Path();
   SampleBoard board;
   std::vector<std::uint8_t> infBefore;
 };
@@ -212,8 +208,7 @@ TEST_F(EverydayInTmux, ShrunkTerminalShowsTheNoticeDropsKeysAndRepaintsWhenGrown
            screen.find("Taltu Time Bank Balance : 150    Min.") != std::string::npos;
   })) << s->Capture();
   std::vector<std::uint8_t> want = infBefore;
-  want[1313] = 150;
-  want[1314] = 0;
+  SliceOf(dir, 1).PutBalance(want, 150);
   EXPECT_EQ(ReadAll(dir / "USERS.INF"), want);
 }
 
@@ -319,8 +314,7 @@ TEST_F(EverydayInTmux, CtrlZAndFgInEveryStateUnderBothShells) {
     s->SendKeys({"Escape"});
     ASSERT_TRUE(s->WaitFor([&](const std::string&) { return !std::filesystem::exists("/proc/" + std::to_string(program)) || StateOf(program) == 'Z'; }));
     std::vector<std::uint8_t> want = infBefore;
-    want[1313] = 150;
-    want[1314] = 0;
+    SliceOf(dir, 1).PutBalance(want, 150);
     EXPECT_EQ(ReadAll(dir / "USERS.INF"), want);
   }
 }

@@ -8,6 +8,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/binary_run.h"
 #include "tests/platform/second_process.h"
+#include "tests/support/board_slice.h"
 #include "tests/support/tmux_driver.h"
 
 namespace taltu::testing {
@@ -17,12 +18,11 @@ using e2e::TmuxSession;
 
 TEST(SafeEditInTmux, TheDoorsChangeIsKeptAndShown) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("taltu-e2e-safe-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const TempDir temp("taltu-e2e-safe");
+  const std::filesystem::path dir = temp.Path();
   WriteBoard(dir.string(), TypicalBoard());
   const std::string inf = (dir / "USERS.INF").string();
+  const auto slice = static_cast<off_t>(SliceOf(dir, 1).offset);
 
   TmuxSession::Options options;
   options.stderrToFile = true;
@@ -39,7 +39,7 @@ TEST(SafeEditInTmux, TheDoorsChangeIsKeptAndShown) {
   const std::uint8_t door[5] = {0x10, 0x7E, 0x5A, 0xE7, 0x03};
   const int fd = ::open(inf.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::pwrite(fd, door, 5, 1310), 5);
+  ASSERT_EQ(::pwrite(fd, door, 5, slice), 5);
   ::close(fd);
   const std::vector<std::uint8_t> afterDoor = ReadAll(dir / "USERS.INF");
 
@@ -61,7 +61,6 @@ TEST(SafeEditInTmux, TheDoorsChangeIsKeptAndShown) {
   EXPECT_EQ(s.WaitForExit(), 0) << s.Capture();
   EXPECT_EQ(ReadAll(dir / "USERS.INF"), afterDoor);
   EXPECT_FALSE(std::filesystem::exists(dir / "TALTUCHK.LOG")) << "a journal line for a change not made";
-  std::filesystem::remove_all(dir);
 }
 
 // The screen and a --set on one user: the --set, run while the Confirm window stands,
@@ -71,12 +70,12 @@ TEST(SafeEditInTmux, TheDoorsChangeIsKeptAndShown) {
 // and written once the other lets go.
 TEST(SafeEditInTmux, TheScreenAndASetRunNeverWriteOverEachOther) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("taltu-e2e-guard-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  const TempDir temp("taltu-e2e-guard");
+  const std::filesystem::path dir = temp.Path();
   std::filesystem::create_directories(dir / "out");
   WriteBoard(dir.string(), TypicalBoard());
   const std::string inf = (dir / "USERS.INF").string();
+  const auto slice = static_cast<off_t>(SliceOf(dir, 1).offset);
 
   TmuxSession::Options options;
   options.stderrToFile = true;
@@ -102,7 +101,7 @@ TEST(SafeEditInTmux, TheScreenAndASetRunNeverWriteOverEachOther) {
   ASSERT_TRUE(s.WaitForText("Taltu Time Bank Balance : 777    Min.")) << s.Capture();
 
   {
-    LockHolder other(inf.c_str(), static_cast<off_t>(1310 + (std::int64_t{1} << 62)), 5, F_WRLCK, true);
+    LockHolder other(inf.c_str(), static_cast<off_t>(slice + (std::int64_t{1} << 62)), 5, F_WRLCK, true);
     ASSERT_TRUE(other.Locked());
     s.SendText("150");
     s.SendKeys({"Enter"});
@@ -127,8 +126,7 @@ TEST(SafeEditInTmux, TheScreenAndASetRunNeverWriteOverEachOther) {
   })) << s.Capture();
   s.SendKeys({"Escape"});
   EXPECT_EQ(s.WaitForExit(), 0) << s.Capture();
-  EXPECT_EQ(ReadAll(dir / "USERS.INF")[1313], 150);
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(SliceOf(dir, 1).bytes[3], 150);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/journal_read.h"
 #include "tests/platform/second_process.h"
 #include "tests/support/file_test_hooks.h"
+#include "tests/support/temp_dir.h"
 
 namespace taltu {
 namespace {
@@ -38,12 +39,7 @@ void Put(const std::string& path, const std::string& bytes) { std::ofstream(path
 
 class JournalFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/taltu-journal-XXXXXX";
-    dir = ::mkdtemp(name);
-    path = dir + "/TALTUCHK.LOG";
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { path = dir + "/TALTUCHK.LOG"; }
 
   // The default journal of a board in dir, with its USERS, USERS.INF, an index file and a
   // configuration file.
@@ -67,7 +63,8 @@ class JournalFileTest : public ::testing::Test {
     for (const char* name : {"USERS", "USERS.INF", "pcbndx.b", "PCBOARD.DAT"}) bytes[name] = Contents(dir + "/" + name);
     return bytes;
   }
-  std::string dir, path;
+  testing::TempDir temp{"taltu-journal"};
+  std::string dir = temp.Path(), path;
 };
 
 TEST_F(JournalFileTest, LinesAreAppendedToANewOrAnExistingFile) {

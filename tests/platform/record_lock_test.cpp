@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/second_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace taltu {
 namespace {
@@ -27,8 +28,6 @@ using testing::RunInChild;
 class RecordLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/taltu-lock-XXXXXX";
-    dir = ::mkdtemp(name);
     path = dir + "/USERS";
     std::ofstream(path) << std::string(1200, 'u');
     ShareMode = kShareReadOnly;
@@ -36,7 +35,6 @@ class RecordLockTest : public ::testing::Test {
   }
   void TearDown() override {
     if (file.IsOpen()) CloseFile(file);
-    std::filesystem::remove_all(dir);
   }
   // Whether a second process can take a lock of the type on the range now.
   bool OthersCanLock(off_t start, off_t length, short type) const {
@@ -53,7 +51,8 @@ class RecordLockTest : public ::testing::Test {
 
   bool OthersCanWriteLock(off_t start, off_t length) const { return OthersCanLock(start, length, F_WRLCK); }
 
-  std::string dir, path;
+  testing::TempDir temp{"taltu-lock"};
+  std::string dir = temp.Path(), path;
   RecordFile file;
 };
 

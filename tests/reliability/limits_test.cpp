@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/app/app_fixture.h"
+#include "tests/support/board_slice.h"
 #include "tests/reliability/pty_program.h"
 #include "tests/reliability/session_states.h"
 
@@ -20,13 +21,13 @@ const std::string kProgram = std::string(TALTU_BINARY_DIR) + "/taltuchk";
 
 class Limits : public AppTest {};
 
-// User 1's slice is at bytes 1310-1314; the limit lets the first 2 of its 5 bytes be
+// The limit lies inside user 1's slice: it lets the first 2 of its 5 bytes be
 // written, and the system refuses the rest. With SIGXFSZ at its default the program
 // would die between the two halves and leave a balance that is neither old nor new.
 TEST_F(Limits, FileSizeLimitInsideTheSliceIsAShortWriteWithTheBytesPutBack) {
   Write(TypicalBoard());
   PtyProgram::Options options;
-  options.fileSizeLimit = 1312;
+  options.fileSizeLimit = SliceOf(dir, 1).offset + 2;
   PtyProgram p({kProgram, dir.string()}, options);
   ASSERT_TRUE(p.Started());
   ASSERT_TRUE(Reach(p, State::Confirm)) << p.Output();

@@ -1,12 +1,14 @@
 // Whole screens compared with readable failures, and screens written out as the operator
 // sees them: a golden frame of 25 text lines (box-drawing glyphs as Unicode) and an
-// attribute grid of 25 lines of legend letters.
+// attribute grid of 25 lines of legend letters; ExpectScreen for a frame's text alone.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -109,6 +111,47 @@ inline std::string ScreenLines(const ScreenMemory& screen) {
     out += "\",\n";
   }
   return out;
+}
+
+// A frame (ScreenFrame's 25 rows of 80 PC bytes joined by '\n') as golden lines.
+inline std::string FrameLines(std::string_view frame) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= frame.size()) {
+    const std::size_t end = std::min(frame.find('\n', start), frame.size());
+    out += '"';
+    for (char c : frame.substr(start, end - start)) {
+      if (c == '"' || c == '\\') out += '\\';
+      AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    }
+    out += "\",\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+// The whole frame's text is the golden one: 25 lines of 80 glyphs. A failure names each
+// row that differs and shows the frame as golden lines.
+inline void ExpectScreen(std::string_view frame, const std::vector<std::string_view>& golden,
+                         std::source_location where = std::source_location::current()) {
+  std::string want;
+  for (std::size_t r = 0; r < golden.size(); ++r) {
+    if (r > 0) want += '\n';
+    want += PcText(golden[r]);
+  }
+  if (golden.size() == static_cast<std::size_t>(kScreenRows) && frame == want) return;
+  std::ostringstream message;
+  if (golden.size() != static_cast<std::size_t>(kScreenRows)) message << "the golden has " << golden.size() << " lines\n";
+  for (std::size_t r = 0; r < golden.size(); ++r) {
+    const std::size_t at = r * (kScreenColumns + 1);
+    const std::string_view shown = at < frame.size() ? frame.substr(at, kScreenColumns) : std::string_view();
+    const std::string expected = PcText(golden[r]);
+    if (shown != expected) {
+      message << "row " << r + 1 << ": expected " << FrameLines(expected) << "        shown    " << FrameLines(shown);
+    }
+  }
+  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << message.str() << "The frame:\n"
+                                                                     << FrameLines(frame);
 }
 
 }  // namespace taltu
