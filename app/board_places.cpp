@@ -4,6 +4,7 @@
 
 #include "app/drive_map.h"
 #include "app/entry.h"
+#include "app/exit_codes.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/small_file.h"

@@ -5,10 +5,10 @@
 
 #include "app/distinct_files.h"
 #include "app/entry.h"
+#include "app/exit_codes.h"
 #include "app/save_settings.h"
 #include "app/shell_board.h"
 #include "app/startup.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "userbase/board.h"
@@ -20,10 +20,9 @@ namespace taltu {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& message, int code, bool opened = true) {
-  ConWriteLine("taltuchk: " + message);
+[[noreturn]] void Refuse(std::string_view message, int code, bool opened = true) {
   if (opened) CloseBoardForReport();
-  TerminateProgram(code);
+  RefuseToRun(code, message);
 }
 
 }  // namespace
@@ -35,7 +34,7 @@ void OpenBoardForChanges() {
   OpenBoardFiles();
   if (auto problem = SharedOpenFileProblem()) Refuse(*problem, kExitSameFile);
   if (!FindTaltuEntry()) {
-    Refuse("Taltu TPA has not been installed!  This program is, therefore, irrelevant.", kExitNotInstalled);
+    Refuse(kNotInstalledText, kExitNotInstalled);
   }
   if (auto problem = CheckInfLayout()) Refuse(problem->message, problem->exitCode);
   BoardSaveSettings = SaveSettingsFor(ProgramOptions);

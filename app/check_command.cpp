@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/distinct_files.h"
+#include "app/exit_codes.h"
 #include "app/shell_board.h"
 #include "app/shell_text.h"
 #include "platform/output_stream.h"

@@ -3,6 +3,7 @@
 #include "app/board_places.h"
 #include "app/command_line.h"
 #include "app/command_loop.h"
+#include "app/exit_codes.h"
 #include "app/shell_commands.h"
 #include "app/startup.h"
 #include "app/users_file_reason.h"
@@ -46,12 +47,12 @@ bool EndsWithBackslash(const BoundedString& text) {
 
 // Both not-found cases end here with the same output, and a line on standard error
 // that names the path tried and the reason.
-[[noreturn]] void RefuseNoUsersFile(const std::string& reason) {
+[[noreturn]] void RefuseNoUsersFile(std::string_view reason) {
   ConWriteLine();
   ConWriteLine("I can't find your USERS file!");
   ConWriteLine();
   ShowUsage();
-  throw ProgramExit{127, "", reason};
+  RefuseToRun(kExitNoUsersFile, reason);
 }
 
 [[noreturn]] void RefuseTooLongDirectory() {
@@ -59,7 +60,7 @@ bool EndsWithBackslash(const BoundedString& text) {
   ConWriteLine("The directory of your USERS file has a path of more than 67 characters!");
   ConWriteLine();
   ShowUsage();
-  TerminateProgram(127);
+  RefuseToRun(kExitNoUsersFile);
 }
 
 void WriteLinuxHelp() {
@@ -155,7 +156,7 @@ void ResolveUserFiles() {
   const BoardPlaces places = PlacesFromOptions(ProgramOptions, ArgCount() >= 1);
   if (ArgCount() < 1 && !places.users) {
     ShowUsage();
-    TerminateProgram(255);
+    RefuseToRun(kExitUsage);
   }
   const std::string argument = places.users ? places.users->path : ArgText(1);
   UsersPath = argument;
@@ -201,15 +202,15 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
     ScreenToolkitInit();
 
     if (commandLineError) {
-      RefuseToRun(255, commandLineError->message);
+      RefuseToRun(kExitUsage, commandLineError->message);
     }
     if (ProgramOptions.command == Command::Help) {
       WriteLinuxHelp();
-      TerminateProgram(0);
+      TerminateProgram(kExitSuccess);
     }
     if (ProgramOptions.command == Command::Version) {
       WriteVersionText();
-      TerminateProgram(0);
+      TerminateProgram(kExitSuccess);
     }
 
     if (shell) TerminateProgram(RunShellCommand(ProgramOptions.command));
@@ -218,7 +219,7 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
     StartUp();
     CommandLoop();
     ShutDown();
-    TerminateProgram(0);
+    TerminateProgram(kExitSuccess);
   } catch (const ProgramExit& exit) {
     ConFinish();
     PrintReport(exit, shell);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/exit_codes.h"
 #include "app/journal_board.h"
 #include "app/journal_text.h"
 #include "app/shell_board.h"
@@ -16,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/local_time.h"
 #include "platform/output_stream.h"
+#include "platform/process.h"
 #include "userbase/inf_file.h"
 
 namespace taltu {
@@ -154,8 +156,7 @@ void WriteTable(const std::vector<Cells>& rows, OutputStream& out) {
 
 int RunHistoryCommand(OutputStream& out) {
   if (ProgramOptions.noJournal) {
-    ConWriteLine("taltuchk: option '--no-journal' leaves '--history' no journal to show; see 'taltuchk --help'");
-    return 255;
+    RefuseToRun(kExitUsage, "option '--no-journal' leaves '--history' no journal to show; see 'taltuchk --help'");
   }
   OpenBoardForReport(true);
   const std::optional<JournalContents> journal = ReadBoardJournal();

@@ -9,11 +9,12 @@
 #include "platform/file_identity.h"
 #include "platform/forced_write.h"
 #include "platform/journal_read.h"
+#include "platform/process.h"
 #include "userbase/board.h"
 
 namespace taltu {
 
-void WriteJournalMessage(std::string_view text) { ConWriteLine("taltuchk: " + PrintableHostText(text)); }
+void WriteJournalMessage(std::string_view text) { ConWrite(MessageLine(PrintableHostText(text))); }
 
 std::optional<JournalContents> ReadBoardJournal() {
   const JournalFileText file = ReadJournalFile(JournalPlaceFor(ProgramOptions));

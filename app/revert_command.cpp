@@ -5,12 +5,14 @@
 #include "app/change_board.h"
 #include "app/change_report.h"
 #include "app/command_line.h"
+#include "app/exit_codes.h"
 #include "app/journal_board.h"
 #include "app/journal_text.h"
 #include "app/shell_board.h"
 #include "app/shell_text.h"
 #include "platform/console.h"
 #include "platform/output_stream.h"
+#include "platform/process.h"
 #include "userbase/inf_file.h"
 #include "userbase/name_check.h"
 #include "userbase/safe_save.h"
@@ -85,8 +87,8 @@ std::string WhyNotAChange(const JournalContents& journal, const NumberedJournalE
 int RunRevertCommand(OutputStream& out) {
   const std::uint32_t number = ProgramOptions.revertEntry;
   if (ProgramOptions.noJournal) {
-    ConWriteLine("taltuchk: option '--no-journal' leaves '--revert' no journal to revert from; see 'taltuchk --help'");
-    return 255;
+    RefuseToRun(kExitUsage,
+                "option '--no-journal' leaves '--revert' no journal to revert from; see 'taltuchk --help'");
   }
   OpenBoardForChanges();
   const std::optional<JournalContents> journal = ReadBoardJournal();
@@ -119,7 +121,7 @@ int RunRevertCommand(OutputStream& out) {
     const std::string line = PrintableHostText(head + OutcomeText(outcome));
     // A journal that cannot be used is the run's problem: told where problems go.
     if (outcome.result == SaveResult::JournalFailed) {
-      ConWriteLine("taltuchk: " + line);
+      ConWrite(MessageLine(line));
     } else {
       out.Write(line + "\n");
     }

@@ -6,9 +6,11 @@
 #include "app/change_board.h"
 #include "app/change_report.h"
 #include "app/command_line.h"
+#include "app/exit_codes.h"
 #include "app/shell_board.h"
 #include "platform/console.h"
 #include "platform/output_stream.h"
+#include "platform/process.h"
 #include "userbase/inf_file.h"
 #include "userbase/safe_save.h"
 
@@ -66,8 +68,7 @@ ChangeLine Apply(const BalanceChange& change, const std::optional<std::int64_t>&
 int RunSetCommand(OutputStream& out) {
   const CommandLine& options = ProgramOptions;
   if (options.expect && options.changes.size() != 1) {
-    ConWriteLine("taltuchk: option '--expect' goes with a single '--set'; see 'taltuchk --help'");
-    return 255;
+    RefuseToRun(kExitUsage, "option '--expect' goes with a single '--set'; see 'taltuchk --help'");
   }
   OpenBoardForChanges();
   bool refused = false;
@@ -75,7 +76,7 @@ int RunSetCommand(OutputStream& out) {
     const ChangeLine line = Apply(change, options.expect);
     if (line.journalRefused) {
       // A journal that cannot be used is the run's problem: told where problems go.
-      ConWriteLine("taltuchk: " + line.text);
+      ConWrite(MessageLine(line.text));
     } else {
       out.Write(line.text + "\n");
       out.Flush();  // what was done stays reported should a later change end the run

@@ -6,7 +6,9 @@
 #include "app/revert_command.h"
 #include "app/set_command.h"
 #include "platform/console.h"
+#include "platform/exit_codes.h"
 #include "platform/output_stream.h"
+#include "platform/process.h"
 
 namespace taltu {
 
@@ -45,9 +47,8 @@ int RunShellCommand(Command command) {
       return code;
     }
   }
-  ConWriteLine("taltuchk: option '" + std::string(OptionName(command)) +
-               "' is not available in this version");
-  return 1;
+  ConWrite(MessageLine("option '" + std::string(OptionName(command)) + "' is not available in this version"));
+  return kExitFailure;
 }
 
 }  // namespace taltu

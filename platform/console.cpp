@@ -5,6 +5,7 @@
 
 #include "platform/console_backend.h"
 #include "platform/dos_errors.h"
+#include "platform/exit_codes.h"
 #include "platform/read_window.h"
 #include "platform/process.h"
 
@@ -116,7 +117,7 @@ void TakeBreak() {
     g_core.cursorColumn = RegionLeft();
     LineFeed();
   }
-  TerminateProgram(255);
+  TerminateProgram(kExitInterrupted);
 }
 
 }  // namespace
@@ -187,7 +188,7 @@ KeyCode ConReadKey() {
     case KeyInput::Kind::Break:
       TakeBreak();  // never returns: the program ends here, as on the PC
     case KeyInput::Kind::Hangup:
-      TerminateProgram(255);
+      TerminateProgram(kExitInterrupted);
     case KeyInput::Kind::Key:
       break;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cp437_utf8.h"
+#include "platform/exit_codes.h"
 #include "platform/process.h"
 
 namespace taltu {
@@ -24,7 +25,7 @@ bool ShellBackend::WriteLineModeText(std::string_view text) {
 }
 
 void ShellBackend::EnterScreenMode() {
-  RefuseToRun(1, "this command shows no screen");
+  RefuseToRun(kExitFailure, "this command shows no screen");
 }
 
 }  // namespace taltu
