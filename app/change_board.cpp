@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "app/board_location.h"
 #include "app/distinct_files.h"
-#include "app/entry.h"
 #include "app/exit_codes.h"
 #include "app/save_settings.h"
 #include "app/shell_board.h"

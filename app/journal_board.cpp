@@ -1,7 +1,7 @@
 #include "app/journal_board.h"
 
+#include "app/board_location.h"
 #include "app/command_line.h"
-#include "app/entry.h"
 #include "app/journal_text.h"
 #include "app/save_settings.h"
 #include "platform/absolute_path.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "app/board_location.h"
 #include "app/distinct_files.h"
-#include "app/entry.h"
 #include "app/exit_codes.h"
 #include "app/startup.h"
 #include "platform/files.h"

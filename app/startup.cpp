@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "app/board_location.h"
+#include "app/command_line.h"
 #include "app/distinct_files.h"
 #include "app/exit_codes.h"
 #include "app/look.h"
-#include "app/command_line.h"
-#include "app/entry.h"
 #include "app/record_screen.h"
 #include "app/save_settings.h"
+#include "app/usage.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
