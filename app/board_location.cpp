@@ -8,7 +8,6 @@
 #include "app/exit_codes.h"
 #include "app/usage.h"
 #include "app/users_file_reason.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "userbase/board.h"
@@ -29,19 +28,19 @@ bool EndsWithBackslash(const BoundedString& text) {
 
 // Both not-found cases end here with the same output, and a line on standard error
 // that names the path tried and the reason.
-[[noreturn]] void RefuseNoUsersFile(std::string_view reason) {
-  ConWriteLine();
-  ConWriteLine("I can't find your USERS file!");
-  ConWriteLine();
-  ShowUsage();
+[[noreturn]] void RefuseNoUsersFile(const UsageOutput& output, std::string_view reason) {
+  output.Line();
+  output.Line("I can't find your USERS file!");
+  output.Line();
+  ShowUsage(output);
   RefuseToRun(kExitNoUsersFile, reason);
 }
 
-[[noreturn]] void RefuseTooLongDirectory() {
-  ConWriteLine();
-  ConWriteLine("The directory of your USERS file has a path of more than 67 characters!");
-  ConWriteLine();
-  ShowUsage();
+[[noreturn]] void RefuseTooLongDirectory(const UsageOutput& output) {
+  output.Line();
+  output.Line("The directory of your USERS file has a path of more than 67 characters!");
+  output.Line();
+  ShowUsage(output);
   RefuseToRun(kExitNoUsersFile);
 }
 
@@ -74,10 +73,10 @@ BoundedString NamePart(std::string_view path) {
   return BoundedString(255, rest.substr(0, std::min(rest.size(), kNamePartLength)));
 }
 
-void ResolveUserFiles() {
+void ResolveUserFiles(const UsageOutput& output) {
   const BoardPlaces places = PlacesFromOptions(ProgramOptions, ArgCount() >= 1);
   if (ArgCount() < 1 && !places.users) {
-    ShowUsage();
+    ShowUsage(output);
     RefuseToRun(kExitUsage);
   }
   const std::string argument = places.users ? places.users->path : ArgText(1);
@@ -86,13 +85,13 @@ void ResolveUserFiles() {
   if (EndsWithBackslash(UsersPath)) UsersPath += "USERS";
 
   const FoundEntry entry = FindFirstEntry(UsersPath, kMaskAnyEntry);
-  if (DosLastError != 0) RefuseNoUsersFile(UsersFileReason(argument, UsersPath.View(), false));
+  if (DosLastError != 0) RefuseNoUsersFile(output, UsersFileReason(argument, UsersPath.View(), false));
   if ((entry.attributes & kAttrDirectory) != 0) {
     if (!EndsWithBackslash(UsersPath)) UsersPath += "\\";
     BoundedString probe(kMaxPathLength, UsersPath);
     probe += "USERS";
     FindFirstEntry(probe, kMaskNoDirectories);
-    if (DosLastError != 0) RefuseNoUsersFile(UsersFileReason(argument, probe.View(), true));
+    if (DosLastError != 0) RefuseNoUsersFile(output, UsersFileReason(argument, probe.View(), true));
     UsersPath += "USERS";
   }
 
@@ -103,7 +102,7 @@ void ResolveUserFiles() {
   if (const auto last = whole.View().find_last_of("\\:");
       last != std::string_view::npos && last + 1 > kDirPartLength &&
       !(places.inf && places.indexDir)) {
-    RefuseTooLongDirectory();
+    RefuseTooLongDirectory(output);
   }
   const BoundedString directory = DirPart(UsersPath);
   InfPath = directory.Str() + NamePart(UsersPath).Str() + ".INF";

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "app/usage.h"
 #include "platform/text.h"
 
 namespace taltu {
@@ -18,7 +19,8 @@ extern BoundedString InfPath;
 // with 255 when there is no USERS place, 127 when no USERS file is there or a place
 // given cannot be used, and 69 for an encrypted USERS file. Opens nothing but the
 // configuration file.
-void ResolveUserFiles();
+// The usage text and the lines of a refused argument go to output.
+void ResolveUserFiles(const UsageOutput& output = {});
 
 // Pure path texts (input up to 255 characters).
 BoundedString SlashToBackslash(std::string_view path);

@@ -28,7 +28,6 @@ namespace {
 }  // namespace
 
 void OpenBoardForChanges() {
-  ResolveUserFiles();
   // A USERS.INF that is USERS under another name would take a balance into a USERS record.
   if (auto problem = SharedBoardFileProblem()) Refuse(*problem, kExitSameFile, false);
   OpenBoardFiles();

@@ -9,6 +9,7 @@
 #include "app/board_location.h"
 #include "app/command_line.h"
 #include "app/command_loop.h"
+#include "app/command_table.h"
 #include "app/exit_codes.h"
 #include "app/shell_commands.h"
 #include "app/startup.h"
@@ -17,7 +18,6 @@
 #include "platform/console_backend.h"
 #include "platform/dos_errors.h"
 #include "platform/process.h"
-#include "platform/shell_backend.h"
 #include "screen/windows.h"
 #include "userbase/board.h"
 
@@ -55,11 +55,16 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
   std::optional<CommandLineError> commandLineError;
   ProgramOptions = ParseCommandLine(args, commandLineError);
   SetProgramArgs(ProgramOptions.positional);
-  const bool shell = !commandLineError && IsShellCommand(ProgramOptions.command);
-  ShellBackend shellBackend;
+  const CommandSpec* shellCommand = commandLineError ? nullptr : ShellCommandFor(ProgramOptions.command);
+  const bool shell = shellCommand != nullptr;
   try {
-    ConInit(shell ? static_cast<ConsoleBackend&>(shellBackend) : backend);
-    ScreenToolkitInit();
+    if (shell) {
+      // The commands without a screen write to their own streams, never the console.
+      ConDetach();
+    } else {
+      ConInit(backend);
+      ScreenToolkitInit();
+    }
 
     if (commandLineError) {
       RefuseToRun(kExitUsage, commandLineError->message);
@@ -73,7 +78,7 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
       TerminateProgram(kExitSuccess);
     }
 
-    if (shell) TerminateProgram(RunShellCommand(ProgramOptions.command));
+    if (shell) TerminateProgram(RunShellCommand(*shellCommand, ProgramOptions));
 
     ResolveUserFiles();
     StartUp();

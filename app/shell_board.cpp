@@ -13,7 +13,6 @@
 namespace taltu {
 
 std::optional<InfLayoutProblem> OpenBoardForReport(bool refuseLayout) {
-  ResolveUserFiles();
   // Files that are one another would be read as what they are not: refused as the screen
   // refuses them, before anything is opened.
   if (auto shared = SharedBoardFileProblem()) {

@@ -5,6 +5,8 @@
 #include "app/command_line.h"
 
 #include "platform/console.h"
+#include "platform/cp437_utf8.h"
+#include "platform/output_stream.h"
 #include "platform/text.h"
 
 namespace taltu {
@@ -18,27 +20,37 @@ void ErrorTone() {
   ConDropTypeAhead();
 }
 
-void WriteUsageText() {
-  ConWriteLine();
-  ConWriteLine(CentreIn(VersionText, UsageWidth));
-  ConWriteLine(TitleLine);
-  ConWriteLine(CentreIn("Compiled on " + std::string(BuildDateText), UsageWidth));
-  ConWriteLine();
-  ConWriteLine(RepeatChar('-', static_cast<std::uint8_t>(UsageWidth)));
-  ConWriteLine();
-  ConWriteLine("   Syntax:  TALTUCHK [d:][\\path\\]filename");
-  ConWriteLine();
-  ConWriteLine("      where \"path\" indicates the location of your USERS file");
-  ConWriteLine("      and \"filename\" is the name of your USERS file");
-  ConWriteLine();
-  ConWriteLine("      e.g.   TALTUCHK C:\\PCB\\MAIN\\USERS");
-  ConWriteLine();
-  ConWriteLine();
+void UsageOutput::Line(std::string_view text) const {
+  if (err == nullptr) {
+    ConWriteLine(text);
+    return;
+  }
+  // As the console wrote them: each byte above 127 as its code-page glyph.
+  err->Write(LineModeText(std::string(text) + "\n", true));
+  err->Flush();
 }
 
-void ShowUsage() {
-  ErrorTone();
-  WriteUsageText();
+void WriteUsageText(const UsageOutput& output) {
+  output.Line();
+  output.Line(CentreIn(VersionText, UsageWidth));
+  output.Line(TitleLine);
+  output.Line(CentreIn("Compiled on " + std::string(BuildDateText), UsageWidth));
+  output.Line();
+  output.Line(RepeatChar('-', static_cast<std::uint8_t>(UsageWidth)));
+  output.Line();
+  output.Line("   Syntax:  TALTUCHK [d:][\\path\\]filename");
+  output.Line();
+  output.Line("      where \"path\" indicates the location of your USERS file");
+  output.Line("      and \"filename\" is the name of your USERS file");
+  output.Line();
+  output.Line("      e.g.   TALTUCHK C:\\PCB\\MAIN\\USERS");
+  output.Line();
+  output.Line();
+}
+
+void ShowUsage(const UsageOutput& output) {
+  if (output.err == nullptr) ErrorTone();
+  WriteUsageText(output);
 }
 
 void WriteHelpText() {

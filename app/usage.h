@@ -21,12 +21,24 @@ static_assert(TitleLine.size() == 61 && TitleLine.substr(32) == NoticeText &&
 // The date of the build, as the compiler gives it ("Mmm dd yyyy").
 extern const std::string_view BuildDateText;
 
+class OutputStream;
+
+// Where the usage text and the lines of a refused argument go: by default the console
+// at its cursor, after the refusal tone; for a command without a screen its standard
+// error, each line at once and without a tone.
+struct UsageOutput {
+  OutputStream* err = nullptr;
+
+  void Line(std::string_view text = {}) const;
+};
+inline UsageOutput StreamUsage(OutputStream& err) { return UsageOutput{&err}; }
+
 // The refusal tone: 220 Hz for 100 ms.
 void ErrorTone();
-// ErrorTone, then the usage text through the console at the cursor.
-void ShowUsage();
+// The tone (on the console), then the usage text.
+void ShowUsage(const UsageOutput& output = {});
 // The 15 lines of the usage text, without the tone.
-void WriteUsageText();
+void WriteUsageText(const UsageOutput& output = {});
 
 // --help (LinuxHelpText) and --version, through the console.
 void WriteHelpText();

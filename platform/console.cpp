@@ -109,6 +109,7 @@ void WriteText(std::string_view text, bool lineEnd) {
 
 void TakeBreak() {
   g_breakRequested = 0;
+  if (g_core.backend == nullptr) throw ProgramExit{kExitInterrupted, "", "^C\n"};
   // The break is reported where the console writes, then the program ends.
   if (!g_core.screenMode) {
     g_core.backend->WriteLineModeText("^C\n");
@@ -130,6 +131,11 @@ void ConInit(ConsoleBackend& backend) {
     g_core.screen[i + 1] = 7;
   }
   ConAttr = CellAt(1, 1)[1] & 0x7F;
+  g_breakRequested = 0;
+}
+
+void ConDetach() {
+  g_core = ConsoleCore{};
   g_breakRequested = 0;
 }
 
