@@ -2,8 +2,9 @@
 
 #include <string_view>
 
+#include "app/board_location.h"
 #include "app/drive_map.h"
-#include "app/entry.h"
+#include "app/exit_codes.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/small_file.h"

@@ -11,12 +11,6 @@
 
 namespace taltu {
 
-// The configuration says the USERS file is encrypted.
-inline constexpr int kExitEncryptedUsers = 69;
-// A place named by an option or the configuration cannot be used (as for a USERS file
-// that is not found).
-inline constexpr int kExitPlaceRefused = 127;
-
 inline constexpr std::string_view kEncryptedUsersText =
     "The USERS file of this board is encrypted; TaltuChk cannot read it.";
 

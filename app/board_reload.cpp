@@ -1,6 +1,7 @@
 #include "app/board_reload.h"
 
 #include "app/distinct_files.h"
+#include "app/exit_codes.h"
 #include "app/startup.h"
 #include "platform/files.h"
 #include "platform/process.h"

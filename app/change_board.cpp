@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "app/board_location.h"
 #include "app/distinct_files.h"
-#include "app/entry.h"
+#include "app/exit_codes.h"
 #include "app/save_settings.h"
 #include "app/shell_board.h"
 #include "app/startup.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "userbase/board.h"
@@ -20,22 +20,20 @@ namespace taltu {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& message, int code, bool opened = true) {
-  ConWriteLine("taltuchk: " + message);
+[[noreturn]] void Refuse(std::string_view message, int code, bool opened = true) {
   if (opened) CloseBoardForReport();
-  TerminateProgram(code);
+  RefuseToRun(code, message);
 }
 
 }  // namespace
 
 void OpenBoardForChanges() {
-  ResolveUserFiles();
   // A USERS.INF that is USERS under another name would take a balance into a USERS record.
   if (auto problem = SharedBoardFileProblem()) Refuse(*problem, kExitSameFile, false);
   OpenBoardFiles();
   if (auto problem = SharedOpenFileProblem()) Refuse(*problem, kExitSameFile);
   if (!FindTaltuEntry()) {
-    Refuse("Taltu TPA has not been installed!  This program is, therefore, irrelevant.", kExitNotInstalled);
+    Refuse(kNotInstalledText, kExitNotInstalled);
   }
   if (auto problem = CheckInfLayout()) Refuse(problem->message, problem->exitCode);
   BoardSaveSettings = SaveSettingsFor(ProgramOptions);

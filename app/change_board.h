@@ -10,6 +10,7 @@
 
 namespace taltu {
 
+// Opens the board ResolveUserFiles has found.
 void OpenBoardForChanges();
 
 // Nothing when USERS record n (1-based) can be loaded: it lies inside USERS and so does

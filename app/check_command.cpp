@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "app/distinct_files.h"
-#include "app/shell_board.h"
+#include "app/command_table.h"
+#include "app/exit_codes.h"
 #include "app/shell_text.h"
 #include "platform/output_stream.h"
 #include "userbase/board_scan.h"
@@ -93,8 +94,9 @@ void CheckInfRecords(const std::vector<ScannedUser>& users, Report& report) {
 
 }  // namespace
 
-int RunCheckCommand(OutputStream& out) {
-  const std::optional<InfLayoutProblem> layout = OpenBoardForReport(false);
+int RunCheckCommand(CommandContext& context) {
+  const std::optional<InfLayoutProblem>& layout = context.boardProblem;
+  OutputStream& out = context.out;
   Report report(out);
   if (layout && layout->exitCode == kExitSameFile) {
     // Nothing was opened: every record read would be another file's bytes.
@@ -119,7 +121,6 @@ int RunCheckCommand(OutputStream& out) {
                   ": not in the index");
     }
   }
-  CloseBoardForReport();
 
   const int found = report.Count();
   const std::string outcome =

@@ -4,8 +4,8 @@
 
 namespace taltu {
 
-class OutputStream;
+struct CommandContext;
 
-int RunCheckCommand(OutputStream& out);
+int RunCheckCommand(CommandContext& context);
 
 }  // namespace taltu

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/look.h"
 #include "app/command_loop.h"
-#include "app/entry.h"
+#include "app/look.h"
 #include "app/search_again.h"
 #include "app/startup.h"
+#include "app/usage.h"
 #include "platform/console.h"
 #include "platform/text.h"
 #include "screen/text_field.h"

@@ -1,6 +1,6 @@
 #include "app/distinct_files.h"
 
-#include "app/entry.h"
+#include "app/board_location.h"
 #include "platform/file_identity.h"
 #include "platform/text.h"
 #include "userbase/board.h"

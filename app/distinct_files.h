@@ -8,8 +8,6 @@
 
 namespace taltu {
 
-inline constexpr int kExitSameFile = 68;
-
 // The refusal when USERS.INF or an index file PCBNDX.<c> names the same file (device and
 // inode, links followed) as USERS or USERS.INF; nullopt when they are all distinct or
 // cannot be told apart (a missing file is reported when it is opened).

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/command_table.h"
+#include "app/exit_codes.h"
 #include "app/journal_board.h"
 #include "app/journal_text.h"
-#include "app/shell_board.h"
 #include "app/shell_text.h"
-#include "platform/console.h"
 #include "platform/local_time.h"
 #include "platform/output_stream.h"
 #include "userbase/inf_file.h"
@@ -62,7 +62,7 @@ struct Changes {
   std::vector<std::string> outcome;                  // per change: "", "refused" or "superseded"
 };
 
-Changes ChangesOf(const JournalContents& journal) {
+Changes ChangesOf(const JournalContents& journal, OutputStream& err) {
   Changes changes;
   std::unordered_map<std::string, std::size_t> byId;
   for (const NumberedJournalEntry& numbered : journal.entries) {
@@ -75,8 +75,8 @@ Changes ChangesOf(const JournalContents& journal) {
     }
     const auto change = byId.find(e.id);
     if (change == byId.end()) {
-      WriteJournalMessage("journal line " + std::to_string(numbered.number) + ": says the change \"" + e.id +
-                          "\" was " + e.outcome + ", but no line before it records that change");
+      WriteJournalMessage(err, "journal line " + std::to_string(numbered.number) + ": says the change \"" + e.id +
+                                   "\" was " + e.outcome + ", but no line before it records that change");
     } else {
       changes.outcome[change->second] = e.outcome;
     }
@@ -152,19 +152,11 @@ void WriteTable(const std::vector<Cells>& rows, OutputStream& out) {
 
 }  // namespace
 
-int RunHistoryCommand(OutputStream& out) {
-  if (ProgramOptions.noJournal) {
-    ConWriteLine("taltuchk: option '--no-journal' leaves '--history' no journal to show; see 'taltuchk --help'");
-    return 255;
-  }
-  OpenBoardForReport(true);
-  const std::optional<JournalContents> journal = ReadBoardJournal();
-  if (!journal) {
-    CloseBoardForReport();
-    return 1;
-  }
-  ReportJournalProblems(*journal);
-  const Changes changes = ChangesOf(*journal);
+int RunHistoryCommand(CommandContext& context) {
+  const std::optional<JournalContents> journal = ReadBoardJournal(context.err);
+  if (!journal) return kExitFailure;
+  ReportJournalProblems(context.err, *journal);
+  const Changes changes = ChangesOf(*journal, context.err);
   std::vector<std::string> states = StatesOf(changes);
   // The changes and the lines that are none, by line; follow-up lines are no rows.
   std::vector<Cells> rows;
@@ -180,9 +172,8 @@ int RunHistoryCommand(OutputStream& out) {
     rows.push_back(RowOf(*changes.entries[i], std::move(states[i])));
   }
   unreadableUpTo(std::numeric_limits<std::uint32_t>::max());
-  CloseBoardForReport();
-  WriteTable(rows, out);
-  return 0;
+  WriteTable(rows, context.out);
+  return kExitSuccess;
 }
 
 }  // namespace taltu

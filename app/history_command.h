@@ -4,8 +4,8 @@
 
 namespace taltu {
 
-class OutputStream;
+struct CommandContext;
 
-int RunHistoryCommand(OutputStream& out);
+int RunHistoryCommand(CommandContext& context);
 
 }  // namespace taltu

@@ -1,11 +1,11 @@
 #include "app/journal_board.h"
 
+#include "app/board_location.h"
 #include "app/command_line.h"
-#include "app/entry.h"
 #include "app/journal_text.h"
 #include "app/save_settings.h"
+#include "app/shell_commands.h"
 #include "platform/absolute_path.h"
-#include "platform/console.h"
 #include "platform/file_identity.h"
 #include "platform/forced_write.h"
 #include "platform/journal_read.h"
@@ -13,24 +13,26 @@
 
 namespace taltu {
 
-void WriteJournalMessage(std::string_view text) { ConWriteLine("taltuchk: " + PrintableHostText(text)); }
+void WriteJournalMessage(OutputStream& err, std::string_view text) {
+  WriteCommandMessage(err, PrintableHostText(text));
+}
 
-std::optional<JournalContents> ReadBoardJournal() {
+std::optional<JournalContents> ReadBoardJournal(OutputStream& err) {
   const JournalFileText file = ReadJournalFile(JournalPlaceFor(ProgramOptions));
   if (file.missing) {
-    WriteJournalMessage("no journal at " + file.path + ": no change has been recorded there");
+    WriteJournalMessage(err, "no journal at " + file.path + ": no change has been recorded there");
     return JournalContents{};
   }
   if (file.failure) {
-    WriteJournalMessage("the journal cannot be read: " + *file.failure);
+    WriteJournalMessage(err, "the journal cannot be read: " + *file.failure);
     return std::nullopt;
   }
   return ParseJournal(file.text);
 }
 
-void ReportJournalProblems(const JournalContents& contents) {
+void ReportJournalProblems(OutputStream& err, const JournalContents& contents) {
   for (const JournalLineProblem& problem : contents.problems) {
-    WriteJournalMessage("journal line " + std::to_string(problem.number) + ": " + problem.why);
+    WriteJournalMessage(err, "journal line " + std::to_string(problem.number) + ": " + problem.why);
   }
 }
 

@@ -13,18 +13,20 @@
 
 namespace taltu {
 
+class OutputStream;
+
 // The journal of this run (--journal FILE, or TALTUCHK.LOG beside USERS.INF), read
 // whole, with the same checks as an append. A missing journal is an empty one, after
 // one line on standard error that says so; an unreadable or refused one gives nothing,
 // after one line with the reason.
-std::optional<JournalContents> ReadBoardJournal();
+std::optional<JournalContents> ReadBoardJournal(OutputStream& err);
 
 // The journal lines that are no entries, one message each on standard error.
-void ReportJournalProblems(const JournalContents& contents);
+void ReportJournalProblems(OutputStream& err, const JournalContents& contents);
 
-// "taltuchk: " and the text on standard error, made printable: texts from the journal
-// never reach the terminal as controls.
-void WriteJournalMessage(std::string_view text);
+// The text as a command's message on err, made printable: texts from the journal never
+// reach the terminal as controls.
+void WriteJournalMessage(OutputStream& err, std::string_view text);
 
 enum class SliceState {
   Current,       // the slice holds the entry's new bytes

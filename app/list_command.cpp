@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/command_table.h"
 #include "app/csv_cell.h"
-#include "app/shell_board.h"
 #include "app/shell_text.h"
 #include "platform/json_string.h"
 #include "platform/output_stream.h"
@@ -162,13 +162,12 @@ void WriteJson(const std::vector<ScannedUser>& users, OutputStream& out) {
 
 }  // namespace
 
-int RunListCommand(OutputStream& out) {
-  OpenBoardForReport(true);
+int RunListCommand(CommandContext& context) {
   std::vector<ScannedUser> users = ReadAllUsers();
   ReadInfRecords(users, true);
   ReadNameIndex(users, [](const IndexProblem&) {});
-  CloseBoardForReport();
-  switch (ProgramOptions.listFormat) {
+  OutputStream& out = context.out;
+  switch (context.options.listFormat) {
     case ListFormat::Text: WriteText(users, out); break;
     case ListFormat::Csv: WriteCsv(users, out); break;
     case ListFormat::Json: WriteJson(users, out); break;

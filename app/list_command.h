@@ -3,8 +3,8 @@
 
 namespace taltu {
 
-class OutputStream;
+struct CommandContext;
 
-int RunListCommand(OutputStream& out);
+int RunListCommand(CommandContext& context);
 
 }  // namespace taltu

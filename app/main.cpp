@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
+#include "app/program.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace {

@@ -5,11 +5,12 @@
 #include "app/change_board.h"
 #include "app/change_report.h"
 #include "app/command_line.h"
+#include "app/command_table.h"
+#include "app/exit_codes.h"
 #include "app/journal_board.h"
 #include "app/journal_text.h"
-#include "app/shell_board.h"
+#include "app/shell_commands.h"
 #include "app/shell_text.h"
-#include "platform/console.h"
 #include "platform/output_stream.h"
 #include "userbase/inf_file.h"
 #include "userbase/name_check.h"
@@ -82,14 +83,9 @@ std::string WhyNotAChange(const JournalContents& journal, const NumberedJournalE
 
 }  // namespace
 
-int RunRevertCommand(OutputStream& out) {
-  const std::uint32_t number = ProgramOptions.revertEntry;
-  if (ProgramOptions.noJournal) {
-    ConWriteLine("taltuchk: option '--no-journal' leaves '--revert' no journal to revert from; see 'taltuchk --help'");
-    return 255;
-  }
-  OpenBoardForChanges();
-  const std::optional<JournalContents> journal = ReadBoardJournal();
+int RunRevertCommand(CommandContext& context) {
+  const std::uint32_t number = context.options.revertEntry;
+  const std::optional<JournalContents> journal = ReadBoardJournal(context.err);
   const NumberedJournalEntry* entry = journal ? FindEntry(*journal, number) : nullptr;
   std::string refusal;
   if (journal && entry == nullptr) {
@@ -98,9 +94,8 @@ int RunRevertCommand(OutputStream& out) {
     refusal = WhyNotAChange(*journal, *entry);
   }
   if (entry == nullptr || !refusal.empty()) {
-    if (!refusal.empty()) WriteJournalMessage(refusal);
-    CloseBoardForReport();
-    return 1;
+    if (!refusal.empty()) WriteJournalMessage(context.err, refusal);
+    return kExitFailure;
   }
 
   const JournalEntry& e = entry->entry;
@@ -109,7 +104,7 @@ int RunRevertCommand(OutputStream& out) {
   const std::string why = WhyNotRevertible(e);
   bool written = false;
   if (!why.empty()) {
-    out.Write(PrintableHostText(head + RefusedText(why)) + "\n");
+    context.out.Write(PrintableHostText(head + RefusedText(why)) + "\n");
   } else {
     SaveRequest request = RequestForLoadedUser(static_cast<std::uint16_t>(e.user), 0, "revert");
     request.newBytes = e.oldBytes;
@@ -119,13 +114,12 @@ int RunRevertCommand(OutputStream& out) {
     const std::string line = PrintableHostText(head + OutcomeText(outcome));
     // A journal that cannot be used is the run's problem: told where problems go.
     if (outcome.result == SaveResult::JournalFailed) {
-      ConWriteLine("taltuchk: " + line);
+      WriteCommandMessage(context.err, line);
     } else {
-      out.Write(line + "\n");
+      context.out.Write(line + "\n");
     }
   }
-  CloseBoardForReport();
-  return written ? 0 : 1;
+  return written ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace taltu

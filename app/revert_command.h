@@ -5,8 +5,8 @@
 
 namespace taltu {
 
-class OutputStream;
+struct CommandContext;
 
-int RunRevertCommand(OutputStream& out);
+int RunRevertCommand(CommandContext& context);
 
 }  // namespace taltu

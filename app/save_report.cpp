@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/board_reload.h"
-#include "app/entry.h"
 #include "app/save_windows.h"
+#include "app/usage.h"
 #include "userbase/inf_file.h"
 
 namespace taltu {

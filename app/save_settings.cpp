@@ -1,6 +1,6 @@
 #include "app/save_settings.h"
 
-#include "app/entry.h"
+#include "app/board_location.h"
 #include "platform/absolute_path.h"
 #include "platform/files.h"
 #include "platform/host_paths.h"

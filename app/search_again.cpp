@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/dialogs.h"
-#include "app/entry.h"
 #include "app/startup.h"
+#include "app/usage.h"
 #include "userbase/inf_file.h"
 
 namespace taltu {

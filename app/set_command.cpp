@@ -6,8 +6,9 @@
 #include "app/change_board.h"
 #include "app/change_report.h"
 #include "app/command_line.h"
-#include "app/shell_board.h"
-#include "platform/console.h"
+#include "app/command_table.h"
+#include "app/exit_codes.h"
+#include "app/shell_commands.h"
 #include "platform/output_stream.h"
 #include "userbase/inf_file.h"
 #include "userbase/safe_save.h"
@@ -63,27 +64,21 @@ ChangeLine Apply(const BalanceChange& change, const std::optional<std::int64_t>&
 
 }  // namespace
 
-int RunSetCommand(OutputStream& out) {
-  const CommandLine& options = ProgramOptions;
-  if (options.expect && options.changes.size() != 1) {
-    ConWriteLine("taltuchk: option '--expect' goes with a single '--set'; see 'taltuchk --help'");
-    return 255;
-  }
-  OpenBoardForChanges();
+int RunSetCommand(CommandContext& context) {
+  const CommandLine& options = context.options;
   bool refused = false;
   for (const BalanceChange& change : options.changes) {
     const ChangeLine line = Apply(change, options.expect);
     if (line.journalRefused) {
       // A journal that cannot be used is the run's problem: told where problems go.
-      ConWriteLine("taltuchk: " + line.text);
+      WriteCommandMessage(context.err, line.text);
     } else {
-      out.Write(line.text + "\n");
-      out.Flush();  // what was done stays reported should a later change end the run
+      context.out.Write(line.text + "\n");
+      context.out.Flush();  // what was done stays reported should a later change end the run
     }
     refused = refused || line.refused;
   }
-  CloseBoardForReport();
-  return refused ? 1 : 0;
+  return refused ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace taltu

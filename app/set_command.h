@@ -5,8 +5,8 @@
 
 namespace taltu {
 
-class OutputStream;
+struct CommandContext;
 
-int RunSetCommand(OutputStream& out);
+int RunSetCommand(CommandContext& context);
 
 }  // namespace taltu

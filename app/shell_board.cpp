@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "app/board_location.h"
 #include "app/distinct_files.h"
-#include "app/entry.h"
+#include "app/exit_codes.h"
 #include "app/startup.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "userbase/board.h"
@@ -13,14 +13,10 @@
 namespace taltu {
 
 std::optional<InfLayoutProblem> OpenBoardForReport(bool refuseLayout) {
-  ResolveUserFiles();
   // Files that are one another would be read as what they are not: refused as the screen
   // refuses them, before anything is opened.
   if (auto shared = SharedBoardFileProblem()) {
-    if (refuseLayout) {
-      ConWriteLine("taltuchk: " + *shared);
-      TerminateProgram(kExitSameFile);
-    }
+    if (refuseLayout) RefuseToRun(kExitSameFile, *shared);
     return InfLayoutProblem{kExitSameFile, *shared};
   }
   {
@@ -31,15 +27,13 @@ std::optional<InfLayoutProblem> OpenBoardForReport(bool refuseLayout) {
 
   std::optional<InfLayoutProblem> problem;
   if (!FindTaltuEntry()) {
-    problem = InfLayoutProblem{
-        kExitNotInstalled, "Taltu TPA has not been installed!  This program is, therefore, irrelevant."};
+    problem = InfLayoutProblem{kExitNotInstalled, std::string(kNotInstalledText)};
   } else {
     problem = CheckInfLayout();
   }
   if (problem && refuseLayout) {
-    ConWriteLine("taltuchk: " + problem->message);
     CloseBoardForReport();
-    TerminateProgram(problem->exitCode);
+    RefuseToRun(problem->exitCode, problem->message);
   }
   return problem;
 }

@@ -9,7 +9,7 @@
 
 namespace taltu {
 
-// Resolves and opens the board, and finds the TALTU entry. A layout that the start-up
+// Opens the board ResolveUserFiles has found, and finds the TALTU entry. A layout that the start-up
 // refuses ends the program as it does when refuseLayout; otherwise it is given back
 // (the not-installed case with kExitNotInstalled), the files staying open. Board files
 // that are one another (kExitSameFile) are given back with nothing opened.

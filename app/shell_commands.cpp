@@ -1,53 +1,50 @@
 #include "app/shell_commands.h"
 
-#include "app/check_command.h"
-#include "app/history_command.h"
-#include "app/list_command.h"
-#include "app/revert_command.h"
-#include "app/set_command.h"
+#include "app/board_location.h"
+#include "app/change_board.h"
+#include "app/command_table.h"
+#include "app/exit_codes.h"
+#include "app/shell_board.h"
+#include "app/usage.h"
 #include "platform/console.h"
+#include "platform/cp437_utf8.h"
 #include "platform/output_stream.h"
+#include "platform/process.h"
+#include "userbase/board.h"
 
 namespace taltu {
 
-namespace {
-
-// A new command adds its row here and its own files beside these.
-constexpr ShellCommandEntry kShellCommands[] = {
-    {Command::List, RunListCommand},
-    {Command::Check, RunCheckCommand},
-    {Command::Set, RunSetCommand},
-    {Command::History, RunHistoryCommand},
-    {Command::Revert, RunRevertCommand},
-};
-
-const char* OptionName(Command command) {
-  switch (command) {
-    case Command::List: return "--list";
-    case Command::Check: return "--check";
-    case Command::Set: return "--set";
-    case Command::History: return "--history";
-    case Command::Revert: return "--revert";
-    default: return "";
-  }
+const CommandSpec* ShellCommandFor(Command command) {
+  const CommandSpec* spec = FindCommand(command);
+  return spec != nullptr && spec->run != nullptr ? spec : nullptr;
 }
 
-}  // namespace
-
-bool IsShellCommand(Command command) { return *OptionName(command) != '\0'; }
-
-int RunShellCommand(Command command) {
-  for (const ShellCommandEntry& entry : kShellCommands) {
-    if (entry.command == command) {
-      OutputStream out(1, "standard output");
-      const int code = entry.run(out);
-      out.Flush();
-      return code;
-    }
+int RunShellCommand(const CommandSpec& command, const CommandLine& options) {
+  OutputStream out(1, "standard output");
+  OutputStream err(2, "standard error");
+  if (command.check != nullptr) {
+    if (auto why = command.check(options)) RefuseToRun(kExitUsage, *why);
   }
-  ConWriteLine("taltuchk: option '" + std::string(OptionName(command)) +
-               "' is not available in this version");
-  return 1;
+  CommandContext context{options, out, err, std::nullopt};
+  if (command.access != BoardAccess::None) ResolveUserFiles(StreamUsage(err));
+  switch (command.access) {
+    case BoardAccess::None: break;
+    case BoardAccess::Report: OpenBoardForReport(true); break;
+    case BoardAccess::Inspect: context.boardProblem = OpenBoardForReport(false); break;
+    case BoardAccess::Change: OpenBoardForChanges(); break;
+  }
+  const int code = command.run(context);
+  // Board files that are one another are given to --check with nothing opened.
+  if (UsersFile.IsOpen()) CloseBoardForReport();
+  out.Flush();
+  return code;
+}
+
+void WriteCommandMessage(OutputStream& err, std::string_view text) {
+  ConCheckBreak();
+  // Each byte above 127 as its code-page glyph, as the console wrote these lines.
+  err.Write(LineModeText(MessageLine(text), true));
+  err.Flush();
 }
 
 }  // namespace taltu

@@ -1,26 +1,28 @@
-// The commands that run without a terminal (--list, --check, and those to come): which
-// they are, and the one place that maps each to the function that runs it. Each runs
-// over a board opened by itself and returns its exit code; its results go to the
-// stream given (standard output), its messages through the console (standard error).
+// The commands that run without a terminal (--list, --check, --set, --history,
+// --revert): their dispatch from the command table (app/command_table.h) and the one way
+// they write a message. They use no console: results go to standard output, messages,
+// the usage text and refusals to standard error.
 #pragma once
+
+#include <string_view>
 
 #include "app/command_line.h"
 
 namespace taltu {
 
 class OutputStream;
+struct CommandSpec;
 
-using ShellCommandRun = int (*)(OutputStream& out);
+// The command's row when it runs without a terminal; nullptr for the screen, --help and
+// --version.
+const CommandSpec* ShellCommandFor(Command command);
 
-struct ShellCommandEntry {
-  Command command;
-  ShellCommandRun run;
-};
+// Checks the command's options, opens its board as its row says, runs it and flushes its
+// output; returns its exit code. A refusal ends the program (ProgramExit).
+int RunShellCommand(const CommandSpec& command, const CommandLine& options);
 
-// True for every command that needs no terminal, built or not.
-bool IsShellCommand(Command command);
-
-// Runs it, its output flushed; a command not built yet is refused with exit 1.
-int RunShellCommand(Command command);
+// "taltuchk: text" on standard error at once (a Ctrl-C taken first, as the console
+// took it where it wrote).
+void WriteCommandMessage(OutputStream& err, std::string_view text);
 
 }  // namespace taltu

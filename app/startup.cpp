@@ -2,12 +2,14 @@
 
 #include <string>
 
-#include "app/distinct_files.h"
-#include "app/look.h"
+#include "app/board_location.h"
 #include "app/command_line.h"
-#include "app/entry.h"
+#include "app/distinct_files.h"
+#include "app/exit_codes.h"
+#include "app/look.h"
 #include "app/record_screen.h"
 #include "app/save_settings.h"
+#include "app/usage.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -47,7 +49,7 @@ void ShowBannerUntilKey() {
   ConWriteLine();
   CloseFile(UsersFile);
   CloseFile(InfFile);
-  TerminateProgram(exitCode);
+  RefuseToRun(exitCode);
 }
 
 }  // namespace
@@ -69,15 +71,14 @@ void StartUp() {
     ConWriteLine();
     ConWriteLine(*problem);
     ConWriteLine();
-    TerminateProgram(kExitSameFile);
+    RefuseToRun(kExitSameFile);
   }
   ConClearRegion();
   ShowBannerUntilKey();
   OpenBoardFiles();
   if (auto problem = SharedOpenFileProblem()) RefuseBoard(*problem, kExitSameFile);
   if (!FindTaltuEntry()) {
-    RefuseBoard("Taltu TPA has not been installed!  This program is, therefore, irrelevant.",
-                kExitNotInstalled);
+    RefuseBoard(kNotInstalledText, kExitNotInstalled);
   }
   // A layout that would make one user's data read as another's, or a write land
   // outside the Taltu slice, is refused before any user is shown.

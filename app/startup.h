@@ -9,8 +9,6 @@ namespace taltu {
 // The 1-based USERS record on screen; 0 before the first load.
 extern std::uint16_t CurrentUser;
 
-inline constexpr int kExitNotInstalled = 63;
-
 void StartUp();
 // Opens UsersFile read-only and InfFile read/write (read-only with --read-only).
 void OpenBoardFiles();

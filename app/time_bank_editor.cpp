@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/look.h"
-#include "app/entry.h"
 #include "app/save_report.h"
 #include "app/startup.h"
 #include "platform/console.h"

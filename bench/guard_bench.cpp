@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
+#include "app/program.h"
 #include "bench/bench_common.h"
 #include "tests/support/scripted_backend.h"
 #include "userbase/change_guard.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
+#include "app/program.h"
 #include "bench/bench_common.h"
 #include "platform/console_backend.h"
 #include "platform/cp437_utf8.h"

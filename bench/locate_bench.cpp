@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
+#include "app/program.h"
 #include "bench/bench_common.h"
 #include "platform/files.h"
 #include "platform/keys.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
+#include "app/program.h"
 #include "bench/bench_common.h"
 #include "platform/files.h"
 #include "tests/support/file_test_hooks.h"

@@ -5,6 +5,7 @@
 
 #include "platform/console_backend.h"
 #include "platform/dos_errors.h"
+#include "platform/exit_codes.h"
 #include "platform/read_window.h"
 #include "platform/process.h"
 
@@ -108,6 +109,7 @@ void WriteText(std::string_view text, bool lineEnd) {
 
 void TakeBreak() {
   g_breakRequested = 0;
+  if (g_core.backend == nullptr) throw ProgramExit{kExitInterrupted, "", "^C\n"};
   // The break is reported where the console writes, then the program ends.
   if (!g_core.screenMode) {
     g_core.backend->WriteLineModeText("^C\n");
@@ -116,7 +118,7 @@ void TakeBreak() {
     g_core.cursorColumn = RegionLeft();
     LineFeed();
   }
-  TerminateProgram(255);
+  TerminateProgram(kExitInterrupted);
 }
 
 }  // namespace
@@ -129,6 +131,11 @@ void ConInit(ConsoleBackend& backend) {
     g_core.screen[i + 1] = 7;
   }
   ConAttr = CellAt(1, 1)[1] & 0x7F;
+  g_breakRequested = 0;
+}
+
+void ConDetach() {
+  g_core = ConsoleCore{};
   g_breakRequested = 0;
 }
 
@@ -187,7 +194,7 @@ KeyCode ConReadKey() {
     case KeyInput::Kind::Break:
       TakeBreak();  // never returns: the program ends here, as on the PC
     case KeyInput::Kind::Hangup:
-      TerminateProgram(255);
+      TerminateProgram(kExitInterrupted);
     case KeyInput::Kind::Key:
       break;
   }

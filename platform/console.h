@@ -51,6 +51,10 @@ class ConsoleBackend;
 // Resets all console state: blank screen in attribute 7, cursor at the top-left in the
 // Normal style, whole-screen region, ConAttr from the cell under the cursor, line mode.
 void ConInit(ConsoleBackend& backend);
+// A run without the console (the commands that show no screen): all console state reset
+// and no backend. Only the break may be used then: a Ctrl-C taken at ConCheckBreak ends
+// the program with "^C" on standard error.
+void ConDetach();
 
 // Positions are 1-based and relative to the active region unless said.
 // A region wholly on the screen becomes the active one, the cursor at its top left; any

@@ -7,7 +7,8 @@ namespace taltu {
 
 namespace {
 std::vector<std::string> g_args;
-}
+constexpr std::string_view kMessagePrefix = "taltuchk: ";
+}  // namespace
 
 void SetProgramArgs(std::vector<std::string> args) { g_args = std::move(args); }
 
@@ -20,9 +21,16 @@ std::string ArgText(std::uint16_t index) {
 
 void TerminateProgram(int code) { throw ProgramExit{code, {}, {}}; }
 
-void RefuseToRun(int code, std::string_view message) {
-  throw ProgramExit{code, "", "taltuchk: " + std::string(message) + "\n"};
+std::string MessageLine(std::string_view text) {
+  std::string line;
+  line.reserve(kMessagePrefix.size() + text.size() + 1);
+  line.append(kMessagePrefix).append(text).push_back('\n');
+  return line;
 }
+
+void RefuseToRun(int code, std::string_view message) { throw ProgramExit{code, "", MessageLine(message)}; }
+
+void RefuseToRun(int code) { throw ProgramExit{code, {}, {}}; }
 
 std::string CheckSiteText(const std::source_location& site) {
   // The segment half names the source file, the offset half its line: stable for a
@@ -47,7 +55,9 @@ void PrintRunErrorReport(int number, std::string_view detail, const std::source_
   const std::string where = CheckSiteText(site);
   std::fprintf(stdout, "Runtime error %03d at %s.\n", number, where.c_str());
   std::fflush(stdout);
-  std::fprintf(stderr, "taltuchk: %.*s\n", static_cast<int>(detail.size()), detail.data());
+  // MessageLine's form, without its allocation.
+  std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(kMessagePrefix.size()), kMessagePrefix.data(),
+               static_cast<int>(detail.size()), detail.data());
   std::fflush(stderr);
 }
 
@@ -55,7 +65,7 @@ void RunError(int number, std::string_view detail, const std::source_location& s
   char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at %s.\n", number,
                 CheckSiteText(site).c_str());
-  ProgramExit exit{number, line, "taltuchk: " + std::string(detail) + "\n"};
+  ProgramExit exit{number, line, MessageLine(detail)};
   throw exit;
 }
 

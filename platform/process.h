@@ -24,9 +24,16 @@ std::string ArgText(std::uint16_t index);  // 1-based; "" when absent
 // Ends the program with the exit code (throws ProgramExit).
 [[noreturn]] void TerminateProgram(int code);
 
-// Ends the program with the exit code and "taltuchk: message" as the one line on
-// standard error (throws ProgramExit): a refusal, not a run-time error.
+// "taltuchk: text" and the line's end: every line the program writes in its own name
+// (refusals, messages of the commands, the detail of a run-time error) begins so.
+std::string MessageLine(std::string_view text);
+
+// The one way a refusal ends the program (throws ProgramExit): with the exit code and
+// MessageLine(message) as the one line on standard error; not a run-time error.
 [[noreturn]] void RefuseToRun(int code, std::string_view message);
+// The same for a refusal already shown, as the PC showed it, on the console: no line
+// on standard error.
+[[noreturn]] void RefuseToRun(int code);
 
 // The location text "XXXX:XXXX" of a check site: stable for a given site and distinct
 // between sites (a hash of the source file's name, then the line).

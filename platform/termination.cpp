@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "platform/console.h"
+#include "platform/exit_codes.h"
 #include "platform/process.h"
 
 namespace taltu {
@@ -20,7 +21,7 @@ void EndIfTerminationSignalled(const std::function<void()>& before) {
   if (!TerminationSignalled() && !ConBreakRequested()) return;
   if (before) before();
   ConCheckBreak();
-  TerminateProgram(255);
+  TerminateProgram(kExitInterrupted);
 }
 
 }  // namespace taltu

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "userbase/fixed_text.h"
+#include "userbase/layout_exit_codes.h"
 #include "userbase/user_record.h"
 
 namespace taltu {
@@ -121,9 +122,6 @@ struct InfLayoutProblem {
   int exitCode = 0;
   std::string message;  // one line, under 80 characters for the usual names and offsets
 };
-inline constexpr int kExitTooManyApps = 65;
-inline constexpr int kExitTaltuSliceOutside = 66;
-inline constexpr int kExitInfRecordTooShort = 67;
 
 // Checks the header and TALTU entry that FindTaltuEntry has just found, then TALTU's
 // 5 bytes against its declared size, the conference information and the slices of the

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/cp437_utf8.h"
+#include "platform/exit_codes.h"
 #include "platform/process.h"
 #include "platform/terminal/job_control.h"
 #include "platform/terminal/key_queue.h"
@@ -30,7 +31,7 @@ std::string FdName(int fd, bool input) {
 }
 
 [[noreturn]] void Refuse(const std::string& reason) {
-  RefuseToRun(1, reason);
+  RefuseToRun(kExitFailure, reason);
 }
 
 class TerminalBackend final : public ConsoleBackend {

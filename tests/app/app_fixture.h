@@ -8,7 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/entry.h"
+#include "app/board_location.h"
+#include "app/program.h"
+#include "app/usage.h"
 #include "platform/console.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/screen_frame.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/board_location.h"
 #include "app/board_places.h"
 #include "app/command_line.h"
 #include "tests/app/app_fixture.h"

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <regex>
+
+#include "app/command_table.h"
+
 namespace taltu {
 namespace {
 
@@ -121,6 +127,53 @@ TEST(CommandLine, HelpListsEveryOptionItTakes) {
   for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
     EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
   }
+}
+
+// The help's option rows and the table agree both ways: each row names an option of the
+// table with the same value and short name, and it parses; each option of the table has
+// its row.
+TEST(CommandLine, HelpRowsAndTheTableAgree) {
+  const std::map<std::string, std::string> sample = {{"N=MINUTES", "2=5"}, {"ENTRY", "1"}, {"OLD", "3"}, {"N", "1"},
+                                                     {"FILE", "F"},        {"DIR", "D"},   {"L=DIR", "C=/x"}};
+  const std::string help = LinuxHelpText();
+  const std::regex row("^  (?:(-[a-z]), |    )(--[a-z-]+)(?: ([A-Z=]+))?  +\\S");
+  std::vector<std::string> rows;
+  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = help.substr(start, end - start);
+    std::smatch m;
+    if (!std::regex_search(line, m, row)) continue;
+    rows.push_back(m[2]);
+    SCOPED_TRACE(line);
+    Command command = Command::Screen;
+    const OptionSpec* option = FindOption(m[2].str(), command);
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->shortName, m[1].str());
+    EXPECT_EQ(option->valueName, m[3].str());
+    std::vector<std::string> names = {m[2].str()};
+    if (m[1].matched) names.push_back(m[1].str());
+    for (const std::string& name : names) {
+      std::vector<std::string> args = {name};
+      if (option->TakesValue()) {
+        ASSERT_EQ(sample.count(m[3].str()), 1u) << "a sample value for " << m[3];
+        args.push_back(sample.at(m[3].str()));
+      }
+      std::string error;
+      const CommandLine parsed = Parse(args, &error);
+      EXPECT_EQ(error, "") << name;
+      EXPECT_EQ(parsed.command, command) << name;
+    }
+  }
+  std::vector<std::string> table;
+  for (const CommandSpec& spec : CommandTable()) {
+    table.push_back(std::string(spec.option.name));
+    for (const OptionSpec& option : spec.options) table.push_back(std::string(option.name));
+  }
+  for (const OptionSection& section : OptionSections()) {
+    for (const OptionSpec& option : section.options) table.push_back(std::string(option.name));
+  }
+  std::sort(rows.begin(), rows.end());
+  std::sort(table.begin(), table.end());
+  EXPECT_EQ(rows, table);
 }
 
 }  // namespace

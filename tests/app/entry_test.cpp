@@ -1,4 +1,6 @@
-#include "app/entry.h"
+#include "app/board_location.h"
+#include "app/program.h"
+#include "app/usage.h"
 
 #include <stdlib.h>
 #include <sys/wait.h>

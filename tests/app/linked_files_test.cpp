@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/distinct_files.h"
+#include "app/exit_codes.h"
 #include "tests/app/app_fixture.h"
 
 namespace taltu::testing {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
+#include "app/program.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "screen/windows.h"

@@ -1,0 +1,234 @@
+#include "app/command_table.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+
+#include "app/check_command.h"
+#include "app/history_command.h"
+#include "app/list_command.h"
+#include "app/revert_command.h"
+#include "app/set_command.h"
+
+namespace taltu {
+
+namespace {
+
+using Stored = std::optional<std::string>;
+
+bool ParseInteger(std::string_view text, std::int64_t& value) {
+  if (text.empty()) return false;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (*first == '+') ++first;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  return ec == std::errc() && end == last;
+}
+
+// The value of a number option, or why it is none.
+Stored WholeNumber(std::string_view option, const std::string& text, std::int64_t& value) {
+  if (ParseInteger(text, value)) return std::nullopt;
+  return "option '" + std::string(option) + "' needs a whole number, not '" + text + "'";
+}
+
+template <std::optional<std::int64_t> CommandLine::*field>
+Stored StoreNumber(std::string_view option, CommandLine& line, const std::string& text) {
+  std::int64_t value = 0;
+  if (Stored why = WholeNumber(option, text, value)) return why;
+  line.*field = value;
+  return std::nullopt;
+}
+
+Stored StoreSet(CommandLine& line, const std::string& text) {
+  const auto eq = text.find('=');
+  std::int64_t record = 0;
+  std::int64_t minutes = 0;
+  if (eq == std::string::npos || !ParseInteger(std::string_view(text).substr(0, eq), record) ||
+      !ParseInteger(std::string_view(text).substr(eq + 1), minutes) || record < 1 || record > 0xFFFFFFFFLL) {
+    return "option '--set' needs RECORD=MINUTES, not '" + text + "'";
+  }
+  line.changes.push_back({static_cast<std::uint32_t>(record), minutes});
+  return std::nullopt;
+}
+
+Stored StoreRevert(CommandLine& line, const std::string& text) {
+  std::int64_t value = 0;
+  if (Stored why = WholeNumber("--revert", text, value)) return why;
+  if (value < 1 || value > 0xFFFFFFFFLL) return std::string("option '--revert' needs a journal entry number of 1 or more");
+  line.revertEntry = static_cast<std::uint32_t>(value);
+  return std::nullopt;
+}
+
+Stored StoreDrive(CommandLine& line, const std::string& text) {
+  const unsigned char letter = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+  if (text.size() < 3 || !std::isalpha(letter) || text[1] != '=') {
+    return "option '--drive' needs LETTER=DIRECTORY, not '" + text + "'";
+  }
+  line.drives.emplace_back(static_cast<char>(std::toupper(letter)), text.substr(2));
+  return std::nullopt;
+}
+
+template <std::optional<std::string> CommandLine::*field>
+Stored StoreText(CommandLine& line, const std::string& text) {
+  line.*field = text;
+  return std::nullopt;
+}
+
+template <bool CommandLine::*field>
+Stored StoreFlag(CommandLine& line, const std::string&) {
+  line.*field = true;
+  return std::nullopt;
+}
+
+template <ListFormat format>
+Stored StoreFormat(CommandLine& line, const std::string&) {
+  line.listFormat = format;
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckSet(const CommandLine& line) {
+  if (line.expect && line.changes.size() != 1) {
+    return std::string("option '--expect' goes with a single '--set'; see 'taltuchk --help'");
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckHistory(const CommandLine& line) {
+  if (!line.noJournal) return std::nullopt;
+  return std::string("option '--no-journal' leaves '--history' no journal to show; see 'taltuchk --help'");
+}
+
+std::optional<std::string> CheckRevert(const CommandLine& line) {
+  if (!line.noJournal) return std::nullopt;
+  return std::string("option '--no-journal' leaves '--revert' no journal to revert from; see 'taltuchk --help'");
+}
+
+constexpr OptionSpec kListOptions[] = {
+    {"--csv", "", "", StoreFormat<ListFormat::Csv>,
+     "comma-separated values (RFC 4180) with a header row;\n"
+     "a text cell that begins with = + - @ TAB or CR gets\n"
+     "a leading ' (spreadsheets read it as text)"},
+    {"--json", "", "", StoreFormat<ListFormat::Json>, "one JSON object per line"},
+    {"--min", "", "N",
+     [](CommandLine& line, const std::string& text) {
+       return StoreNumber<&CommandLine::minBalance>("--min", line, text);
+     },
+     "only users whose balance is N minutes or more"},
+    {"--max", "", "N",
+     [](CommandLine& line, const std::string& text) {
+       return StoreNumber<&CommandLine::maxBalance>("--max", line, text);
+     },
+     "only users whose balance is N minutes or less"},
+    {"--notes", "", "", StoreFlag<&CommandLine::notesOnly>, "only users with a note"},
+};
+
+constexpr OptionSpec kSetOptions[] = {
+    {"--expect", "", "OLD",
+     [](CommandLine& line, const std::string& text) {
+       return StoreNumber<&CommandLine::expect>("--expect", line, text);
+     },
+     "change only when the balance is OLD now (with a\n"
+     "single --set)"},
+};
+
+// A new command adds its row here and its own files beside the others.
+constexpr CommandSpec kCommands[] = {
+    {Command::List,
+     {"--list", "", "", nullptr,
+      "list every user: record, name, city, last visit,\n"
+      "balance, USERS.INF record and notes"},
+     RunListCommand, BoardAccess::Report, kListOptions, nullptr},
+    {Command::Check,
+     {"--check", "", "", nullptr,
+      "report everything on the board that would trip the\n"
+      "program up; exit 1 when anything was found"},
+     RunCheckCommand, BoardAccess::Inspect, {}, nullptr},
+    {Command::Set,
+     {"--set", "", "N=MINUTES", StoreSet,
+      "set the balance of USERS record N with the checks,\n"
+      "lock and journal of a change on the screen\n"
+      "(repeatable; one line per change)"},
+     RunSetCommand, BoardAccess::Change, kSetOptions, CheckSet},
+    {Command::History,
+     {"--history", "", "", nullptr,
+      "show the journal: each change, and whether the\n"
+      "balance on disk is still the one it wrote"},
+     RunHistoryCommand, BoardAccess::Report, {}, CheckHistory},
+    {Command::Revert,
+     {"--revert", "", "ENTRY", StoreRevert,
+      "put back the bytes that journal entry ENTRY\n"
+      "replaced, only while the balance on disk is still\n"
+      "the one it wrote"},
+     RunRevertCommand, BoardAccess::Change, {}, CheckRevert},
+    {Command::Help, {"--help", "-h", "", nullptr, "show this help and exit"}, nullptr, BoardAccess::None, {}, nullptr},
+    {Command::Version, {"--version", "", "", nullptr, "show the version and exit"}, nullptr, BoardAccess::None, {},
+     nullptr},
+};
+
+constexpr OptionSpec kPlaceOptions[] = {
+    {"--inf", "", "FILE", StoreText<&CommandLine::infFile>, "the USERS.INF file"},
+    {"--index", "", "DIR", StoreText<&CommandLine::indexDir>, "the directory of the name index files"},
+    {"--config", "", "FILE", StoreText<&CommandLine::configFile>, "the board's configuration file"},
+    {"--drive", "", "L=DIR", StoreDrive,
+     "drive letter L of the board's paths is directory DIR\n"
+     "(repeatable)"},
+};
+
+constexpr OptionSpec kChangeOptions[] = {
+    {"--read-only", "-r", "", StoreFlag<&CommandLine::readOnly>,
+     "open USERS.INF for reading only; changes are refused"},
+    {"--journal", "", "FILE", StoreText<&CommandLine::journalFile>,
+     "the journal of changes is FILE (default:\n"
+     "TALTUCHK.LOG beside USERS.INF), also for\n"
+     "--history and --revert"},
+    {"--no-journal", "", "", StoreFlag<&CommandLine::noJournal>,
+     "keep no journal (not with --history or --revert)"},
+};
+
+constexpr OptionSection kSections[] = {
+    {"Where the board's files are", kPlaceOptions, ""},
+    {"Changes", kChangeOptions,
+     "A change is journalled first, then made under locks on the user's USERS\n"
+     "record and balance and a lock of this program's own, so that another\n"
+     "taltuchk, or a door that locks the balance, waits or is waited for. A writer\n"
+     "that takes no lock cannot be kept out: its bytes, found right after the\n"
+     "write, are left alone and reported (exit 1).\n"},
+};
+
+bool Named(const OptionSpec& option, std::string_view name) {
+  return option.name == name || (!option.shortName.empty() && option.shortName == name);
+}
+
+}  // namespace
+
+std::span<const CommandSpec> CommandTable() { return kCommands; }
+
+std::span<const OptionSection> OptionSections() { return kSections; }
+
+const CommandSpec* FindCommand(Command command) {
+  for (const CommandSpec& spec : kCommands) {
+    if (spec.command == command) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindOption(std::string_view name, Command& command) {
+  command = Command::Screen;
+  for (const CommandSpec& spec : kCommands) {
+    if (Named(spec.option, name)) {
+      command = spec.command;
+      return &spec.option;
+    }
+    for (const OptionSpec& option : spec.options) {
+      if (Named(option, name)) return &option;
+    }
+  }
+  for (const OptionSection& section : kSections) {
+    for (const OptionSpec& option : section.options) {
+      if (Named(option, name)) return &option;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace taltu
