@@ -176,6 +176,25 @@ TEST_F(EverydayInTmux, TerminalRepliesAndMouseReportsDoNotReachTheField) {
   EXPECT_EQ(ReadAll(dir / "USERS.INF"), infBefore);
 }
 
+// A stray key in the balance field leaves the balance: PgDn then pages on without a
+// question, and nothing is written.
+TEST_F(EverydayInTmux, StrayKeyInTheBalanceFieldWritesNothing) {
+  auto s = Start();
+  s->SendText("q");
+  s->SendKeys({"NPage"});
+  ASSERT_TRUE(s->WaitFor([](const std::string& screen) {
+    return screen.find("Record 2 of 12") != std::string::npos || screen.find("( Confirm )") != std::string::npos;
+  })) << s->Capture();
+  EXPECT_TRUE(RecordScreenAlone(s->Capture(), "Record 2 of 12")) << s->Capture();
+  s->SendKeys({"PPage"});
+  ASSERT_TRUE(s->WaitForText("Record 1 of 12")) << s->Capture();
+  EXPECT_NE(Row(s->Capture(), 20).find("Taltu Time Bank Balance : 10     Min."), std::string::npos) << s->Capture();
+  s->SendKeys({"Escape"});
+  EXPECT_EQ(s->WaitForExit(), 0) << s->Capture();
+  EXPECT_EQ(ReadAll(dir / "USERS.INF"), infBefore);
+  EXPECT_FALSE(std::filesystem::exists(dir / "TALTUCHK.LOG")) << "a journal line for a change not made";
+}
+
 TEST_F(EverydayInTmux, ShrunkTerminalShowsTheNoticeDropsKeysAndRepaintsWhenGrown) {
   auto s = Start();
   const std::string notice = "TaltuChk needs a terminal of at least 80 x 25; this one is 70 x 20.";
