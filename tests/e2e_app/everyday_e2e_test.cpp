@@ -179,6 +179,20 @@ TEST_F(EverydayInTmux, TerminalRepliesAndMouseReportsDoNotReachTheField) {
   EXPECT_EQ(ReadAll(dir / "USERS.INF"), infBefore);
 }
 
+// Ctrl-C ends the program and leaves the last screen as it stood: the balance field
+// shows the balance, not ^C over it.
+TEST_F(EverydayInTmux, CtrlCLeavesTheLastScreenWithoutCaretC) {
+  auto s = Start();
+  s->SendKeys({"C-c"});
+  EXPECT_EQ(s->WaitForExit(), 255) << s->Capture();
+  const std::string last = s->Capture();
+  // The screen has moved up a row for the shell's line below it.
+  EXPECT_NE(last.find("Record 1 of 12"), std::string::npos) << last;
+  EXPECT_NE(last.find("Taltu Time Bank Balance : 10     Min."), std::string::npos) << last;
+  EXPECT_EQ(last.find("^C"), std::string::npos) << last;
+  EXPECT_EQ(ReadAll(dir / "USERS.INF"), infBefore);
+}
+
 // A stray key in the balance field leaves the balance: PgDn then pages on without a
 // question, and nothing is written.
 TEST_F(EverydayInTmux, StrayKeyInTheBalanceFieldWritesNothing) {
