@@ -36,15 +36,21 @@ uninstall:
 deb: all
 	cd $(BUILD) && cpack -G DEB
 
-# The terminal is checked before anything is built; an existing sample board is kept.
+# The terminal is checked before anything is built, and only the program and the
+# sample-board maker are built (no tests). An existing sample board is kept, journal
+# included; demo-reset writes a fresh one and removes its journal.
+DEMO_TARGETS = taltuchk mkboard
+
 demo:
 	@bash tools/demo.sh --check-only
-	@$(MAKE) --no-print-directory all
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	@bash tools/demo.sh $(BUILD)
 
 demo-reset:
 	@bash tools/demo.sh --check-only
-	@$(MAKE) --no-print-directory all
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	@bash tools/demo.sh $(BUILD) --reset
 
 # Benchmarks (Release build): prints each figure beside its reference.

@@ -110,14 +110,9 @@ void WriteText(std::string_view text, bool lineEnd) {
 void TakeBreak() {
   g_breakRequested = 0;
   if (g_core.backend == nullptr) throw ProgramExit{kExitInterrupted, "", "^C\n"};
-  // The break is reported where the console writes, then the program ends.
-  if (!g_core.screenMode) {
-    g_core.backend->WriteLineModeText("^C\n");
-  } else {
-    WriteScreenText("^C");
-    g_core.cursorColumn = RegionLeft();
-    LineFeed();
-  }
+  // In line mode the break is reported where the console writes. The screen is left as
+  // it stood: a ^C at the cursor would stand over the balance field on the last screen.
+  if (!g_core.screenMode) g_core.backend->WriteLineModeText("^C\n");
   TerminateProgram(kExitInterrupted);
 }
 

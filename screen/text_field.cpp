@@ -35,6 +35,19 @@ BoundedString MapCharacters(std::string_view text, char (*map)(char)) {
   return BoundedString(kCaseTextCapacity, changed);
 }
 
+// The character a printable key puts into the text in this mode, or 0 when the mode
+// refuses it; atFirstColumn: it would land in the field's first column.
+char AcceptedChar(FieldMode mode, char c, bool atFirstColumn) {
+  switch (mode) {
+    case FieldPlain: return c;
+    case FieldYesNo: return IsYesNo(UpperChar(c)) ? UpperChar(c) : 0;
+    case FieldUpper: return UpperChar(c);
+    case FieldLower: return LowerChar(c);
+    case FieldNumeric: return (IsDigit(c) || (c == '-' && atFirstColumn)) ? c : 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 BoundedString UpperText(std::string_view text) { return MapCharacters(text, UpperChar); }
@@ -122,28 +135,18 @@ KeyCode TextField::Edit() {
     bool typed = false;
 
     if (key >= 32 && key <= 127) {
+      const char accepted =
+          AcceptedChar(Mode, static_cast<char>(key), firstKey || cursor == first);
+      // A key the mode refuses leaves the field as it was, first-key state included: a
+      // stray key must not empty a value the operator then confirms.
+      if (accepted == 0) continue;
       if (firstKey) {
         cursor = first;
         text = "";
       }
-      // Overwrite removes the character under the cursor even when the mode then
-      // refuses the key.
       if (!InsertModeOn()) text.Erase(under(), 1);
-      const char c = static_cast<char>(key);
-      char accepted = 0;
-      switch (Mode) {
-        case FieldPlain: accepted = c; break;
-        case FieldYesNo: accepted = IsYesNo(UpperChar(c)) ? UpperChar(c) : 0; break;
-        case FieldUpper: accepted = UpperChar(c); break;
-        case FieldLower: accepted = LowerChar(c); break;
-        case FieldNumeric:
-          if (IsDigit(c) || (c == '-' && (firstKey || cursor == first))) accepted = c;
-          break;
-      }
-      if (accepted != 0) {
-        text.Insert(under(), std::string_view(&accepted, 1));
-        typed = true;
-      }
+      text.Insert(under(), std::string_view(&accepted, 1));
+      typed = true;
     } else {
       switch (key) {
         case KeyLeft: case KeyCtrlS: --cursor; break;

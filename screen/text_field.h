@@ -60,7 +60,9 @@ class TextField {
   virtual void Done() {}
   // The next key, waiting for it (NextKey).
   virtual KeyCode GetKey();
-  // Edits until an exit key and returns it. Unless that key is Esc, the edited text is
+  // Edits until an exit key and returns it. The first printable key the mode accepts
+  // replaces the text; a printable key the mode refuses changes nothing, and the next
+  // accepted key still replaces. Unless the exit key is Esc, the edited text is
   // stored into the caller's variable (cut at its capacity). The caller sets the
   // attribute first; every drawing uses the attribute current at that moment.
   virtual KeyCode Edit();

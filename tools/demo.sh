@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # make demo: the tool on a sample board, after checking that this terminal can show it.
 # Usage: demo.sh --check-only | BUILD_DIR [--reset]
+# --reset writes a fresh sample board and removes its journal first.
 set -u
 build=$1
 board=$build/board
@@ -24,6 +25,14 @@ fi
 kept=""
 if [ "${2:-}" = "--reset" ]; then
   "$build/mkboard" "$board" --force || exit
+  # The journal told of changes to the board just replaced: it goes with it, by the name
+  # in any case, as the program takes it.
+  for file in "$board"/*; do
+    name=${file##*/}
+    if [ "${name^^}" = "TALTUCHK.LOG" ]; then
+      rm -f -- "$file" || exit
+    fi
+  done
 elif [ -e "$board/USERS" ]; then
   kept="The sample board already in $board was used; make demo-reset writes a fresh one."
 else

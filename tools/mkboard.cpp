@@ -12,8 +12,14 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: mkboard DIR [--users N] [--seed S] [--shuffled-inf] [--force]   (N: 0 to 65535)\n";
+// The name the maker was run as (installed, it is taltuchk-mkboard), for its usage and
+// every line it writes.
+std::string g_name = "mkboard";
+
+std::string Usage() {
+  return "usage: " + g_name +
+         " DIR [--users N] [--seed S] [--shuffled-inf] [--force]   (N: 0 to 65535)\n";
+}
 constexpr const char* kHelp =
     "Writes a sample board (USERS, USERS.INF, PCBNDX.*) into DIR, creating it when missing.\n"
     "A DIR that already holds a USERS, USERS.INF or PCBNDX. file (in any case) is refused\n"
@@ -22,7 +28,7 @@ constexpr const char* kHelp =
 constexpr int kExitBoardExists = 3;
 
 int Refuse(const std::string& why) {
-  std::fprintf(stderr, "mkboard: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "%s: %s\n%s", g_name.c_str(), why.c_str(), Usage().c_str());
   return 2;
 }
 
@@ -42,6 +48,11 @@ bool ParseNumber(std::string_view text, unsigned long long max, unsigned long lo
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 0 && argv[0] != nullptr) {
+    const std::string_view run = argv[0];
+    const std::string_view base = run.substr(run.find_last_of('/') + 1);
+    if (!base.empty()) g_name = base;
+  }
   std::string dir;
   taltu::BoardOptions options;
   bool force = false;
@@ -60,7 +71,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--force") {
       force = true;
     } else if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage().c_str(), stdout);
       std::fputs(kHelp, stdout);
       return 0;
     } else if (arg.starts_with("-") || !dir.empty()) {
@@ -77,16 +88,16 @@ int main(int argc, char** argv) {
       std::string names;
       for (const std::string& name : existing) names += (names.empty() ? "" : ", ") + name;
       std::fprintf(stderr,
-                   "mkboard: %s already holds a board (%s); nothing written. Use --force to "
+                   "%s: %s already holds a board (%s); nothing written. Use --force to "
                    "replace it.\n",
-                   dir.c_str(), names.c_str());
+                   g_name.c_str(), dir.c_str(), names.c_str());
       return kExitBoardExists;
     }
     taltu::WriteBoard(dir, options);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "mkboard: %s\n", e.what());
+    std::fprintf(stderr, "%s: %s\n", g_name.c_str(), e.what());
     return 1;
   }
-  std::printf("mkboard: wrote a board of %u users to %s\n", options.users, dir.c_str());
+  std::printf("%s: wrote a board of %u users to %s\n", g_name.c_str(), options.users, dir.c_str());
   return 0;
 }

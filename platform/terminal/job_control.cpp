@@ -88,7 +88,10 @@ void JobControl::StopNow() {
   sigaddset(&tstp, SIGTSTP);
   sigset_t before;
   sigprocmask(SIG_UNBLOCK, &tstp, &before);
-  raise(SIGTSTP);
+  // The whole process group, not this process alone: a wrapper that started the
+  // program (make, sh -c) must stop too, or it keeps the foreground and the shell never
+  // gets the terminal back. The shell's fg continues the group.
+  kill(0, SIGTSTP);
   // Here the process runs again.
   sigprocmask(SIG_SETMASK, &before, nullptr);
   sigaction(SIGTSTP, &mine, nullptr);

@@ -24,8 +24,9 @@ class JobControl {
   bool TakeStopRequest();  // SIGTSTP seen since the last call
   bool TakeContinued();    // SIGCONT seen since the last call
 
-  // Stops the process as SIGTSTP's default action does; returns once it is continued
-  // (at once where the kernel discards the stop: an orphaned process group).
+  // Stops the process group (a wrapper that started the program too) as SIGTSTP's
+  // default action does; returns once it is continued (at once where the kernel
+  // discards the stop: an orphaned process group).
   void StopNow();
 };
 

@@ -164,8 +164,8 @@ TEST_F(ConsoleProbe, CtrlCIsCtrlBreak) {
   ASSERT_TRUE(s->SendKeys({"C-c"}));
   EXPECT_EQ(s->WaitForExit(), 255);
   ASSERT_TRUE(s->WaitForText("probe exit 255")) << s->Capture();
-  // The console writes ^C at its cursor, after "Ready" and its padding.
-  ExpectReportBelowTheScreen(s->Capture(), "probe exit 255", "Ready" + std::string(35, ' ') + "^C");
+  // The screen stays as it stood: no ^C at the cursor after "Ready".
+  ExpectReportBelowTheScreen(s->Capture(), "probe exit 255", "Ready");
 }
 
 TEST_F(ConsoleProbe, NormalEndLeavesTheScreenAndTheReportBelowIt) {

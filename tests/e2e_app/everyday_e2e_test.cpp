@@ -71,7 +71,10 @@ class EverydayInTmux : public ::testing::Test {
     return s;
   }
 
-  std::unique_ptr<TmuxSession> StartInShell(const std::vector<std::string>& shell) {
+  // The program started from an interactive shell, by command when given (a wrapper
+  // around the program) or else directly.
+  std::unique_ptr<TmuxSession> StartInShell(const std::vector<std::string>& shell,
+                                            const std::string& command = "") {
     WriteBoard(dir.string(), board);
     infBefore = ReadAll(dir / "USERS.INF");
     TmuxSession::Options options;
@@ -80,7 +83,7 @@ class EverydayInTmux : public ::testing::Test {
     EXPECT_TRUE(s->WaitFor([](const std::string& screen) {
       return screen.find('#') != std::string::npos || screen.find('$') != std::string::npos;
     })) << s->Capture();
-    s->SendText(std::string(TALTUCHK_PATH) + " " + dir.string());
+    s->SendText(command.empty() ? std::string(TALTUCHK_PATH) + " " + dir.string() : command);
     s->SendKeys({"Enter"});
     EXPECT_TRUE(s->WaitForText("(press any key to proceed)")) << s->Capture();
     return s;
@@ -170,6 +173,39 @@ TEST_F(EverydayInTmux, TerminalRepliesAndMouseReportsDoNotReachTheField) {
   s->SendKeys({"Escape"});
   ASSERT_TRUE(s->WaitFor([](const std::string& screen) { return screen.find("Confirm") == std::string::npos; }));
   EXPECT_EQ(ReadAll(dir / "USERS.INF"), infBefore);
+}
+
+// Ctrl-C ends the program and leaves the last screen as it stood: the balance field
+// shows the balance, not ^C over it.
+TEST_F(EverydayInTmux, CtrlCLeavesTheLastScreenWithoutCaretC) {
+  auto s = Start();
+  s->SendKeys({"C-c"});
+  EXPECT_EQ(s->WaitForExit(), 255) << s->Capture();
+  const std::string last = s->Capture();
+  // The screen has moved up a row for the shell's line below it.
+  EXPECT_NE(last.find("Record 1 of 12"), std::string::npos) << last;
+  EXPECT_NE(last.find("Taltu Time Bank Balance : 10     Min."), std::string::npos) << last;
+  EXPECT_EQ(last.find("^C"), std::string::npos) << last;
+  EXPECT_EQ(ReadAll(dir / "USERS.INF"), infBefore);
+}
+
+// A stray key in the balance field leaves the balance: PgDn then pages on without a
+// question, and nothing is written.
+TEST_F(EverydayInTmux, StrayKeyInTheBalanceFieldWritesNothing) {
+  auto s = Start();
+  s->SendText("q");
+  s->SendKeys({"NPage"});
+  ASSERT_TRUE(s->WaitFor([](const std::string& screen) {
+    return screen.find("Record 2 of 12") != std::string::npos || screen.find("( Confirm )") != std::string::npos;
+  })) << s->Capture();
+  EXPECT_TRUE(RecordScreenAlone(s->Capture(), "Record 2 of 12")) << s->Capture();
+  s->SendKeys({"PPage"});
+  ASSERT_TRUE(s->WaitForText("Record 1 of 12")) << s->Capture();
+  EXPECT_NE(Row(s->Capture(), 20).find("Taltu Time Bank Balance : 10     Min."), std::string::npos) << s->Capture();
+  s->SendKeys({"Escape"});
+  EXPECT_EQ(s->WaitForExit(), 0) << s->Capture();
+  EXPECT_EQ(ReadAll(dir / "USERS.INF"), infBefore);
+  EXPECT_FALSE(std::filesystem::exists(dir / "TALTUCHK.LOG")) << "a journal line for a change not made";
 }
 
 TEST_F(EverydayInTmux, ShrunkTerminalShowsTheNoticeDropsKeysAndRepaintsWhenGrown) {
@@ -316,6 +352,80 @@ TEST_F(EverydayInTmux, CtrlZAndFgInEveryStateUnderBothShells) {
     std::vector<std::uint8_t> want = infBefore;
     SliceOf(dir, 1).PutBalance(want, 150);
     EXPECT_EQ(ReadAll(dir / "USERS.INF"), want);
+  }
+}
+
+// Every process below pid, children first.
+std::vector<int> DescendantsOf(int pid) {
+  std::vector<int> all;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  for (int child = 0; in >> child;) {
+    all.push_back(child);
+    for (int below : DescendantsOf(child)) all.push_back(below);
+  }
+  return all;
+}
+
+// Under a wrapper (sh -c, make running a recipe through sh, as make demo does) Ctrl-Z
+// stops the wrapper with the program, so the shell's prompt comes back; fg continues
+// both and repaints, and the wrapper goes on after the program ends.
+TEST_F(EverydayInTmux, CtrlZUnderAWrapperGivesThePromptBack) {
+  const std::string program = std::string(TALTUCHK_PATH) + " " + dir.string();
+  const std::filesystem::path makefile = dir / "wrapper.mk";
+  {
+    std::ofstream out(makefile);
+    out << "run:\n\t@" << program << "; echo wrapper-$$?\n";
+  }
+  struct Wrapper {
+    std::string command;
+    bool saysAfter;  // the wrapper prints wrapper-STATUS after the program
+  };
+  const Wrapper wrappers[] = {
+      {"sh -c '" + program + "'", false},
+      {"sh -c '" + program + "; echo wrapper-$?'", true},
+      {"make -s -f " + makefile.string(), true},
+  };
+  for (const std::vector<std::string>& shell :
+       {std::vector<std::string>{"dash", "-i"}, std::vector<std::string>{"bash", "--norc", "--noprofile", "-i"}}) {
+    for (const Wrapper& w : wrappers) {
+      SCOPED_TRACE(shell[0] + ": " + w.command);
+      auto s = StartInShell(shell, w.command);
+      PastBanner(*s);
+      const std::vector<int> job = DescendantsOf(s->Pid());
+      ASSERT_FALSE(job.empty());
+      auto record = [](const std::string& screen) { return RecordScreenWhole(screen, "Record 1 of 12"); };
+      for (bool fromOutside : {false, true}) {
+        SCOPED_TRACE(fromOutside ? "SIGTSTP from outside" : "Ctrl-Z");
+        if (fromOutside) {
+          ASSERT_EQ(::kill(job.back(), SIGTSTP), 0);
+        } else {
+          s->SendKeys({"C-z"});
+        }
+        for (int pid : job) {
+          EXPECT_TRUE(WaitForState(pid, 'T')) << "pid " << pid << " of the job is not stopped";
+        }
+        ASSERT_TRUE(s->WaitForText("Stopped")) << s->Capture();
+        s->SendText("fg");
+        s->SendKeys({"Enter"});
+        ASSERT_TRUE(s->WaitFor([&](const std::string& screen) {
+          return record(screen) && screen.find("Stopped") == std::string::npos;
+        })) << s->Capture();
+      }
+      // The program works as before, ends, and the wrapper and then the shell go on.
+      s->SendKeys({"NPage"});
+      ASSERT_TRUE(s->WaitForText("Record 2 of 12")) << s->Capture();
+      s->SendKeys({"Escape"});
+      if (w.saysAfter) {
+        EXPECT_TRUE(s->WaitForText("wrapper-0")) << s->Capture();
+      }
+      const int shellPid = s->Pid();
+      ASSERT_TRUE(s->WaitFor([&](const std::string&) { return DescendantsOf(shellPid).empty(); }))
+          << "the job has not ended";
+      s->SendText("echo shell-$((40+2))");
+      s->SendKeys({"Enter"});
+      EXPECT_TRUE(s->WaitForText("shell-42")) << s->Capture();
+      EXPECT_EQ(ReadAll(dir / "USERS.INF"), infBefore);
+    }
   }
 }
 

@@ -24,8 +24,29 @@ for f in bin/taltuchk bin/taltuchk-mkboard share/man/man1/taltuchk.1 \
 done
 runs() { local out; out=$("$1" --version) && [ "${out%%$'\n'*}" = "TaltuChk v1.0" ]; }
 runs "$scratch/stage/opt/taltu/bin/taltuchk" || fail "the installed taltuchk does not run"
-"$scratch/stage/opt/taltu/bin/taltuchk-mkboard" "$scratch/board" --users 3 >/dev/null ||
+# The maker names itself as it was installed, in its usage and in every line it writes.
+names_itself() {
+  local out status=0
+  out=$("$1" 2>&1) || status=$?
+  [ "$status" = 2 ] && [ "$out" = "taltuchk-mkboard: no directory given
+usage: taltuchk-mkboard DIR [--users N] [--seed S] [--shuffled-inf] [--force]   (N: 0 to 65535)" ]
+}
+# Installed, the README links to nothing that is not installed: only to its own
+# sections and to web addresses; HACKING.md is named as a file of the source tree.
+readme_links_hold() {
+  local bad
+  bad=$(grep -oE '\]\([^)]*\)' "$1" | grep -vE '^\]\((#|https?://)' || true)
+  [ -z "$bad" ] || { echo "$bad" >&2; return 1; }
+  grep -q '`HACKING.md`, in the source tree' "$1"
+}
+names_itself "$scratch/stage/opt/taltu/bin/taltuchk-mkboard" ||
+  fail "the installed taltuchk-mkboard does not name itself so"
+out=$("$scratch/stage/opt/taltu/bin/taltuchk-mkboard" "$scratch/board" --users 3) ||
   fail "the installed taltuchk-mkboard does not run"
+[ "$out" = "taltuchk-mkboard: wrote a board of 3 users to $scratch/board" ] ||
+  fail "the installed taltuchk-mkboard says: $out"
+readme_links_hold "$scratch/stage/opt/taltu/share/doc/taltuchk/README.md" ||
+  fail "the installed README links to files that are not installed"
 "$scratch/stage/opt/taltu/bin/taltuchk" --check "$scratch/board" >/dev/null ||
   fail "the installed taltuchk cannot check the board taltuchk-mkboard wrote"
 # Uninstall from the same staged root removes every installed file there, and only there.
@@ -49,4 +70,7 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$files" = "$expected" ] || fail "the package holds: $files"
 dpkg-deb -x "$deb" "$scratch/root"
 runs "$scratch/root/usr/bin/taltuchk" || fail "the packaged taltuchk does not run"
+names_itself "$scratch/root/usr/bin/taltuchk-mkboard" || fail "the packaged taltuchk-mkboard does not name itself so"
+readme_links_hold "$scratch/root/usr/share/doc/taltuchk/README.md" ||
+  fail "the packaged README links to files that are not installed"
 echo "packaging: install, package and man pages as expected"

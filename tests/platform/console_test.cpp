@@ -144,12 +144,14 @@ TEST_F(ConsoleTest, KeyWaitFlushesTheScreenFirst) {
   EXPECT_EQ(backend.presentedRow, 3);
 }
 
-TEST_F(ConsoleTest, CtrlBreakWritesCaretCAndEndsWith255) {
+TEST_F(ConsoleTest, CtrlBreakLeavesTheScreenAndEndsWith255) {
   ConClearRegion();
   ConWrite("ab");
+  const ScreenMemory before = ConScreenPeek();
   backend.FeedBreak();
   EXPECT_EQ(ExitCodeOf([] { ConReadKey(); }), 255);
-  EXPECT_EQ(ScreenText(1, 1, 4), "ab^C");
+  EXPECT_EQ(ConScreenPeek(), before);
+  EXPECT_EQ(ScreenText(1, 1, 4), "ab  ");
 }
 
 TEST_F(ConsoleTest, RequestedBreakActsAtNextWriteInLineMode) {

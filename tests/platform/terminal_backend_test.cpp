@@ -400,6 +400,103 @@ TEST(TerminalBackend, SignalIgnoredAtTheStartStaysIgnored) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "status " << status;
 }
 
+// Output from the pseudo-terminal until it holds needle (appended to *out), or the
+// deadline of a run that has gone wrong.
+bool WaitForOutput(const Pty& pty, std::string_view needle, std::string* out) {
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (out->find(needle) == std::string::npos) {
+    if (Clock::now() > end) return false;
+    *out += pty.Drain();
+  }
+  return true;
+}
+
+// Ctrl-Z puts the terminal back and stops the whole process group, so that a wrapper
+// that started the program (make, sh -c) stops with it and the shell's wait for the
+// job returns; SIGCONT repaints. In a group of a session of its own (orphaned, as a
+// program under a wrapper in a fresh terminal window) the kernel discards the stop: the
+// program goes on at once, repainted, and nothing hangs.
+TEST(TerminalBackend, CtrlZStopsTheWholeProcessGroup) {
+  for (bool orphaned : {false, true}) {
+    SCOPED_TRACE(orphaned ? "orphaned group" : "group under its parent");
+    Pty pty(80, 25);
+    termios before{};
+    tcgetattr(pty.slave, &before);
+    int pidPipe[2];
+    ASSERT_EQ(pipe(pidPipe), 0);
+    const pid_t wrapper = fork();
+    ASSERT_GE(wrapper, 0);
+    if (wrapper == 0) {
+      // A wrapper as sh -c is one: it waits for the program and nothing else.
+      if (orphaned ? setsid() < 0 : setpgid(0, 0) != 0) _exit(10);
+      signal(SIGTSTP, SIG_DFL);
+      signal(SIGCONT, SIG_DFL);
+      const pid_t program = fork();
+      if (program == 0) {
+        auto backend = MakeTerminalBackend(pty.slave, pty.slave, "xterm-256color", true);
+        backend->EnterScreenMode();
+        ScreenMemory screen = Blank();
+        screen[0] = 'A';
+        backend->Present(screen, 1, 1, CursorStyle::Normal);
+        for (;;) {
+          const KeyInput key = backend->ReadKey();
+          if (key.kind != KeyInput::Kind::Key) _exit(11);
+          if (key.key == 'q') break;
+        }
+        backend->Finish(screen);
+        _exit(0);
+      }
+      if (program < 0 || write(pidPipe[1], &program, sizeof program) != sizeof program) _exit(12);
+      int status = 0;
+      if (waitpid(program, &status, 0) != program) _exit(13);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 14);
+    }
+    close(pidPipe[1]);
+    // Whatever happens below, the group does not outlive the test.
+    struct GroupGuard {
+      pid_t group;
+      ~GroupGuard() {
+        if (group > 0) kill(-group, SIGKILL);
+      }
+    } guard{wrapper};
+    pid_t program = 0;
+    const ssize_t got = read(pidPipe[0], &program, sizeof program);
+    close(pidPipe[0]);
+    ASSERT_EQ(got, ssize_t(sizeof program));
+
+    std::string out;
+    ASSERT_TRUE(WaitForOutput(pty, "A", &out));
+    pty.Type("\x1a");
+    ASSERT_TRUE(WaitForOutput(pty, "\x1b[25;1H\n", &out)) << "the terminal put back first";
+    out.erase(0, out.find("\x1b[25;1H\n"));
+    int status = 0;
+    if (!orphaned) {
+      // The wrapper stops too: its parent sees it, as a shell sees its job stop.
+      const auto end = Clock::now() + std::chrono::seconds(10);
+      pid_t waited = 0;
+      while ((waited = waitpid(wrapper, &status, WUNTRACED | WNOHANG)) == 0 && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_EQ(waited, wrapper) << "the wrapper was not stopped";
+      ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP) << "status " << status;
+      termios stopped{};
+      tcgetattr(pty.slave, &stopped);
+      EXPECT_TRUE(SameModes(stopped, before));
+      ASSERT_EQ(kill(-wrapper, SIGCONT), 0);
+    }
+    // Running again: the screen is sent whole, then the keys work.
+    ASSERT_TRUE(WaitForOutput(pty, "\x1b[2J", &out));
+    ASSERT_TRUE(WaitForOutput(pty, "A", &out));
+    pty.Type("q");
+    ASSERT_EQ(waitpid(wrapper, &status, 0), wrapper);
+    guard.group = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    termios after{};
+    tcgetattr(pty.slave, &after);
+    EXPECT_TRUE(SameModes(after, before));
+  }
+}
+
 // Standard input closed while the screen is up (the output terminal stays): the end of
 // input ends the wait, and the terminal still gets its modes back.
 TEST(TerminalBackend, ModesComeBackWhenTheInputDescriptorIsClosed) {

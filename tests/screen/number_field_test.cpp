@@ -63,6 +63,10 @@ TEST_F(NumberFieldTest, PassesUntilTheValueIsWithinBounds) {
        100, KeyEsc, 1},
       {"refused exit key is not returned", -32768, 32767, 100, false,
        {'4', '0', '0', '0', '0', KeyPgDn, '7', KeyPgUp}, 7, KeyPgUp, 1},
+      // A stray key keeps the value: the field neither empties nor ends the first key.
+      {"q then PgDn keeps the value", -32768, 32767, 45, false, {'q', KeyPgDn}, 45, KeyPgDn, 0},
+      {"q then digits replace", -32768, 32767, 45, true, {'q', '1', '5', '0', KeyEnter}, 150,
+       KeyEnter, 0},
       {"empty text stores 0", -32768, 32767, 5, false, {KeyDel, KeyEnter}, 0, KeyEnter, 0},
       {"leading zeros", -32768, 32767, 100, false, {'0', '0', '5', '0', KeyEnter}, 50, KeyEnter, 0},
       {"Esc at once", -32768, 32767, 100, false, {KeyEsc}, 100, KeyEsc, 0},

@@ -48,8 +48,9 @@ TEST_F(TextFieldTest, EditingRules) {
       {"first digit replaces (ins)", FieldNumeric, 6, "12", true, {'7', KeyEnter}, "7", 6},
       {"End then digit", FieldNumeric, 6, "12", false, {KeyEnd, '7', KeyEnter}, "127", 8},
       {"End then digit (ins)", FieldNumeric, 6, "12", true, {KeyEnd, '7', KeyEnter}, "127", 8},
-      // A refused key still removes the character under the cursor in overwrite mode.
-      {"refused x overwrites", FieldNumeric, 6, "120", false, {KeyRight, 'x', KeyEnter}, "10", 6},
+      // A refused key leaves the character under the cursor, in overwrite mode too.
+      {"refused x keeps the digit", FieldNumeric, 6, "120", false, {KeyRight, 'x', KeyEnter},
+       "120", 6},
       {"refused x (ins)", FieldNumeric, 6, "120", true, {KeyRight, 'x', KeyEnter}, "120", 6},
       {"minus at first column", FieldNumeric, 6, "12", false, {KeyHome, '-', KeyEnter}, "-2", 6},
       {"minus at first column (ins)", FieldNumeric, 6, "12", true, {KeyHome, '-', KeyEnter},
@@ -59,13 +60,14 @@ TEST_F(TextFieldTest, EditingRules) {
       {"minus as first key", FieldNumeric, 6, "12", true, {'-', KeyEnter}, "-", 6},
       {"two minus signs", FieldNumeric, 6, "", true,
        {'-', KeyLeft, '-', KeyEnd, '5', KeyEnter}, "--5", 8},
-      {"numeric refuses 127", FieldNumeric, 6, "12", true, {127, KeyEnter}, "", 5},
+      {"numeric refuses 127", FieldNumeric, 6, "12", true, {127, KeyEnter}, "12", 5},
       // Yes/no: one column, answers upper-cased, each inserted at the only column.
       {"y shows Y", FieldYesNo, 9, "", true, {'y', KeyEnter}, "Y", 5},
       {"Y then N (ins)", FieldYesNo, 1, "", true, {'Y', 'N', KeyEnter}, "NY", 5},
       {"Y then N", FieldYesNo, 1, "", false, {'Y', 'N', KeyEnter}, "N", 5},
       {"other key refused", FieldYesNo, 1, "", true, {'x', KeyEnter}, "", 5},
-      {"refused key removes answer", FieldYesNo, 1, "Y", false, {KeyHome, 'x', KeyEnter}, "", 5},
+      {"refused key keeps the answer", FieldYesNo, 1, "Y", false, {KeyHome, 'x', KeyEnter}, "Y",
+       5},
       {"refused key (ins)", FieldYesNo, 1, "Y", true, {KeyHome, 'x', KeyEnter}, "Y", 5},
       {"yes/no refuses 127", FieldYesNo, 1, "", true, {127, KeyEnter}, "", 5},
       // Deleting.
@@ -119,6 +121,78 @@ TEST_F(TextFieldTest, EditingRules) {
     EXPECT_EQ(ScreenText(kX, kY, field.Width), shown);
     EXPECT_EQ(backend.KeysLeft(), 0u);
   }
+}
+
+// Every printable key in every mode, first and after a cursor move, in both ways of
+// editing: a key the mode refuses changes nothing, not even the first-key state, so the
+// next accepted key still replaces the text.
+TEST_F(TextFieldTest, RefusedKeysLeaveTheFieldAlone) {
+  struct ModeCase {
+    FieldMode mode;
+    std::string initial;  // as Init leaves it
+    std::string refused;  // the printable keys the mode refuses, as the first key
+    KeyCode accepted;     // a key the mode takes
+    std::string replaced;  // the text after that key as the first accepted one
+  };
+  std::string allButYesNo, allButDigitsAndMinus;
+  for (int c = 32; c <= 127; ++c) {
+    const char ch = static_cast<char>(c);
+    if (std::string_view("yYnN").find(ch) == std::string_view::npos) allButYesNo += ch;
+    if ((ch < '0' || ch > '9') && ch != '-') allButDigitsAndMinus += ch;
+  }
+  const ModeCase modes[] = {
+      {FieldPlain, "abc", "", 'x', "x"},
+      {FieldUpper, "ABC", "", 'x', "X"},
+      {FieldLower, "abc", "", 'X', "x"},
+      {FieldYesNo, "Y", allButYesNo, 'n', "N"},
+      {FieldNumeric, "45", allButDigitsAndMinus, '7', "7"},
+  };
+  for (const ModeCase& m : modes) {
+    for (bool insert : {false, true}) {
+      for (int c = 32; c <= 127; ++c) {
+        const bool refused = m.refused.find(static_cast<char>(c)) != std::string::npos;
+        SCOPED_TRACE(testing::Message() << "mode " << int(m.mode) << (insert ? " ins" : " ovr")
+                                        << " key " << c << (refused ? " refused" : " taken"));
+        SetInsertMode(insert);
+        BoundedString variable(255, m.initial);
+        TextField field(kX, kY, 6, m.mode, variable);
+        const KeyCode key = static_cast<KeyCode>(c);
+        if (!refused) {
+          // Accepted keys replace the text as the first key, as before.
+          FeedKeys({key, KeyEnter});
+          field.Edit();
+          EXPECT_EQ(variable.Length(), 1u);
+          continue;
+        }
+        FeedKeys({key, KeyEnter});
+        EXPECT_EQ(field.Edit(), KeyEnter);
+        EXPECT_EQ(variable, m.initial);
+        EXPECT_EQ(ConColumn(), kX);
+        std::string shown = m.initial;
+        shown.resize(field.Width, ' ');
+        EXPECT_EQ(ScreenText(kX, kY, field.Width), shown);
+
+        FeedKeys({key, key, m.accepted, KeyEnter});
+        field.Edit();
+        EXPECT_EQ(variable, m.replaced);
+
+        // Past the first key, with the cursor on a character: that character stays.
+        FeedKeys({KeyHome, key, KeyEnter});
+        field.Edit();
+        EXPECT_EQ(variable, m.replaced);
+        EXPECT_EQ(ConColumn(), kX);
+      }
+    }
+  }
+  // A minus sign is refused away from the first column only.
+  SetInsertMode(false);
+  BoundedString variable(255, "45");
+  TextField field(kX, kY, 6, FieldNumeric, variable);
+  FeedKeys({KeyRight, '-', KeyEnter});
+  field.Edit();
+  EXPECT_EQ(variable, "45");
+  EXPECT_EQ(ConColumn(), kX + 1);
+  EXPECT_EQ(backend.KeysLeft(), 0u);
 }
 
 TEST_F(TextFieldTest, EscKeepsTheCallersTextButShowsTheEditedOne) {
