@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/console_backend.h"
 #include "platform/files.h"
+#include "platform/path_report.h"
 #include "platform/process.h"
 #include "platform/shell_backend.h"
 #include "userbase/board.h"
@@ -162,14 +163,13 @@ void ResolveUserFiles() {
   CheckPlacedUsers(places);
   if (EndsWithBackslash(UsersPath)) UsersPath += "USERS";
 
-  const FoundEntry entry = FindFirstEntry(UsersPath, kMaskAnyEntry);
-  if (DosLastError != 0) RefuseNoUsersFile(UsersFileReason(argument, UsersPath.View(), false));
-  if ((entry.attributes & kAttrDirectory) != 0) {
+  const PathState entry = InspectPath(UsersPath.View());
+  if (entry.error != 0) RefuseNoUsersFile(UsersFileReason(argument, UsersPath.View(), false));
+  if (entry.directory) {
     if (!EndsWithBackslash(UsersPath)) UsersPath += "\\";
     BoundedString probe(kMaxPathLength, UsersPath);
     probe += "USERS";
-    FindFirstEntry(probe, kMaskNoDirectories);
-    if (DosLastError != 0) RefuseNoUsersFile(UsersFileReason(argument, probe.View(), true));
+    if (!IsFileAt(probe.View())) RefuseNoUsersFile(UsersFileReason(argument, probe.View(), true));
     UsersPath += "USERS";
   }
 

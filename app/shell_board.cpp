@@ -23,11 +23,8 @@ std::optional<InfLayoutProblem> OpenBoardForReport(bool refuseLayout) {
     }
     return InfLayoutProblem{kExitSameFile, *shared};
   }
-  {
-    const ScopedShareMode readOnly(kShareReadOnly);
-    OpenRecordFile(UsersFile, UsersPath.View(), 400);
-    OpenRecordFile(InfFile, InfPath.View(), 1);
-  }
+  OpenRecordFile(UsersFile, UsersPath.View(), 400, Access::ReadOnly);
+  OpenRecordFile(InfFile, InfPath.View(), 1, Access::ReadOnly);
 
   std::optional<InfLayoutProblem> problem;
   if (!FindTaltuEntry()) {

@@ -53,13 +53,9 @@ void ShowBannerUntilKey() {
 }  // namespace
 
 void OpenBoardFiles() {
-  {
-    const ScopedShareMode readOnly(kShareReadOnly);
-    OpenRecordFile(UsersFile, UsersPath.View(), kUserRecordSize);
-  }
+  OpenRecordFile(UsersFile, UsersPath.View(), kUserRecordSize, Access::ReadOnly);
   // Read-only: a board whose USERS.INF the operator may not write can still be browsed.
-  const ScopedShareMode infMode(ProgramOptions.readOnly ? kShareReadOnly : kShareReadWrite);
-  OpenRecordFile(InfFile, InfPath.View(), kInfByteRecords);
+  OpenRecordFile(InfFile, InfPath.View(), kInfByteRecords, ProgramOptions.readOnly ? Access::ReadOnly : Access::ReadWrite);
 }
 
 void StartUp() {

@@ -13,6 +13,7 @@
 #include "platform/dos_errors.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
+#include "platform/path_report.h"
 #include "platform/process.h"
 #include "userbase/board.h"
 #include "userbase/le.h"
@@ -115,16 +116,14 @@ int ReadNameIndex(std::vector<ScannedUser>& users,
     if (std::string_view("\\/:*?").find(first) != std::string_view::npos) continue;
     const std::string path = IndexFilePath(std::string_view(&first, 1)).Str();
     if (!seenDos.insert(path).second) continue;
-    FindFirstEntry(path, kMaskNoDirectories);
-    if (DosLastError != 0) continue;
+    if (!IsFileAt(path)) continue;
     if (seenHost.insert(hostFor(path)).second) files.push_back(path);
   }
 
-  const ScopedShareMode readOnly(kShareReadOnly);
   std::array<std::uint8_t, kIndexEntrySize> bytes;
   for (const std::string& path : files) {
     RecordFile index;
-    OpenRecordFile(index, path, 1);
+    OpenRecordFile(index, path, 1, Access::ReadOnly);
     const std::string& host = hostFor(path);
     const std::string name = LastComponent(path);
     const std::int32_t size = RecordCount(index);

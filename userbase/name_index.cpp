@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "platform/path_report.h"
 #include "platform/text.h"
 #include "userbase/board.h"
 #include "userbase/le.h"
@@ -50,12 +51,10 @@ std::optional<IndexMatch> LookupIndexedNameFrom(std::string_view text, std::size
 
   // The board keeps files only for the letters in use: no file (or a directory
   // in its place) simply means no such name.
-  FindFirstEntry(path, kMaskNoDirectories);
-  if (DosLastError != 0) return std::nullopt;
+  if (!IsFileAt(path.View())) return std::nullopt;
 
-  const ScopedShareMode readOnly(kShareReadOnly);
   RecordFile index;
-  OpenRecordFile(index, path, kIndexEntrySize);
+  OpenRecordFile(index, path, kIndexEntrySize, Access::ReadOnly);
 
   std::optional<IndexMatch> found;
   std::array<std::uint8_t, kIndexEntrySize> bytes;

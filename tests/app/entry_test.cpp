@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/path_report.h"
 #include "platform/process.h"
 #include "tests/support/exit_code.h"
 #include "tests/support/screen_frame.h"
@@ -254,8 +255,7 @@ TEST_F(ResolveUserFilesTest, ResolvedNamesAgainstRealFiles) {
     EXPECT_EQ(InfPath, c.infPath) << c.arg;
     EXPECT_EQ(IndexPrefix, c.indexPrefix) << c.arg;
     if (c.arg.find("LongUsers") == std::string::npos) {
-      FindFirstEntry(InfPath, kMaskNoDirectories);
-      EXPECT_EQ(DosLastError, 0) << "USERS.INF reachable from " << InfPath;
+      EXPECT_TRUE(IsFileAt(InfPath.View())) << "USERS.INF reachable from " << InfPath;
     }
   }
   EXPECT_EQ(backend_.lineOutput, "") << "success writes nothing";

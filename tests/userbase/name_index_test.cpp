@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include "platform/files.h"
 #include "tests/support/exit_code.h"
 #include "tests/support/file_test_hooks.h"
+#include "tests/support/unprivileged.h"
 #include "tests/userbase/userbase_fixture.h"
 #include "userbase/board.h"
 #include "userbase/name_index.h"
@@ -39,7 +42,6 @@ class NameIndexTest : public ::testing::Test {
   }
 
   testing::TempDir dir_{"taltu-ub"};
-  ScopedShareMode shareMode_{kShareDefault};  // each test starts in the mode a program starts in
 };
 
 TEST_F(NameIndexTest, FirstEntryWhoseNameBeginsWithTheTextWins) {
@@ -150,29 +152,26 @@ TEST_F(NameIndexTest, EmptyFileIsOpenedAndClosedAndGivesNotFound) {
   EXPECT_EQ(counts.Of(FileOp::Read), 0u);
 }
 
-TEST_F(NameIndexTest, OpensReadOnlyAndPutsTheShareModeBack) {
+// The index is opened for reading only: a lookup works in a file nobody may write.
+TEST_F(NameIndexTest, OpensReadOnly) {
   WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}}));
-  std::uint8_t modeAtOpen = 0;
-  const ScopedFileFaultInjector injector([&](FileOp op, const std::string&) {
-    if (op == FileOp::Open) modeAtOpen = ShareMode;
-    return 0;
-  });
-  ShareMode = 0x42;
-  EXPECT_EQ(LookupIndexedName("SMITH"), 12);
-  EXPECT_EQ(modeAtOpen, kShareReadOnly);
-  EXPECT_EQ(ShareMode, 0x42);
+  ASSERT_EQ(::chmod((dir_ / "PCBNDX.S").c_str(), 0444), 0);
+  EXPECT_EQ(testing::AsUnprivileged([] {
+              std::optional<std::uint16_t> found;
+              const int code = ExitCodeOf([&] { found = LookupIndexedName("SMITH"); });
+              return code == -1 && found == 12 ? 0 : 1;
+            }),
+            0);
 }
 
 TEST_F(NameIndexTest, NoIndexFileForTheFirstCharacterIsNotFound) {
   WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}}));
   std::filesystem::create_directory(dir_ / "PCBNDX.D");  // a directory is no index file
   const FileOperationCounts counts;
-  ShareMode = 0x42;
   for (const char* text : {"QUINN", "7 OF NINE", "!BANG", "DAVIS", ".", "-"}) {
     EXPECT_EQ(LookupIndexedName(text), std::nullopt) << text;
   }
   EXPECT_EQ(counts.Of(FileOp::Open), 0u);
-  EXPECT_EQ(ShareMode, 0x42);
 }
 
 TEST_F(NameIndexTest, IndexFileFoundUnderAnotherCaseIsUsed) {

@@ -18,12 +18,8 @@ namespace taltu::testing {
 class BoardFilesTest : public ::testing::Test {
  protected:
   void OpenBoard(const std::string& dir) {
-    {
-      const ScopedShareMode readOnly(kShareReadOnly);
-      OpenRecordFile(UsersFile, dir + "/USERS", 400);
-    }
-    const ScopedShareMode readWrite(kShareReadWrite);
-    OpenRecordFile(InfFile, dir + "/USERS.INF", 1);
+    OpenRecordFile(UsersFile, dir + "/USERS", 400, Access::ReadOnly);
+    OpenRecordFile(InfFile, dir + "/USERS.INF", 1, Access::ReadWrite);
   }
   void TearDown() override {
     if (UsersFile.IsOpen()) CloseFile(UsersFile);
