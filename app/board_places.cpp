@@ -98,7 +98,7 @@ void CheckPlacedUsers(const BoardPlaces& places) {
   }
 }
 
-void ApplyPlaces(const BoardPlaces& places) {
+void ApplyPlaces(const BoardPlaces& places, BoardPaths& paths) {
   if (places.inf) {
     const BoardPlace& inf = *places.inf;
     RequireFits(inf, inf.path.size(), "the USERS.INF file");
@@ -107,7 +107,7 @@ void ApplyPlaces(const BoardPlaces& places) {
     if (entry.directory) {
       Refuse("the USERS.INF file " + inf.path + " (" + inf.from + ") is a directory");
     }
-    InfPath = inf.path;
+    paths.inf = inf.path;
   }
   if (places.indexDir) {
     const BoardPlace& index = *places.indexDir;
@@ -119,7 +119,7 @@ void ApplyPlaces(const BoardPlaces& places) {
     if (entry.error != 0 || !entry.directory) {
       Refuse("the index directory " + index.path + " (" + index.from + ") is not a directory");
     }
-    IndexPrefix = prefix;
+    paths.indexPrefix = prefix;
   }
 }
 

@@ -8,12 +8,15 @@
 #include <optional>
 #include <string>
 
+#include "app/session.h"
+
 namespace taltu {
 
-void OpenBoardForChanges();
+// Opens the session's board and sets its save settings.
+void OpenBoardForChanges(Session& session);
 
 // Nothing when USERS record n (1-based) can be loaded: it lies inside USERS and so does
 // its USERS.INF record when it has one. Otherwise why it cannot, in a few words.
-std::optional<std::string> WhyUserCannotLoad(std::uint32_t n);
+std::optional<std::string> WhyUserCannotLoad(const Board& board, std::uint32_t n);
 
 }  // namespace taltu

@@ -2,10 +2,12 @@
 // then a summary. Exit 0 when nothing was found, 1 when something was.
 #pragma once
 
+#include "app/session.h"
+
 namespace taltu {
 
 class OutputStream;
 
-int RunCheckCommand(OutputStream& out);
+int RunCheckCommand(Session& session, OutputStream& out);
 
 }  // namespace taltu

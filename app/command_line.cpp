@@ -6,8 +6,6 @@
 
 namespace taltu {
 
-CommandLine ProgramOptions;
-
 namespace {
 
 bool ParseInteger(std::string_view text, std::int64_t& value) {

@@ -3,6 +3,7 @@
 #include "app/board_places.h"
 #include "app/command_line.h"
 #include "app/command_loop.h"
+#include "app/session.h"
 #include "app/shell_commands.h"
 #include "app/startup.h"
 #include "app/users_file_reason.h"
@@ -20,21 +21,10 @@
 #include "platform/path_report.h"
 #include "platform/process.h"
 #include "platform/shell_backend.h"
-#include "userbase/board.h"
 
 namespace taltu {
 
 const std::string_view BuildDateText = __DATE__;
-
-BoundedString UsersPath(kMaxPathLength);
-BoundedString InfPath(kMaxPathLength);
-
-void ResetAppState() {
-  UsersPath = std::string_view{};
-  InfPath = std::string_view{};
-  ProgramOptions = CommandLine{};
-  CurrentUser = 0;
-}
 
 namespace {
 
@@ -152,49 +142,56 @@ BoundedString NamePart(std::string_view path) {
   return BoundedString(255, rest.substr(0, std::min(rest.size(), kNamePartLength)));
 }
 
-void ResolveUserFiles() {
-  const BoardPlaces places = PlacesFromOptions(ProgramOptions, ArgCount() >= 1);
+BoardPaths ResolveUserFiles(const CommandLine& options) {
+  const BoardPlaces places = PlacesFromOptions(options, ArgCount() >= 1);
+  BoardPaths paths;
+  BoundedString& users = paths.users;
   if (ArgCount() < 1 && !places.users) {
     ShowUsage();
     TerminateProgram(255);
   }
   const std::string argument = places.users ? places.users->path : ArgText(1);
-  UsersPath = argument;
+  users = argument;
   CheckPlacedUsers(places);
-  if (EndsWithBackslash(UsersPath)) UsersPath += "USERS";
+  if (EndsWithBackslash(users)) users += "USERS";
 
-  const PathState entry = InspectPath(UsersPath.View());
-  if (entry.error != 0) RefuseNoUsersFile(UsersFileReason(argument, UsersPath.View(), false));
+  const PathState entry = InspectPath(users.View());
+  if (entry.error != 0) RefuseNoUsersFile(UsersFileReason(argument, users.View(), false));
   if (entry.directory) {
-    if (!EndsWithBackslash(UsersPath)) UsersPath += "\\";
-    BoundedString probe(kMaxPathLength, UsersPath);
+    if (!EndsWithBackslash(users)) users += "\\";
+    BoundedString probe(kMaxPathLength, users);
     probe += "USERS";
     if (!IsFileAt(probe.View())) RefuseNoUsersFile(UsersFileReason(argument, probe.View(), true));
-    UsersPath += "USERS";
+    users += "USERS";
   }
 
   // The directory part keeps at most 67 characters; a longer one would lose its last
   // separator and name some other USERS.INF, so such a place is refused whole, unless
   // both derived names are given in its place.
-  const BoundedString whole = SlashToBackslash(UsersPath);
+  const BoundedString whole = SlashToBackslash(users);
   if (const auto last = whole.View().find_last_of("\\:");
       last != std::string_view::npos && last + 1 > kDirPartLength &&
       !(places.inf && places.indexDir)) {
     RefuseTooLongDirectory();
   }
-  const BoundedString directory = DirPart(UsersPath);
-  InfPath = directory.Str() + NamePart(UsersPath).Str() + ".INF";
-  IndexPrefix = directory.Str() + "PCBNDX.";
-  ApplyPlaces(places);
+  const BoundedString directory = DirPart(users);
+  paths.inf = directory.Str() + NamePart(users).Str() + ".INF";
+  paths.indexPrefix = directory.Str() + "PCBNDX.";
+  ApplyPlaces(places, paths);
+  return paths;
 }
 
 int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
-  ResetAppState();
-  ResetBoardState();
+  Session session;
+  return RunProgram(std::move(args), backend, session);
+}
+
+int RunProgram(std::vector<std::string> args, ConsoleBackend& backend, Session& session) {
   std::optional<CommandLineError> commandLineError;
-  ProgramOptions = ParseCommandLine(args, commandLineError);
-  SetProgramArgs(ProgramOptions.positional);
-  const bool shell = !commandLineError && IsShellCommand(ProgramOptions.command);
+  session.options = ParseCommandLine(args, commandLineError);
+  const CommandLine& options = session.options;
+  SetProgramArgs(options.positional);
+  const bool shell = !commandLineError && IsShellCommand(options.command);
   ShellBackend shellBackend;
   try {
     ConInit(shell ? static_cast<ConsoleBackend&>(shellBackend) : backend);
@@ -203,21 +200,21 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
     if (commandLineError) {
       RefuseToRun(255, commandLineError->message);
     }
-    if (ProgramOptions.command == Command::Help) {
+    if (options.command == Command::Help) {
       WriteLinuxHelp();
       TerminateProgram(0);
     }
-    if (ProgramOptions.command == Command::Version) {
+    if (options.command == Command::Version) {
       WriteVersionText();
       TerminateProgram(0);
     }
 
-    if (shell) TerminateProgram(RunShellCommand(ProgramOptions.command));
+    if (shell) TerminateProgram(RunShellCommand(session));
 
-    ResolveUserFiles();
-    StartUp();
-    CommandLoop();
-    ShutDown();
+    session.board.paths = ResolveUserFiles(options);
+    StartUp(session);
+    CommandLoop(session);
+    ShutDown(session);
     TerminateProgram(0);
   } catch (const ProgramExit& exit) {
     ConFinish();

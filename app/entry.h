@@ -7,11 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "platform/text.h"
+#include "userbase/board.h"
 
 namespace taltu {
 
 class ConsoleBackend;
+struct Session;
 
 inline constexpr std::string_view VersionText = "TaltuChk v1.0";
 // The maker's line, also on the start-up banner; its length fixes UsageWidth.
@@ -27,16 +30,6 @@ static_assert(TitleLine.size() == 61 && TitleLine.substr(32) == NoticeText &&
 // The date of the build, as the compiler gives it ("Mmm dd yyyy").
 extern const std::string_view BuildDateText;
 
-// Program-wide, capacity 79: the USERS file and the USERS.INF file (IndexPrefix, the
-// third name, lives with the files in userbase/board.h).
-extern BoundedString UsersPath;
-extern BoundedString InfPath;
-
-// Every program-wide value of the application as it is when the program starts: both
-// paths empty, no command line parsed, no user on screen. RunProgram calls it (with
-// ResetBoardState) first, so that a second run in one process starts as the first.
-void ResetAppState();
-
 // The refusal tone: 220 Hz for 100 ms.
 void ErrorTone();
 // ErrorTone, then the usage text through the console at the cursor.
@@ -44,12 +37,12 @@ void ShowUsage();
 // The 15 lines of the usage text, without the tone (also for --help).
 void WriteUsageText();
 
-// Sets UsersPath, InfPath and IndexPrefix from the first argument, or from the board's
+// Where the board's files are: from the first argument, or from the board's
 // configuration (--config) and --inf / --index (app/board_places.h); ends the program
 // with 255 when there is no USERS place, 127 when no USERS file is there or a place
 // given cannot be used, and 69 for an encrypted USERS file. Opens nothing but the
 // configuration file.
-void ResolveUserFiles();
+BoardPaths ResolveUserFiles(const CommandLine& options);
 
 // Pure path texts (input up to 255 characters).
 BoundedString SlashToBackslash(std::string_view path);
@@ -59,8 +52,11 @@ BoundedString DirPart(std::string_view path);
 BoundedString NamePart(std::string_view path);
 
 // The whole program over a console backend; args[0] is the first argument. Returns
-// the exit code, after the terminal is restored and any report printed. Starts from
-// the reset state, whatever an earlier run left behind.
+// the exit code, after the terminal is restored and any report printed. Each run has a
+// Session of its own, whatever an earlier run in this process left behind.
 int RunProgram(std::vector<std::string> args, ConsoleBackend& backend);
+// The same over a new session the caller keeps (the run sets its options from args), so
+// that a test can look at the run's board while it runs and after.
+int RunProgram(std::vector<std::string> args, ConsoleBackend& backend, Session& session);
 
 }  // namespace taltu

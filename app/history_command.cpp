@@ -16,7 +16,7 @@
 #include "platform/console.h"
 #include "platform/local_time.h"
 #include "platform/output_stream.h"
-#include "userbase/inf_file.h"
+#include "userbase/inf_format.h"
 
 namespace taltu {
 
@@ -87,10 +87,10 @@ Changes ChangesOf(const JournalContents& journal) {
 // The state of each change, in one pass from the last: bytes on disk equal to a change's
 // old ones may also mean that a later change put them back, so the nearest later change
 // of the same slice that found this change's new bytes there shows it was written.
-std::vector<std::string> StatesOf(const Changes& changes) {
+std::vector<std::string> StatesOf(const Board& board, const Changes& changes) {
   const std::size_t count = changes.entries.size();
   std::vector<std::string> states(count);
-  SliceStates disk;
+  SliceStates disk(board);
   std::unordered_map<std::string, std::uint32_t> pathIds;
   std::unordered_map<SliceKey, std::size_t, SliceKeyHash> laterFrom;  // old bytes -> nearest later change
   for (std::size_t i = count; i-- > 0;) {
@@ -152,20 +152,20 @@ void WriteTable(const std::vector<Cells>& rows, OutputStream& out) {
 
 }  // namespace
 
-int RunHistoryCommand(OutputStream& out) {
-  if (ProgramOptions.noJournal) {
+int RunHistoryCommand(Session& session, OutputStream& out) {
+  if (session.options.noJournal) {
     ConWriteLine("taltuchk: option '--no-journal' leaves '--history' no journal to show; see 'taltuchk --help'");
     return 255;
   }
-  OpenBoardForReport(true);
-  const std::optional<JournalContents> journal = ReadBoardJournal();
+  OpenBoardForReport(session, true);
+  const std::optional<JournalContents> journal = ReadBoardJournal(session);
   if (!journal) {
-    CloseBoardForReport();
+    CloseBoardForReport(session.board);
     return 1;
   }
   ReportJournalProblems(*journal);
   const Changes changes = ChangesOf(*journal);
-  std::vector<std::string> states = StatesOf(changes);
+  std::vector<std::string> states = StatesOf(session.board, changes);
   // The changes and the lines that are none, by line; follow-up lines are no rows.
   std::vector<Cells> rows;
   rows.reserve(changes.entries.size() + journal->problems.size());
@@ -180,7 +180,7 @@ int RunHistoryCommand(OutputStream& out) {
     rows.push_back(RowOf(*changes.entries[i], std::move(states[i])));
   }
   unreadableUpTo(std::numeric_limits<std::uint32_t>::max());
-  CloseBoardForReport();
+  CloseBoardForReport(session.board);
   WriteTable(rows, out);
   return 0;
 }

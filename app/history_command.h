@@ -2,10 +2,12 @@
 // (current, changed since, not written). Opens nothing for writing.
 #pragma once
 
+#include "app/session.h"
+
 namespace taltu {
 
 class OutputStream;
 
-int RunHistoryCommand(OutputStream& out);
+int RunHistoryCommand(Session& session, OutputStream& out);
 
 }  // namespace taltu

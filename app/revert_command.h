@@ -3,10 +3,12 @@
 // journalled with "via": "revert" and the number of the entry.
 #pragma once
 
+#include "app/session.h"
+
 namespace taltu {
 
 class OutputStream;
 
-int RunRevertCommand(OutputStream& out);
+int RunRevertCommand(Session& session, OutputStream& out);
 
 }  // namespace taltu

@@ -3,10 +3,12 @@
 // refused writes nothing and the run ends with exit 1 after the others.
 #pragma once
 
+#include "app/session.h"
+
 namespace taltu {
 
 class OutputStream;
 
-int RunSetCommand(OutputStream& out);
+int RunSetCommand(Session& session, OutputStream& out);
 
 }  // namespace taltu

@@ -36,11 +36,12 @@ const char* OptionName(Command command) {
 
 bool IsShellCommand(Command command) { return *OptionName(command) != '\0'; }
 
-int RunShellCommand(Command command) {
+int RunShellCommand(Session& session) {
+  const Command command = session.options.command;
   for (const ShellCommandEntry& entry : kShellCommands) {
     if (entry.command == command) {
       OutputStream out(1, "standard output");
-      const int code = entry.run(out);
+      const int code = entry.run(session, out);
       out.Flush();
       return code;
     }

@@ -1,16 +1,17 @@
 // The commands that run without a terminal (--list, --check, and those to come): which
 // they are, and the one place that maps each to the function that runs it. Each runs
-// over a board opened by itself and returns its exit code; its results go to the
+// over the session's board, which it opens itself, and returns its exit code; its results go to the
 // stream given (standard output), its messages through the console (standard error).
 #pragma once
 
 #include "app/command_line.h"
+#include "app/session.h"
 
 namespace taltu {
 
 class OutputStream;
 
-using ShellCommandRun = int (*)(OutputStream& out);
+using ShellCommandRun = int (*)(Session& session, OutputStream& out);
 
 struct ShellCommandEntry {
   Command command;
@@ -21,6 +22,6 @@ struct ShellCommandEntry {
 bool IsShellCommand(Command command);
 
 // Runs it, its output flushed; a command not built yet is refused with exit 1.
-int RunShellCommand(Command command);
+int RunShellCommand(Session& session);
 
 }  // namespace taltu

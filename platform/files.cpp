@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "platform/file_faults.h"
 #include "platform/positioned_io.h"
@@ -88,6 +89,22 @@ int WriteErrorNumber(int err) {
 constexpr std::size_t kWriteUndoLimit = 512;
 
 }  // namespace
+
+RecordFile::RecordFile(RecordFile&& other) noexcept { *this = std::move(other); }
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this == &other) return *this;
+  DropReadWindowsOf(this);
+  DropReadWindowsOf(&other);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = std::exchange(other.fd_, -1);
+  recordSize_ = other.recordSize_;
+  position_ = other.position_;
+  path_ = std::move(other.path_);
+  hostPath_ = std::move(other.hostPath_);
+  writable_ = std::exchange(other.writable_, false);
+  return *this;
+}
 
 RecordFile::~RecordFile() {
   DropReadWindowsOf(this);

@@ -47,6 +47,9 @@ class RecordFile {
   RecordFile() = default;
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
+  // The open file passes on; what was read ahead for it is dropped, not moved.
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
   ~RecordFile();  // closes a file still open, unchecked (only on unwinding)
 
   bool IsOpen() const { return fd_ >= 0; }

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/distinct_files.h"
+#include "userbase/board.h"
 #include "tests/app/app_fixture.h"
 
 namespace taltu::testing {
