@@ -172,6 +172,28 @@ TEST_F(ReadAhead, ReopeningAFileObjectNeverServesTheOldFile) {
   CloseFile(file);
 }
 
+// A file handed on to another object (as an opened board is) reads afresh there, writes
+// as it was opened, and the object it left, or the one it replaced, is closed.
+TEST_F(ReadAhead, AMovedFileReadsAfreshAndLeavesNoOtherOpen) {
+  WriteFile(Pattern(3000, 3));
+  RecordFile from;
+  Open(from, 1, Access::ReadWrite);
+  Read(from, 100, 20);
+  WriteElsewhere(110, "moved");
+  RecordFile to(std::move(from));
+  EXPECT_FALSE(from.IsOpen());  // NOLINT(bugprone-use-after-move): a moved-from file is closed
+  EXPECT_EQ(Read(to, 110, 5), "moved");
+
+  RecordFile over;
+  Open(over, 1);
+  over = std::move(to);
+  const std::vector<std::uint8_t> five = {'A', 'B', 'C', 'D', 'E'};
+  SeekRecord(over, 0);
+  WriteBlock(over, five, 5);
+  EXPECT_EQ(Read(over, 0, 5), "ABCDE");
+  CloseFile(over);
+}
+
 // The program's own checks: where a short read ends the program, what it reports, and
 // how many operations it counts and offers to the fault injector.
 struct Outcome {
