@@ -1,13 +1,9 @@
 #include "app/change_board.h"
 
-#include <algorithm>
 #include <array>
-#include <utility>
 
-#include "app/entry.h"
 #include "app/save_settings.h"
 #include "app/shell_board.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "userbase/safe_save.h"
@@ -15,22 +11,8 @@
 
 namespace taltu {
 
-namespace {
-
-[[noreturn]] void Refuse(Board& board, const std::string& message, int code, bool opened) {
-  ConWriteLine("taltuchk: " + message);
-  if (opened) CloseBoardForReport(board);
-  TerminateProgram(code);
-}
-
-}  // namespace
-
 void OpenBoardForChanges(Session& session) {
-  // A USERS.INF that is USERS under another name would take a balance into a USERS record.
-  BoardOpening opening = OpenBoard(ResolveUserFiles(session.options), session.InfAccess());
-  const bool opened = opening.board.users.IsOpen();
-  session.board = std::move(opening.board);
-  if (opening.problem) Refuse(session.board, opening.problem->message, opening.problem->exitCode, opened);
+  OpenBoardForCommand(session, session.InfAccess(), true);
   session.saveSettings = SaveSettingsFor(session.options, session.board);
 }
 

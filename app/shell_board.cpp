@@ -11,8 +11,8 @@
 
 namespace taltu {
 
-std::optional<InfLayoutProblem> OpenBoardForReport(Session& session, bool refuseLayout) {
-  BoardOpening opening = OpenBoard(ResolveUserFiles(session.options), Access::ReadOnly);
+std::optional<InfLayoutProblem> OpenBoardForCommand(Session& session, Access infAccess, bool refuseLayout) {
+  BoardOpening opening = OpenBoard(ResolveUserFiles(session.options), infAccess);
   const bool opened = opening.board.users.IsOpen();
   session.board = std::move(opening.board);
   if (opening.problem && refuseLayout) {
@@ -21,6 +21,10 @@ std::optional<InfLayoutProblem> OpenBoardForReport(Session& session, bool refuse
     TerminateProgram(opening.problem->exitCode);
   }
   return opening.problem;
+}
+
+std::optional<InfLayoutProblem> OpenBoardForReport(Session& session, bool refuseLayout) {
+  return OpenBoardForCommand(session, Access::ReadOnly, refuseLayout);
 }
 
 void CloseBoardForReport(Board& board) { CloseBoard(board); }

@@ -10,11 +10,14 @@
 
 namespace taltu {
 
-// Resolves and opens the session's board, and finds the TALTU entry. A layout that the
-// start-up refuses ends the program as it does when refuseLayout; otherwise it is given
-// back (the not-installed case with kExitNotInstalled), the files staying open. Board
-// files that are one another before they are opened (kExitSameFile) are given back
-// with nothing opened.
+// Resolves and opens the session's board for a command (USERS.INF with infAccess), and
+// finds the TALTU entry. A board that the start-up refuses ends the program as it does,
+// the reason on standard error, when refuseLayout; otherwise the problem is given back
+// (the not-installed case with kExitNotInstalled), the files staying open. Board files
+// that are one another before they are opened (kExitSameFile) are given back with
+// nothing opened.
+std::optional<InfLayoutProblem> OpenBoardForCommand(Session& session, Access infAccess, bool refuseLayout);
+// The same read-only, for the commands that never write.
 std::optional<InfLayoutProblem> OpenBoardForReport(Session& session, bool refuseLayout);
 void CloseBoardForReport(Board& board);
 
