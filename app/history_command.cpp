@@ -14,6 +14,7 @@
 #include "app/journal_board.h"
 #include "app/journal_text.h"
 #include "app/session.h"
+#include "app/shell_commands.h"
 #include "app/shell_text.h"
 #include "platform/local_time.h"
 #include "platform/output_stream.h"
@@ -76,7 +77,7 @@ Changes ChangesOf(const JournalContents& journal, OutputStream& err) {
     }
     const auto change = byId.find(e.id);
     if (change == byId.end()) {
-      WriteJournalMessage(err, "journal line " + std::to_string(numbered.number) + ": says the change \"" + e.id +
+      WriteCommandMessage(err, "journal line " + std::to_string(numbered.number) + ": says the change \"" + e.id +
                                    "\" was " + e.outcome + ", but no line before it records that change");
     } else {
       changes.outcome[change->second] = e.outcome;

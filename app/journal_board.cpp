@@ -1,6 +1,5 @@
 #include "app/journal_board.h"
 
-#include "app/journal_text.h"
 #include "app/save_settings.h"
 #include "app/shell_commands.h"
 #include "platform/absolute_path.h"
@@ -10,18 +9,14 @@
 
 namespace taltu {
 
-void WriteJournalMessage(OutputStream& err, std::string_view text) {
-  WriteCommandMessage(err, PrintableHostText(text));
-}
-
 std::optional<JournalContents> ReadBoardJournal(const Session& session, OutputStream& err) {
   const JournalFileText file = ReadJournalFile(JournalPlaceFor(session.options, session.board));
   if (file.missing) {
-    WriteJournalMessage(err, "no journal at " + file.path + ": no change has been recorded there");
+    WriteCommandMessage(err, "no journal at " + file.path + ": no change has been recorded there");
     return JournalContents{};
   }
   if (file.failure) {
-    WriteJournalMessage(err, "the journal cannot be read: " + *file.failure);
+    WriteCommandMessage(err, "the journal cannot be read: " + *file.failure);
     return std::nullopt;
   }
   return ParseJournal(file.text);
@@ -29,7 +24,7 @@ std::optional<JournalContents> ReadBoardJournal(const Session& session, OutputSt
 
 void ReportJournalProblems(OutputStream& err, const JournalContents& contents) {
   for (const JournalLineProblem& problem : contents.problems) {
-    WriteJournalMessage(err, "journal line " + std::to_string(problem.number) + ": " + problem.why);
+    WriteCommandMessage(err, "journal line " + std::to_string(problem.number) + ": " + problem.why);
   }
 }
 

@@ -26,10 +26,6 @@ std::optional<JournalContents> ReadBoardJournal(const Session& session, OutputSt
 // The journal lines that are no entries, one message each on standard error.
 void ReportJournalProblems(OutputStream& err, const JournalContents& contents);
 
-// The text as a command's message on err, made printable: texts from the journal never
-// reach the terminal as controls.
-void WriteJournalMessage(OutputStream& err, std::string_view text);
-
 enum class SliceState {
   Current,       // the slice holds the entry's new bytes
   NotWritten,    // the slice still holds the old bytes

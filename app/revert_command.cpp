@@ -98,7 +98,7 @@ int RunRevertCommand(CommandContext& context) {
     refusal = WhyNotAChange(*journal, *entry);
   }
   if (entry == nullptr || !refusal.empty()) {
-    if (!refusal.empty()) WriteJournalMessage(context.err, refusal);
+    if (!refusal.empty()) WriteCommandMessage(context.err, refusal);
     return kExitFailure;
   }
 

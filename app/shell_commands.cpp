@@ -4,11 +4,11 @@
 #include "app/change_board.h"
 #include "app/command_table.h"
 #include "app/exit_codes.h"
+#include "app/journal_text.h"
 #include "app/session.h"
 #include "app/shell_board.h"
 #include "app/usage.h"
 #include "platform/console.h"
-#include "platform/cp437_utf8.h"
 #include "platform/output_stream.h"
 #include "platform/process.h"
 #include "userbase/board.h"
@@ -43,8 +43,10 @@ int RunShellCommand(const CommandSpec& command, Session& session) {
 
 void WriteCommandMessage(OutputStream& err, std::string_view text) {
   ConCheckBreak();
-  // Each byte above 127 as its code-page glyph, as the console wrote these lines.
-  err.Write(LineModeText(MessageLine(text), true));
+  // The text is UTF-8 already (board text turned into its glyphs where the message was
+  // made): written as it is, but that no control or stray byte of the host text it
+  // quotes reaches the terminal.
+  err.Write(MessageLine(PrintableHostText(text)));
   err.Flush();
 }
 

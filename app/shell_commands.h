@@ -23,7 +23,8 @@ const CommandSpec* ShellCommandFor(Command command);
 int RunShellCommand(const CommandSpec& command, Session& session);
 
 // "taltuchk: text" on standard error at once (a Ctrl-C taken first, as the console
-// took it where it wrote).
+// took it where it wrote). The text is UTF-8, board text already given as its glyphs
+// (BoardTextUtf8); host text in it is made printable (PrintableHostText).
 void WriteCommandMessage(OutputStream& err, std::string_view text);
 
 }  // namespace taltu
