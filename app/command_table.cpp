@@ -9,6 +9,7 @@
 #include "app/list_command.h"
 #include "app/revert_command.h"
 #include "app/set_command.h"
+#include "app/stats_command.h"
 
 namespace taltu {
 
@@ -131,6 +132,11 @@ constexpr OptionSpec kSetOptions[] = {
      "single --set)"},
 };
 
+// The same --json as --list's (the parser finds that one; it stores the same).
+constexpr OptionSpec kStatsOptions[] = {
+    {"--json", "", "", StoreFormat<ListFormat::Json>, "one JSON object"},
+};
+
 // A new command adds its row here and its own files beside the others.
 constexpr CommandSpec kCommands[] = {
     {Command::List,
@@ -160,6 +166,12 @@ constexpr CommandSpec kCommands[] = {
       "replaced, only while the balance on disk is still\n"
       "the one it wrote"},
      RunRevertCommand, BoardAccess::Change, {}, CheckRevert},
+    {Command::Stats,
+     {"--stats", "", "", nullptr,
+      "the balances at a glance: users, total, mean,\n"
+      "median, lowest and highest, negative balances,\n"
+      "visits over a year old, and a histogram"},
+     RunStatsCommand, BoardAccess::Report, kStatsOptions, CheckStatsOptions},
     {Command::Help, {"--help", "-h", "", nullptr, "show this help and exit"}, nullptr, BoardAccess::None, {}, nullptr},
     {Command::Version, {"--version", "", "", nullptr, "show the version and exit"}, nullptr, BoardAccess::None, {},
      nullptr},
