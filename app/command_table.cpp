@@ -149,6 +149,13 @@ constexpr CommandSpec kCommands[] = {
       "report everything on the board that would trip the\n"
       "program up; exit 1 when anything was found"},
      RunCheckCommand, BoardAccess::Inspect, {}, nullptr},
+    {Command::Stats,
+     {"--stats", "", "", nullptr,
+      "the balances at a glance: users, total, mean,\n"
+      "median, lowest and highest, negative balances,\n"
+      "visits over a year old and a histogram (today is\n"
+      "TALTUCHK_TODAY=YYYY-MM-DD when that is set)"},
+     RunStatsCommand, BoardAccess::Report, kStatsOptions, CheckStatsOptions},
     {Command::Set,
      {"--set", "", "N=MINUTES", StoreSet,
       "set the balance of USERS record N with the checks,\n"
@@ -166,12 +173,6 @@ constexpr CommandSpec kCommands[] = {
       "replaced, only while the balance on disk is still\n"
       "the one it wrote"},
      RunRevertCommand, BoardAccess::Change, {}, CheckRevert},
-    {Command::Stats,
-     {"--stats", "", "", nullptr,
-      "the balances at a glance: users, total, mean,\n"
-      "median, lowest and highest, negative balances,\n"
-      "visits over a year old, and a histogram"},
-     RunStatsCommand, BoardAccess::Report, kStatsOptions, CheckStatsOptions},
     {Command::Help, {"--help", "-h", "", nullptr, "show this help and exit"}, nullptr, BoardAccess::None, {}, nullptr},
     {Command::Version, {"--version", "", "", nullptr, "show the version and exit"}, nullptr, BoardAccess::None, {},
      nullptr},
