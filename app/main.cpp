@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/locale_charset.h"
+#include "platform/output_kind.h"
 #include "platform/terminal/terminal_backend.h"
 
 int main(int argc, char** argv) {

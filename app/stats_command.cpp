@@ -5,9 +5,10 @@
 #include "app/command_line.h"
 #include "app/command_table.h"
 #include "app/exit_codes.h"
+#include "app/session.h"
 #include "app/stats_report.h"
-#include "platform/locale_charset.h"
-#include "platform/output_columns.h"
+#include "platform/clock.h"
+#include "platform/output_kind.h"
 #include "platform/output_stream.h"
 #include "platform/process.h"
 #include "userbase/balance_stats.h"
@@ -37,8 +38,9 @@ int RunStatsCommand(CommandContext& context) {
 
   BalanceStatsBuilder builder(DayNumberOfCalendar(day.visitBefore));
   {
-    std::vector<ScannedUser> users = ReadAllUsers();
-    ReadInfRecords(users, true);
+    const Board& board = context.session.board;
+    std::vector<ScannedUser> users = ReadAllUsers(board);
+    ReadInfRecords(board, users, true);
     for (std::uint32_t i = 0; i < users.size(); ++i) {
       const ScannedUser& user = users[i];
       std::optional<BankedTime> bank;

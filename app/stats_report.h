@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/calendar_date.h"
+#include "platform/clock.h"
 #include "userbase/balance_stats.h"
 
 namespace taltu {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/calendar_date.h"
+#include "platform/clock.h"
 #include "userbase/fixed_text.h"
 
 namespace taltu {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/calendar_date.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 
 namespace taltu {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/calendar_date.h"
-#include "platform/output_columns.h"
+#include "platform/clock.h"
+#include "platform/output_kind.h"
 
 namespace taltu {
 namespace {

@@ -1,6 +1,7 @@
-// A day of the calendar, and today's: the local date, or the date TALTUCHK_TODAY names
-// (YYYY-MM-DD) when that is set, so that reports over "a year ago" can be tested and
-// rerun as of a given day.
+// The clock: the time now in UTC and UTC times shown as the operator's local time, for
+// the journal; today's date, the local one or the one TALTUCHK_TODAY names
+// (YYYY-MM-DD) when that is set, so that a report over "a year ago" can be tested and
+// made again as of a given day.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,13 @@
 #include <string_view>
 
 namespace taltu {
+
+// Now in UTC, ISO 8601 to the second: "2026-12-24T02:40:43Z".
+std::string UtcTimestampNow();
+
+// "2026-12-24T02:40:43Z" as local time, "2026-12-24 03:40:43" (the TZ of this process);
+// nothing when the text is not such a time.
+std::optional<std::string> LocalTimeOfUtcStamp(std::string_view stamp);
 
 struct CalendarDate {
   int year = 0;   // in full: 2026
