@@ -62,9 +62,10 @@ CalendarDate DayNumberToCalendar(std::int32_t n) {
 
 std::int32_t DayNumberOfCalendar(const CalendarDate& date) {
   const std::int64_t year = date.year - kDayNumberFirstYear;
-  // A leap year starts on a whole 365.25 x year; the others a day after that, rounded
-  // down: the first day number the year's split gives.
-  const std::int64_t start = (year * 36525 + 99) / 100;
+  // A year starts on 365.25 x year rounded up (a leap year on the whole number), the
+  // first day number the year's split gives; before 1900 the count goes on below 0.
+  const std::int64_t quarters = year * 36525;
+  const std::int64_t start = quarters >= 0 ? (quarters + 99) / 100 : -(-quarters / 100);
   const auto& table = year % 4 == 0 ? kLeapYearDays : kCommonYearDays;
   return static_cast<std::int32_t>(start + table[static_cast<std::size_t>(date.month - 1)] + date.day - 1);
 }

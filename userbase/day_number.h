@@ -29,8 +29,8 @@ inline constexpr int kDayNumberFirstYear = 1900;
 // The day as a date of the calendar (day 0: 1 January 1900). n is a DayNumber widened
 // without sign.
 CalendarDate DayNumberToCalendar(std::int32_t n);
-// The day number of a date of 1900 or later; past 65535 for dates after 5 June 2079,
-// which no DayNumber reaches.
+// The day number of a date: below 0 before 1900 and past 65535 after 5 June 2079, days
+// no DayNumber reaches.
 std::int32_t DayNumberOfCalendar(const CalendarDate& date);
 
 }  // namespace taltu

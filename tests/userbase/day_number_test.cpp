@@ -84,6 +84,9 @@ TEST(DayNumberCalendar, EveryDayNumberRoundTrips) {
     EXPECT_EQ(DayNumberOfCalendar(k.date), k.n) << k.n;
   }
   EXPECT_EQ(DayNumberOfCalendar({2079, 6, 6}), 65536) << "past the last day number";
+  EXPECT_EQ(DayNumberOfCalendar({1899, 12, 31}), -1) << "before the first";
+  EXPECT_EQ(DayNumberOfCalendar({1899, 1, 1}), -365);
+  EXPECT_EQ(DayNumberOfCalendar({1896, 1, 1}), -1461);
   for (std::int32_t n = 0; n <= 65535; ++n) {
     const CalendarDate date = DayNumberToCalendar(n);
     ASSERT_EQ(DayNumberOfCalendar(date), n);
