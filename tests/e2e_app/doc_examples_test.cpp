@@ -241,7 +241,8 @@ class Runner {
       const std::string path = "PATH=" + bin_.Path() + ":/usr/bin:/bin";
       const std::string home = "HOME=" + run_.Path();
       const char* env[] = {path.c_str(), home.c_str(), "TZ=UTC", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                           "SUDO_USER=sysop", "USER=sysop", "LOGNAME=sysop", nullptr};
+                           "SUDO_USER=sysop", "USER=sysop", "LOGNAME=sysop",
+                           "TALTUCHK_TODAY=2026-12-24", nullptr};
       ::execle("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr), env);
       ::_exit(127);
     }
@@ -269,7 +270,7 @@ class Runner {
     argv[0] = TALTUCHK_PATH;
     TmuxSession::Options options;
     options.workingDirectory = run_.Path();
-    options.environment = {"TZ=UTC", "SUDO_USER=sysop"};
+    options.environment = {"TZ=UTC", "SUDO_USER=sysop", "TALTUCHK_TODAY=2026-12-24"};
     options.stderrToFile = true;
     TmuxSession session(argv, options);
     ASSERT_TRUE(session.Started()) << session.Error();
