@@ -195,7 +195,9 @@ std::vector<OptionRow> TableRows() {
   for (const OptionSection& section : OptionSections()) {
     for (const OptionSpec& option : section.options) add(option);
   }
+  // An option of two commands (--json) is one option to its reader.
   std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;
 }
 
