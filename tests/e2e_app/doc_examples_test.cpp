@@ -315,6 +315,8 @@ std::string RunDocument(const std::string& name, const Document& doc, std::set<s
   Runner runner;
   int run = 0;
   std::string printed;
+  bool boardMade = false;
+  std::vector<const Example*> waiting;
   for (const Example& example : doc.examples) {
     const std::string where = name + ":" + std::to_string(example.line);
     if (!example.skip.empty()) {
@@ -323,7 +325,12 @@ std::string RunDocument(const std::string& name, const Document& doc, std::set<s
     }
     ++run;
     if (example.screen) {
-      runner.Screen(example, where);
+      // A screen shown before the board is made (the README's first) waits for it.
+      if (boardMade) {
+        runner.Screen(example, where);
+      } else {
+        waiting.push_back(&example);
+      }
       continue;
     }
     // A block is its commands ("$ " lines), each followed by its output.
@@ -337,7 +344,13 @@ std::string RunDocument(const std::string& name, const Document& doc, std::set<s
       printed += output;
     }
     EXPECT_EQ(Normalise(got), Normalise(shown)) << where << ": the example's output differs";
+    if (!boardMade) {
+      boardMade = true;
+      for (const Example* screen : waiting) runner.Screen(*screen, name + ":" + std::to_string(screen->line));
+      waiting.clear();
+    }
   }
+  EXPECT_TRUE(waiting.empty()) << name << ": a screen without an example before or after it that makes the board";
   EXPECT_GT(run, 0) << name << " has no example that runs";
   return printed;
 }
