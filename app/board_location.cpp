@@ -77,6 +77,7 @@ void ResolveUserFiles(const UsageOutput& output) {
   const BoardPlaces places = PlacesFromOptions(ProgramOptions, ArgCount() >= 1);
   if (ArgCount() < 1 && !places.users) {
     ShowUsage(output);
+    output.Line("Try 'taltuchk --help' for more.");
     RefuseToRun(kExitUsage);
   }
   const std::string argument = places.users ? places.users->path : ArgText(1);

@@ -31,6 +31,7 @@ class Parser {
         Option(word);
       }
     }
+    CheckOptionsTogether();
     return result_;
   }
 
@@ -86,6 +87,7 @@ class Parser {
       return;
     }
     if (command != Command::Screen) SetCommand(command, name);
+    seen_.push_back({option, name});
     std::string value;
     if (option->TakesValue()) {
       auto text = Value(name, std::move(inline_));
@@ -96,10 +98,48 @@ class Parser {
     if (auto why = option->store(result_, value)) Fail(std::move(*why));
   }
 
+  // In the order given: an option of a command's own without that command, then two of
+  // one form. The table says which options are whose.
+  void CheckOptionsTogether() {
+    for (std::size_t i = 0; i < seen_.size() && !error_; ++i) {
+      const Seen& option = seen_[i];
+      std::string owners;
+      bool withOwner = false;
+      for (const CommandSpec& command : CommandTable()) {
+        if (!Owns(command, option.spec)) continue;
+        withOwner = withOwner || command.command == result_.command;
+        owners += (owners.empty() ? "'" : " or '") + std::string(command.option.name) + "'";
+      }
+      if (!owners.empty() && !withOwner) {
+        Fail("option '" + option.name + "' goes only with " + owners);
+        return;
+      }
+      for (std::size_t j = 0; j < i; ++j) {
+        const Seen& earlier = seen_[j];
+        if (!option.spec->form.empty() && earlier.spec->form == option.spec->form &&
+            earlier.spec != option.spec) {
+          Fail("options '" + earlier.name + "' and '" + option.name + "' cannot be combined");
+          return;
+        }
+      }
+    }
+  }
+
+  static bool Owns(const CommandSpec& command, const OptionSpec* option) {
+    return std::any_of(command.options.begin(), command.options.end(),
+                       [option](const OptionSpec& own) { return &own == option; });
+  }
+
+  struct Seen {
+    const OptionSpec* spec;
+    std::string name;  // as given, without its value
+  };
+
   const std::vector<std::string>& args_;
   std::optional<CommandLineError>& error_;
   CommandLine result_;
   std::size_t index_ = 0;
+  std::vector<Seen> seen_;
 };
 
 }  // namespace

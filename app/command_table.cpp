@@ -107,8 +107,9 @@ constexpr OptionSpec kListOptions[] = {
     {"--csv", "", "", StoreFormat<ListFormat::Csv>,
      "comma-separated values (RFC 4180) with a header row;\n"
      "a text cell that begins with = + - @ TAB or CR gets\n"
-     "a leading ' (spreadsheets read it as text)"},
-    {"--json", "", "", StoreFormat<ListFormat::Json>, "one JSON object per line"},
+     "a leading ' (spreadsheets read it as text)",
+     "format"},
+    {"--json", "", "", StoreFormat<ListFormat::Json>, "one JSON object per line", "format"},
     {"--min", "", "N",
      [](CommandLine& line, const std::string& text) {
        return StoreNumber<&CommandLine::minBalance>("--min", line, text);
@@ -180,9 +181,12 @@ constexpr OptionSpec kChangeOptions[] = {
     {"--journal", "", "FILE", StoreText<&CommandLine::journalFile>,
      "the journal of changes is FILE (default:\n"
      "TALTUCHK.LOG beside USERS.INF), also for\n"
-     "--history and --revert"},
+     "--history and --revert",
+     "journal"},
     {"--no-journal", "", "", StoreFlag<&CommandLine::noJournal>,
-     "keep no journal (not with --history or --revert)"},
+     "keep no journal (not with --journal, --history or\n"
+     "--revert)",
+     "journal"},
 };
 
 constexpr OptionSection kSections[] = {

@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "app/usage.h"
 #include "platform/console.h"
+#include "platform/cp437_case.h"
 #include "platform/text.h"
 #include "screen/text_field.h"
 #include "screen/windows.h"
@@ -36,11 +37,23 @@ void ShowNotFound(const BoundedString& input) {
 
 // The frame both dialogs share: asks until search finds something or Esc. With repeat,
 // that text is searched first, as if typed: the window is seen only when it fails.
-bool RunSearchDialog(const WindowLook& window, std::string_view prompt, WindowPlace promptPlace,
+// A hint stands centred on the row below the prompt.
+struct SearchPrompt {
+  std::string_view text;
+  WindowPlace place;
+  std::string_view hint;
+};
+
+bool RunSearchDialog(const WindowLook& window, const SearchPrompt& prompt,
                      const std::function<bool(const BoundedString&)>& search,
                      const BoundedString* repeat = nullptr) {
   const ScopedWindow dialog = ShowWindow(window);
-  WriteAt(prompt, promptPlace.column, promptPlace.row);
+  WriteAt(prompt.text, prompt.place.column, prompt.place.row);
+  if (!prompt.hint.empty()) {
+    WriteAt(prompt.hint,
+            static_cast<std::uint8_t>((window.InsideWidth() - static_cast<int>(prompt.hint.size())) / 2 + 1),
+            static_cast<std::uint8_t>(prompt.place.row + 1));
+  }
   bool found = false;
   KeyCode key;
   do {
@@ -67,10 +80,6 @@ bool RunSearchDialog(const WindowLook& window, std::string_view prompt, WindowPl
     }
   } while (!found && key != KeyEsc);
   return found;
-}
-
-bool Contains(std::string_view field, std::string_view text) {
-  return field.find(text) != std::string_view::npos;
 }
 
 // "#" and digits: a USERS record number rather than a name.
@@ -112,7 +121,7 @@ bool LocateAfter(const BoundedString& input, std::uint16_t after) {
   const UsersRecordOnlyLoads usersOnly;
   while (!found && NextUser()) {
     for (std::string_view field : SearchableTexts(LoadedUser)) {
-      if (Contains(field, input.View())) {
+      if (ContainsIgnoringCase(field, input.View())) {
         found = true;
         break;
       }
@@ -126,18 +135,19 @@ bool LocateAfter(const BoundedString& input, std::uint16_t after) {
   return found;
 }
 
-constexpr std::string_view kFindPrompt = " Enter user name to be located (FIRST LAST)  ";
-constexpr std::string_view kLocatePrompt = " Enter text to search for  ";
+constexpr SearchPrompt kFindPrompt{" Enter user name to be located (FIRST LAST)  ", kFindPromptPlace,
+                                   "or #N for USERS record N"};
+constexpr SearchPrompt kLocatePrompt{" Enter text to search for  ", kLocatePromptPlace, ""};
 
 }  // namespace
 
 bool FindUserDialog() {
-  return RunSearchDialog(kFindUserWindow, kFindPrompt, kFindPromptPlace,
+  return RunSearchDialog(kFindUserWindow, kFindPrompt,
                          [](const BoundedString& input) { return FindName(input, 0); });
 }
 
 bool LocateTextDialog() {
-  return RunSearchDialog(kLocateTextWindow, kLocatePrompt, kLocatePromptPlace,
+  return RunSearchDialog(kLocateTextWindow, kLocatePrompt,
                          [](const BoundedString& input) { return LocateAfter(input, 0); });
 }
 
@@ -145,7 +155,7 @@ bool FindUserAgain(std::string_view text, std::size_t afterEntry) {
   const BoundedString repeat(kSearchFieldWidth, text);
   bool first = true;
   return RunSearchDialog(
-      kFindUserWindow, kFindPrompt, kFindPromptPlace,
+      kFindUserWindow, kFindPrompt,
       [&](const BoundedString& input) {
         const std::size_t from = first ? afterEntry + 1 : 0;
         first = false;
@@ -159,7 +169,7 @@ bool LocateTextAgain(std::string_view text) {
   const std::uint16_t after = CurrentUser;
   bool first = true;
   return RunSearchDialog(
-      kLocateTextWindow, kLocatePrompt, kLocatePromptPlace,
+      kLocateTextWindow, kLocatePrompt,
       [&](const BoundedString& input) {
         const std::uint16_t from = first ? after : 0;
         first = false;

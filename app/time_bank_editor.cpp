@@ -62,7 +62,8 @@ KeyCode EditTimeBank() {
     // Every 16-bit balance is allowed, negative ones too.
     field.Init(kBalanceField.column, kBalanceField.row, std::numeric_limits<std::int16_t>::min(),
                std::numeric_limits<std::int16_t>::max(), balance);
-    field.ExtraExitKey = KeyF3;  // search again, a command key of the record screen
+    // Command keys of the record screen: search again, the first and the last user.
+    field.ExtraExitKeys = {KeyF3, KeyCtrlHome, KeyCtrlEnd};
     key = field.Edit();
     field.Done();
     if (balance != LoadedTimeBank.BalanceMinutes && ConfirmWrite(balance)) return KeyShowAgain;

@@ -51,6 +51,8 @@ std::string UsageText() {
 }
 
 const std::string kNotFound = "\nI can't find your USERS file!\n\n";
+// Only the program run without arguments points on to the help.
+const std::string kTryHelp = "Try 'taltuchk --help' for more.\n";
 
 using testing::TempDir;
 
@@ -70,7 +72,7 @@ ProgramRun RunWith(std::vector<std::string> args) {
 TEST(Entry, NoArgumentShowsUsageWithOneToneAndExits255) {
   const ProgramRun run = RunWith({});
   EXPECT_EQ(run.code, 255);
-  EXPECT_EQ(run.output, UsageText());
+  EXPECT_EQ(run.output, UsageText() + kTryHelp);
   EXPECT_EQ(run.errorTones, 1);
   EXPECT_EQ(run.sounds, 3u) << "ErrorTone and nothing else";
   EXPECT_EQ(run.output.substr(1, 25), std::string(24, ' ') + "T");
@@ -310,7 +312,7 @@ BinaryRun RunBinary(const std::string& args, const std::string& stderrTo = "/dev
 TEST(Binary, RefusalsAndHelpThroughAPipe) {
   const BinaryRun none = RunBinary("");
   EXPECT_EQ(none.code, 255);
-  EXPECT_EQ(none.out, UsageText());
+  EXPECT_EQ(none.out, UsageText() + kTryHelp);
 
   const BinaryRun missing = RunBinary("/nonexistent/taltu/USERS");
   EXPECT_EQ(missing.code, 127);
