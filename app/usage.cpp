@@ -5,7 +5,6 @@
 #include "app/command_line.h"
 
 #include "platform/console.h"
-#include "platform/cp437_utf8.h"
 #include "platform/output_stream.h"
 #include "platform/text.h"
 
@@ -25,8 +24,8 @@ void UsageOutput::Line(std::string_view text) const {
     ConWriteLine(text);
     return;
   }
-  // As the console wrote them: each byte above 127 as its code-page glyph.
-  err->Write(LineModeText(std::string(text) + "\n", true));
+  // The program's own lines, UTF-8 as they are.
+  err->Write(std::string(text) + "\n");
   err->Flush();
 }
 
