@@ -368,6 +368,39 @@ TEST(Binary, NotFoundNamesThePathTriedAndTheReason) {
   }
 }
 
+// A directory that holds a USERS file, given by a path of 74 to 81 characters: the
+// USERS path made from it would pass 79 characters, and the line says by how much (or,
+// past 79 characters, that the path itself is too long), not that there is no USERS file.
+TEST(Binary, PathReasonsNameTheLimitThatWasHit) {
+  TempDir base{"taltu-entry"};
+  const std::string tooLong =
+      ": the path is longer than 79 characters; start the program from the board's directory with a shorter path";
+  for (std::size_t length = 74; length <= 81; ++length) {
+    for (const bool slash : {false, true}) {
+      // <dir> or <dir>/ of that length, holding USERS.
+      std::string dir = base.Path() + "/";
+      dir += std::string(length - dir.size() - (slash ? 1 : 0), 'd');
+      fs::create_directories(dir);
+      std::ofstream(dir + "/USERS") << "x";
+      const std::string argument = dir + (slash ? "/" : "");
+      ASSERT_EQ(argument.size(), length);
+      // A backslash goes after the directory, also after its '/', then USERS.
+      const std::string line =
+          length > 79 ? argument + tooLong
+                      : argument + ": the USERS path would be " + std::to_string(length + 6) + " characters; at most 79 fit";
+      const std::string errFile = base / "stderr.txt";
+      const BinaryRun run = RunBinary("'" + argument + "'", "'" + errFile + "'");
+      SCOPED_TRACE(argument);
+      EXPECT_EQ(run.code, 127);
+      EXPECT_EQ(run.out, kNotFound + UsageText());
+      std::ifstream in(errFile);
+      const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(err, "taltuchk: " + line + "\n");
+      fs::remove_all(dir);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace taltu
 
