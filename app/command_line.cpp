@@ -178,7 +178,8 @@ std::string LinuxHelpText() {
       "with a command option, reports on or changes the board without a screen.\n"
       "PATH is the board's USERS file or the directory that holds it. Options may\n"
       "stand before or after PATH; '--' ends them, so that a PATH may begin with '-'.\n"
-      "Without any argument the program shows its usage text.\n"
+      "Without any argument the program shows its usage text. The options listed\n"
+      "under a command go only with it.\n"
       "\n"
       "Commands (at most one; without one the screen opens):\n";
   for (const CommandSpec& command : CommandTable()) AppendRows(text, {&command.option, 1});
@@ -193,6 +194,11 @@ std::string LinuxHelpText() {
     text += section.after;
   }
   return text +
+         "\n"
+         "On the record screen: PgDn, PgUp the next, previous user; Ctrl-Home, Ctrl-End\n"
+         "the first, last user; Alt-F Find User (a name's beginning, or #N for USERS\n"
+         "record N); Alt-L Locate Text; F3 search again (searches ignore the case of\n"
+         "letters); a new balance, Enter and Y writes it; Esc ends.\n"
          "\n"
          "Results go to standard output, messages to standard error. Exit status: 0 on\n"
          "success, 1 when --check found something, a change was refused or the\n"
