@@ -12,11 +12,10 @@
 #include "app/command_table.h"
 #include "app/exit_codes.h"
 #include "app/journal_board.h"
-#include "app/journal_text.h"
+#include "app/shell_text.h"
 #include "app/session.h"
 #include "app/shell_commands.h"
-#include "app/shell_text.h"
-#include "platform/local_time.h"
+#include "platform/clock.h"
 #include "platform/output_stream.h"
 #include "userbase/inf_format.h"
 

@@ -4,7 +4,7 @@
 #include "app/change_board.h"
 #include "app/command_table.h"
 #include "app/exit_codes.h"
-#include "app/journal_text.h"
+#include "app/shell_text.h"
 #include "app/session.h"
 #include "app/shell_board.h"
 #include "app/usage.h"

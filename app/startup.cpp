@@ -26,7 +26,7 @@ void ShowBannerUntilKey() {
   const ScopedWindow banner = ShowWindow(kBannerWindow.Titled(title));
   WriteAt("Taltu Time Bank Audit Utility", 10, 2);
   WriteAt(NoticeText, 10, 3);
-  WriteAt("Compiled on " + std::string(BuildDateText), 10, 5);
+  WriteAt("Compiled on " + std::string(BuildDateText()), 10, 5);
   ConSetFore(kLightCyan);
   WriteAt("(press any key to proceed)", 11, 7);
   NextKey();  // an extended key is consumed whole

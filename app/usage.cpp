@@ -10,7 +10,7 @@
 
 namespace taltu {
 
-const std::string_view BuildDateText = __DATE__;
+std::string_view BuildDateText() { return __DATE__; }
 
 void ErrorTone() {
   ConToneOn(220);
@@ -33,7 +33,7 @@ void WriteUsageText(const UsageOutput& output) {
   output.Line();
   output.Line(CentreIn(VersionText, UsageWidth));
   output.Line(TitleLine);
-  output.Line(CentreIn("Compiled on " + std::string(BuildDateText), UsageWidth));
+  output.Line(CentreIn("Compiled on " + std::string(BuildDateText()), UsageWidth));
   output.Line();
   output.Line(RepeatChar('-', static_cast<std::uint8_t>(UsageWidth)));
   output.Line();
@@ -64,7 +64,7 @@ void WriteHelpText() {
 
 void WriteVersionText() {
   ConWriteLine(VersionText);
-  ConWriteLine("Compiled on " + std::string(BuildDateText));
+  ConWriteLine("Compiled on " + std::string(BuildDateText()));
 }
 
 }  // namespace taltu

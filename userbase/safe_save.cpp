@@ -9,7 +9,7 @@
 #include "platform/journal_file.h"
 #include "platform/operator_name.h"
 #include "platform/process.h"
-#include "platform/wall_clock.h"
+#include "platform/clock.h"
 #include "userbase/change_guard.h"
 #include "userbase/journal_line.h"
 #include "userbase/le.h"

@@ -38,7 +38,7 @@ std::string UsageText() {
   return "\n"
          "                        TaltuChk v1.0\n"
          "Taltu Time Bank Audit Utility - (C) 1994 Brambleway Doorworks\n"
-         "                   Compiled on " + std::string(BuildDateText) + "\n"
+         "                   Compiled on " + std::string(BuildDateText()) + "\n"
          "\n" + std::string(61, '-') + "\n"
          "\n"
          "   Syntax:  TALTUCHK [d:][\\path\\]filename\n"
@@ -122,7 +122,7 @@ TEST(Entry, ConventionalOptions) {
   }
   const ProgramRun version = RunWith({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.output, "TaltuChk v1.0\nCompiled on " + std::string(BuildDateText) + "\n");
+  EXPECT_EQ(version.output, "TaltuChk v1.0\nCompiled on " + std::string(BuildDateText()) + "\n");
 }
 
 // A console whose standard output is gone: the usage text cannot be written.
