@@ -198,7 +198,7 @@ std::string LinuxHelpText() {
          "On the record screen: PgDn, PgUp the next, previous user; Ctrl-Home, Ctrl-End\n"
          "the first, last user; Alt-F Find User (a name's beginning, or #N for USERS\n"
          "record N); Alt-L Locate Text; F3 search again (searches ignore the case of\n"
-         "letters); a new balance, Enter and Y writes it; Esc ends.\n"
+         "letters); type a balance, then Enter and Y write it; Esc ends.\n"
          "\n"
          "Results go to standard output, messages to standard error. Exit status: 0 on\n"
          "success, 1 when --check found something, a change was refused or the\n"

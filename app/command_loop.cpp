@@ -87,16 +87,21 @@ void CommandLoop(Session& session) {
       case KeyCtrlEnd:
         ShowUserNumbered(session, LastUserNumber(session.board));
         break;
+      // A dialog reads keys of its own: the note of a write made on the way in has been
+      // seen until then.
       case KeyAltF:
         if (FindUserDialog(session)) LoadCurrentUser(session);
+        session.writtenNote.clear();
         break;
       case KeyAltL:
         // The search loads other users into the buffers: read the current one again.
         LocateTextDialog(session);
         LoadCurrentUser(session);
+        session.writtenNote.clear();
         break;
       case KeyAltP:
         NotImplementedNotice();
+        session.writtenNote.clear();
         break;
       case KeyF3:
         SearchAgain(session);

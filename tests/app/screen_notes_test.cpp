@@ -115,6 +115,15 @@ TEST_F(ScreenNotes, WrittenRowStandsUntilTheNextKey) {
   EXPECT_NE(frames[paged].find("Record 2 of 12"), std::string::npos);
   EXPECT_EQ(NoteRow(paged + 1), NoteAlone(""));
   EXPECT_NE(frames[paged + 1].find("Record 2 of 12"), std::string::npos);
+
+  // A write on the way into a dialog: the note stands under the dialog, not after it.
+  NewConsole();
+  EXPECT_EQ(Run(Seq({"33", KeyAltF, "Y", KeyEnter, "#4", KeyEnter, KeyEsc})), 0);
+  EXPECT_EQ(BalanceOnDisk(1), 33);
+  const int dialog = WaitShowing("( Find User )");
+  EXPECT_EQ(NoteRow(dialog), NoteAlone("Written: 77 -> 33 Min."));
+  EXPECT_NE(FrameRow(-1, 14).find("Record 4 of 12"), std::string::npos);
+  EXPECT_EQ(NoteRow(-1), NoteAlone(""));
 }
 
 // Ctrl-Home and Ctrl-End from anywhere; a changed balance is asked about first, and
