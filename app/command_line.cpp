@@ -97,19 +97,23 @@ class Parser {
   }
 
   // In the order given: an option of a command's own without that command, then two of
-  // one form. The table says which options are whose.
+  // one form. The table says which options are whose (an option may be the own of more
+  // than one command: --json of --list and --stats).
   void CheckOptionsTogether() {
     for (std::size_t i = 0; i < seen_.size() && !error_; ++i) {
       const Seen& option = seen_[i];
       std::string owners;
       bool withOwner = false;
       for (const CommandSpec& command : CommandTable()) {
-        if (!Owns(command, option.spec)) continue;
+        if (!Owns(command, option.spec->name)) continue;
         withOwner = withOwner || command.command == result_.command;
         owners += (owners.empty() ? "'" : " or '") + std::string(command.option.name) + "'";
       }
       if (!owners.empty() && !withOwner) {
-        Fail("option '" + option.name + "' goes only with " + owners);
+        const CommandSpec* given = FindCommand(result_.command);
+        Fail(given == nullptr ? "option '" + option.name + "' goes only with " + owners
+                              : "option '" + option.name + "' does not go with '" +
+                                    std::string(given->option.name) + "'");
         return;
       }
       for (std::size_t j = 0; j < i; ++j) {
@@ -123,9 +127,9 @@ class Parser {
     }
   }
 
-  static bool Owns(const CommandSpec& command, const OptionSpec* option) {
+  static bool Owns(const CommandSpec& command, std::string_view name) {
     return std::any_of(command.options.begin(), command.options.end(),
-                       [option](const OptionSpec& own) { return &own == option; });
+                       [name](const OptionSpec& own) { return own.name == name; });
   }
 
   struct Seen {

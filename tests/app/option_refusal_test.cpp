@@ -3,6 +3,7 @@
 // for. The cases come from the command table, so a new command's options are covered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,21 +47,33 @@ TEST(OptionRefusals, OwnOptionsWithoutTheirCommandAndOptionsOfOneFormAreRefused)
   TempDir scratch{"taltu-options"};
   // A board path that exists: the refusal comes first all the same.
   const std::string board = scratch.Path();
-  std::vector<Refusal> cases;
+  // Each command's own options by name, with every command that takes it.
+  std::map<std::string_view, std::pair<const OptionSpec*, std::vector<const CommandSpec*>>> owned;
   for (const CommandSpec& command : CommandTable()) {
     for (const OptionSpec& option : command.options) {
-      const std::string line = "taltuchk: option '" + std::string(option.name) + "' goes only with '" +
-                               std::string(command.option.name) + "'; see 'taltuchk --help'\n";
-      // Without any command (the screen), and with every other command.
-      std::vector<std::string> alone = Given(option);
-      alone.push_back(board);
-      cases.push_back({alone, line});
-      for (const CommandSpec& other : CommandTable()) {
-        if (other.command == command.command) continue;
-        std::vector<std::string> args = Given(other.option);
-        for (const std::string& word : Given(option)) args.push_back(word);
-        cases.push_back({args, line});
-      }
+      auto& entry = owned[option.name];
+      entry.first = &option;
+      entry.second.push_back(&command);
+    }
+  }
+  std::vector<Refusal> cases;
+  for (const auto& [name, entry] : owned) {
+    const auto& [option, owners] = entry;
+    std::string names;
+    for (const CommandSpec* owner : owners) {
+      names += (names.empty() ? "'" : " or '") + std::string(owner->option.name) + "'";
+    }
+    // Without any command (the screen), and with every command that does not take it.
+    std::vector<std::string> alone = Given(*option);
+    alone.push_back(board);
+    cases.push_back({alone, "taltuchk: option '" + std::string(name) + "' goes only with " + names +
+                                "; see 'taltuchk --help'\n"});
+    for (const CommandSpec& other : CommandTable()) {
+      if (std::find(owners.begin(), owners.end(), &other) != owners.end()) continue;
+      std::vector<std::string> args = Given(other.option);
+      for (const std::string& word : Given(*option)) args.push_back(word);
+      cases.push_back({args, "taltuchk: option '" + std::string(name) + "' does not go with '" +
+                                 std::string(other.option.name) + "'; see 'taltuchk --help'\n"});
     }
   }
   // Every pair of options of one form, each given with the command it needs.
@@ -112,6 +125,8 @@ TEST(OptionRefusals, NamedAsGivenAndInTheOrderGiven) {
       {{"--expect", "5"}, "taltuchk: option '--expect' goes only with '--set'; see 'taltuchk --help'\n"},
       {{"--json", "--list", "--csv"}, "taltuchk: options '--json' and '--csv' cannot be combined; see 'taltuchk --help'\n"},
       {{"--notes", "--csv"}, "taltuchk: option '--notes' goes only with '--list'; see 'taltuchk --help'\n"},
+      {{"--json"}, "taltuchk: option '--json' goes only with '--list' or '--stats'; see 'taltuchk --help'\n"},
+      {{"--check", "--expect", "1"}, "taltuchk: option '--expect' does not go with '--check'; see 'taltuchk --help'\n"},
       {{"--no-journal", "--journal=J", "--set", "1=2"},
        "taltuchk: options '--no-journal' and '--journal' cannot be combined; see 'taltuchk --help'\n"},
   };
