@@ -190,7 +190,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 // batch names, the build date; CR LF line ends as LF; trailing blanks and trailing empty
 // lines dropped.
 std::string Normalise(std::string text) {
-  static const std::regex changeId("\\d{8}T\\d{6}\\.\\d{6}Z-\\d+-\\d+");
+  // A change's name (time, process, count) and a run's batch name (time, process).
+  static const std::regex changeId("\\d{8}T\\d{6}\\.\\d{6}Z-\\d+(?:-\\d+)?");
   static const std::regex isoTime("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ");
   static const std::regex localTime("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
   static const std::regex buildDate("Compiled on [A-Z][a-z]{2} [ 0-9]\\d \\d{4}");
