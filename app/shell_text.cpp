@@ -1,24 +1,77 @@
 #include "app/shell_text.h"
 
+#include <array>
 #include <cstdint>
 
 #include "platform/cp437_utf8.h"
+#include "platform/json_string.h"
 
 namespace taltu {
 
-std::string BoardTextUtf8(std::string_view bytes) {
+namespace {
+
+std::string_view Trimmed(std::string_view bytes) {
   while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.remove_suffix(1);
+  return bytes;
+}
+
+// Each byte's glyph as UTF-8, and as it stands inside a JSON string, worked out once.
+struct GlyphTables {
+  std::array<std::string, 256> utf8;
+  std::array<std::string, 256> json;
+  GlyphTables() {
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      if (byte >= 0x20 && byte < 0x7F) {
+        utf8[b] = std::string(1, static_cast<char>(byte));
+      } else {
+        AppendUtf8(utf8[b], Cp437ToUnicode(byte));
+      }
+      const std::string literal = JsonStringFromHostText(utf8[b]);
+      json[b] = literal.substr(1, literal.size() - 2);
+    }
+  }
+};
+
+const GlyphTables& Glyphs() {
+  static const GlyphTables tables;
+  return tables;
+}
+
+}  // namespace
+
+std::string BoardTextUtf8(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size());
-  for (char ch : bytes) {
+  AppendBoardTextUtf8(out, bytes);
+  return out;
+}
+
+void AppendBoardTextUtf8(std::string& out, std::string_view bytes) {
+  const GlyphTables& glyphs = Glyphs();
+  for (char ch : Trimmed(bytes)) {
     const auto byte = static_cast<std::uint8_t>(ch);
     if (byte >= 0x20 && byte < 0x7F) {
       out.push_back(ch);
     } else {
-      AppendUtf8(out, Cp437ToUnicode(byte));
+      out += glyphs.utf8[byte];
     }
   }
-  return out;
+}
+
+std::size_t BoardTextLength(std::string_view bytes) { return Trimmed(bytes).size(); }
+
+void AppendBoardTextJson(std::string& out, std::string_view bytes) {
+  const GlyphTables& glyphs = Glyphs();
+  out.push_back('"');
+  for (char ch : Trimmed(bytes)) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte >= 0x20 && byte < 0x7F && ch != '"' && ch != '\\') {
+      out.push_back(ch);
+    } else {
+      out += glyphs.json[byte];
+    }
+  }
+  out.push_back('"');
 }
 
 std::size_t Utf8Length(std::string_view text) {

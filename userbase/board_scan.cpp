@@ -5,18 +5,16 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <numeric>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "platform/dos_errors.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "userbase/board.h"
+#include "userbase/index_files.h"
 #include "userbase/le.h"
-#include "userbase/user_record.h"
+#include "userbase/name_check.h"
 
 namespace taltu {
 
@@ -29,24 +27,65 @@ std::string LastComponent(std::string_view path) {
   return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
 }
 
+// The users with a USERS.INF record number, ordered by it (users sharing one in USERS
+// order): a stable counting sort, 16 bits of the number at a time, so linear in the
+// users whatever the numbers.
+std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& users) {
+  std::vector<std::uint32_t> order;
+  order.reserve(users.size());
+  std::uint32_t highest = 0;
+  for (std::uint32_t i = 0; i < users.size(); ++i) {
+    if (users[i].infRecord < 1) continue;
+    order.push_back(i);
+    highest = std::max(highest, static_cast<std::uint32_t>(users[i].infRecord));
+  }
+  std::vector<std::uint32_t> sorted(order.size());
+  std::vector<std::uint32_t> start(0x10001);
+  for (int shift = 0; shift < 32 && (highest >> shift) != 0; shift += 16) {
+    const auto digit = [&](std::uint32_t i) { return (static_cast<std::uint32_t>(users[i].infRecord) >> shift) & 0xFFFF; };
+    std::fill(start.begin(), start.end(), 0);
+    for (std::uint32_t i : order) ++start[digit(i) + 1];
+    for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    for (std::uint32_t i : order) sorted[start[digit(i)]++] = i;
+    order.swap(sorted);
+  }
+  return order;
+}
+
 }  // namespace
 
 bool IsBlankName(const FixedText<25>& name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\0'; });
 }
 
-std::vector<ScannedUser> ReadAllUsers() {
+BoardScan ReadAllUsers() {
   const std::int32_t count = RecordCount(UsersFile);
-  std::vector<ScannedUser> users(static_cast<std::size_t>(count));
+  BoardScan scan;
+  scan.names.resize(static_cast<std::size_t>(count));
+  scan.users.resize(static_cast<std::size_t>(count));
   std::array<std::uint8_t, kUserRecordSize> bytes;
   SeekRecord(UsersFile, 0);
-  for (ScannedUser& user : users) {
+  for (std::int32_t i = 0; i < count; ++i) {
     ReadRecord(UsersFile, bytes);
-    CopyText(bytes.data() + user_offset::kUserName, user.name);
-    CopyText(bytes.data() + user_offset::kCity, user.city);
-    user.infRecord = le::ReadI32(bytes.data() + user_offset::kInfRecordNumber);
+    CopyText(bytes.data() + user_offset::kUserName, scan.names[i]);
+    scan.users[i].infRecord = le::ReadI32(bytes.data() + user_offset::kInfRecordNumber);
+    std::size_t city = 24;
+    const std::uint8_t* cityBytes = bytes.data() + user_offset::kCity;
+    while (city > 0 && (cityBytes[city - 1] == ' ' || cityBytes[city - 1] == '\0')) --city;
+    scan.users[i].cityLength = static_cast<std::uint8_t>(city);
   }
-  return users;
+  return scan;
+}
+
+void ForEachUsersRecord(
+    std::uint32_t count,
+    const std::function<void(std::uint32_t, std::span<const std::uint8_t, kUserRecordSize>)>& each) {
+  std::array<std::uint8_t, kUserRecordSize> bytes;
+  SeekRecord(UsersFile, 0);
+  for (std::uint32_t record = 1; record <= count; ++record) {
+    ReadRecord(UsersFile, bytes);
+    each(record, bytes);
+  }
 }
 
 std::int64_t UsersPartialRecordBytes() {
@@ -66,67 +105,72 @@ InfExtent InfFileExtent() {
   return extent;
 }
 
-void ReadInfRecords(std::vector<ScannedUser>& users, bool stopAtPastEnd) {
+void ReadInfRecords(BoardScan& scan, bool stopAtPastEnd, bool withOwners) {
+  std::vector<ScannedUser>& users = scan.users;
   const InfExtent extent = InfFileExtent();
   const std::int64_t span = InfBytesLoaded();
-  std::vector<std::uint32_t> order;
-  order.reserve(users.size());
   for (std::uint32_t i = 0; i < users.size(); ++i) {
     ScannedUser& user = users[i];
     if (user.infRecord < 1) continue;
     const std::int64_t start = InfRecordStart(user.infRecord);
     user.infPastEnd = start > kLastPosition || start + span > extent.fileSize;
-    if (!user.infPastEnd) {
-      order.push_back(i);
-    } else if (stopAtPastEnd) {
+    if (user.infPastEnd && stopAtPastEnd) {
       // The very failure the screen shows for this user, from the same reads.
       if (i < 0xFFFF) LoadUser(static_cast<std::uint16_t>(i + 1));
       RunError(kErrShortRead, "read of USERS.INF record " + std::to_string(user.infRecord) +
                                   " of USERS record " + std::to_string(i + 1) + ": past the end of the file");
     }
   }
-  // In file order, so that the read-ahead brings the file in front to back.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return users[a].infRecord < users[b].infRecord; });
-  for (std::uint32_t i : order) {
+  // In file order, so that the read-ahead brings the file in front to back; the users of
+  // one record stand together, the first of them first.
+  const std::vector<std::uint32_t> order = OrderByInfRecord(users);
+  if (withOwners) scan.firstOwner.assign(users.size(), 0);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::uint32_t i = order[k];
     ScannedUser& user = users[i];
+    if (withOwners && k > 0 && users[order[k - 1]].infRecord == user.infRecord) {
+      const std::uint32_t previous = order[k - 1];
+      scan.firstOwner[i] = scan.firstOwner[previous] != 0 ? scan.firstOwner[previous] : previous + 1;
+    }
+    if (user.infPastEnd) continue;
     const std::int64_t start = InfRecordStart(user.infRecord);
-    user.infName = ReadInfUserHead(start).InfUserName;
-    user.bank = ReadTimeBankRecord(static_cast<std::int32_t>(start + TaltuEntry.AppDataOffset));
+    const FixedText<25> infName = ReadInfUserHead(start).InfUserName;
+    const TimeBankRecord bank = ReadTimeBankRecord(static_cast<std::int32_t>(start + TaltuEntry.AppDataOffset));
+    user.infOtherName = !InfNameMatches(infName, scan.names[i]);
+    if (user.infOtherName) scan.otherInfNames.emplace(i, infName);
+    user.lastVisitDay = bank.LastVisitDay;
+    user.balance = bank.BalanceMinutes;
     user.infRead = true;
   }
 }
 
-int ReadNameIndex(std::vector<ScannedUser>& users,
-                  const std::function<void(const IndexProblem&)>& report) {
-  // The host file behind each index path in use, resolved once per path.
-  std::unordered_map<std::string, std::string> hostOf;
-  const auto hostFor = [&hostOf](const std::string& dosPath) -> const std::string& {
-    auto found = hostOf.find(dosPath);
-    if (found == hostOf.end()) found = hostOf.emplace(dosPath, ResolveHostPath(dosPath)).first;
-    return found->second;
+int ReadNameIndex(BoardScan& scan, const std::function<void(const IndexProblem&)>& report) {
+  // Every index file the lookup can open, one per letter the board files names under,
+  // found by one listing of the index directory.
+  IndexFiles directory(IndexPrefix.View());
+  struct Found {
+    std::string dosPath;
+    std::string hostPath;
   };
-
-  // Every index file the lookup can open: one per first character, as the board chooses.
-  std::vector<std::string> files;
-  std::unordered_set<std::string> seenDos, seenHost;
-  for (int c = 0x21; c <= 0xFF; ++c) {
-    const char first = static_cast<char>(c);
-    if (std::string_view("\\/:*?").find(first) != std::string_view::npos) continue;
-    const std::string path = IndexFilePath(std::string_view(&first, 1)).Str();
-    if (!seenDos.insert(path).second) continue;
-    FindFirstEntry(path, kMaskNoDirectories);
-    if (DosLastError != 0) continue;
-    if (seenHost.insert(hostFor(path)).second) files.push_back(path);
+  std::vector<Found> files;
+  std::array<int, 26> fileOfLetter;  // the place in files of each letter's file; -1: none
+  fileOfLetter.fill(-1);
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string_view suffix(&letter, 1);
+    const std::optional<std::string> host = directory.FileOf(suffix);
+    if (!host) continue;
+    auto same = std::find_if(files.begin(), files.end(), [&](const Found& f) { return f.hostPath == *host; });
+    if (same == files.end()) same = files.insert(files.end(), Found{directory.DosPathOf(suffix), *host});
+    fileOfLetter[letter - 'A'] = static_cast<int>(same - files.begin());
   }
 
   const ScopedShareMode readOnly(kShareReadOnly);
   std::array<std::uint8_t, kIndexEntrySize> bytes;
-  for (const std::string& path : files) {
+  for (int f = 0; f < static_cast<int>(files.size()); ++f) {
+    const Found& file = files[f];
     RecordFile index;
-    OpenRecordFile(index, path, 1);
-    const std::string& host = hostFor(path);
-    const std::string name = LastComponent(path);
+    OpenRecordFile(index, file.dosPath, 1);
+    const std::string name = LastComponent(file.dosPath);
     const std::int32_t size = RecordCount(index);
     const std::int32_t count = size / static_cast<std::int32_t>(kIndexEntrySize);
     for (std::int32_t e = 1; e <= count; ++e) {
@@ -137,13 +181,12 @@ int ReadNameIndex(std::vector<ScannedUser>& users,
       };
       if (entry.UserNumber == 0) {
         problem(IndexProblem::Kind::RecordZero);
-      } else if (entry.UserNumber > users.size()) {
+      } else if (entry.UserNumber > scan.size()) {
         problem(IndexProblem::Kind::PastEndOfUsers);
-      } else if (ScannedUser& user = users[entry.UserNumber - 1u]; user.name != entry.IndexName) {
+      } else if (const FixedText<25>& userName = scan.names[entry.UserNumber - 1u]; userName != entry.IndexName) {
         problem(IndexProblem::Kind::OtherName);
-      } else if (!user.indexed) {
-        const BoundedString home = IndexFilePath(TextView(user.name));
-        user.indexed = home == path || hostFor(home.Str()) == host;
+      } else if (ScannedUser& user = scan.users[entry.UserNumber - 1u]; !user.indexed) {
+        user.indexed = fileOfLetter[IndexFileLetter(userName[0]) - 'A'] == f;
       }
     }
     if (const std::int32_t left = size % static_cast<std::int32_t>(kIndexEntrySize); left != 0) {
