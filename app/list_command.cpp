@@ -181,11 +181,9 @@ void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& 
     line.Cell(mark, text.size() - mark, true);
     mark = line.Next();
     const std::string_view name = TextView(scan.names[row.record - 1]);
-    AppendBoardTextUtf8(text, name);
-    line.Cell(mark, BoardTextLength(name), false);
+    line.Cell(mark, AppendBoardTextUtf8(text, name), false);
     mark = line.Next();
-    AppendBoardTextUtf8(text, CityOf(bytes));
-    line.Cell(mark, BoardTextLength(CityOf(bytes)), false);
+    line.Cell(mark, AppendBoardTextUtf8(text, CityOf(bytes)), false);
     mark = line.Next();
     if (user.infRead) text += VisitText(user.lastVisitDay);
     line.Cell(mark, text.size() - mark, false);

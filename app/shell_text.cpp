@@ -46,31 +46,36 @@ std::string BoardTextUtf8(std::string_view bytes) {
   return out;
 }
 
-void AppendBoardTextUtf8(std::string& out, std::string_view bytes) {
+std::size_t AppendBoardTextUtf8(std::string& out, std::string_view bytes) {
   const GlyphTables& glyphs = Glyphs();
-  for (char ch : Trimmed(bytes)) {
-    const auto byte = static_cast<std::uint8_t>(ch);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out.push_back(ch);
-    } else {
-      out += glyphs.utf8[byte];
-    }
+  const std::string_view text = Trimmed(bytes);
+  std::size_t plain = 0;  // the start of the run of printable ASCII, kept as it is
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) continue;
+    out.append(text.data() + plain, i - plain);
+    out += glyphs.utf8[byte];
+    plain = i + 1;
   }
+  out.append(text.data() + plain, text.size() - plain);
+  return text.size();
 }
 
 std::size_t BoardTextLength(std::string_view bytes) { return Trimmed(bytes).size(); }
 
 void AppendBoardTextJson(std::string& out, std::string_view bytes) {
   const GlyphTables& glyphs = Glyphs();
+  const std::string_view text = Trimmed(bytes);
   out.push_back('"');
-  for (char ch : Trimmed(bytes)) {
-    const auto byte = static_cast<std::uint8_t>(ch);
-    if (byte >= 0x20 && byte < 0x7F && ch != '"' && ch != '\\') {
-      out.push_back(ch);
-    } else {
-      out += glyphs.json[byte];
-    }
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    out += glyphs.json[byte];
+    plain = i + 1;
   }
+  out.append(text.data() + plain, text.size() - plain);
   out.push_back('"');
 }
 

@@ -11,8 +11,8 @@ namespace taltu {
 
 // The bytes as UTF-8, trailing blanks and zero bytes (the field's padding) dropped.
 std::string BoardTextUtf8(std::string_view bytes);
-// The same appended to out, and its length in characters (one per byte kept).
-void AppendBoardTextUtf8(std::string& out, std::string_view bytes);
+// The same appended to out; gives its length in characters (one per byte kept).
+std::size_t AppendBoardTextUtf8(std::string& out, std::string_view bytes);
 std::size_t BoardTextLength(std::string_view bytes);
 // The same as a JSON string literal, quotes included, appended to out: what
 // JsonStringFromHostText makes of BoardTextUtf8(bytes).

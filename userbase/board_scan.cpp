@@ -27,6 +27,42 @@ std::string LastComponent(std::string_view path) {
   return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
 }
 
+// A file read in blocks of up to 64 KiB, each a whole number of its records, the bytes
+// asked for served from the block held: one checked read per block, not per record.
+class BlockReader {
+ public:
+  // size: the bytes of the file that may be asked for.
+  BlockReader(RecordFile& file, std::int64_t size)
+      : file_(file), size_(size), block_(65535 / file.RecordSize() * file.RecordSize()) {}
+
+  // The count bytes at position when the block held has them, or null (nothing is read).
+  const std::uint8_t* Held(std::int64_t position, std::size_t count) const {
+    if (position < start_ || position + static_cast<std::int64_t>(count) > start_ + static_cast<std::int64_t>(held_)) {
+      return nullptr;
+    }
+    return block_.data() + (position - start_);
+  }
+
+  // The count bytes at position (a record's start); they must lie inside size.
+  const std::uint8_t* At(std::int64_t position, std::size_t count) {
+    if (position < start_ || position + static_cast<std::int64_t>(count) > start_ + static_cast<std::int64_t>(held_)) {
+      const std::int64_t recordSize = file_.RecordSize();
+      start_ = position - position % recordSize;
+      held_ = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block_.size()), size_ - start_));
+      SeekRecord(file_, static_cast<std::int32_t>(start_ / recordSize));
+      ReadBlock(file_, block_, static_cast<std::uint16_t>(held_));
+    }
+    return block_.data() + (position - start_);
+  }
+
+ private:
+  RecordFile& file_;
+  std::int64_t size_;
+  std::vector<std::uint8_t> block_;
+  std::int64_t start_ = 0;
+  std::size_t held_ = 0;
+};
+
 // The users with a USERS.INF record number, ordered by it (users sharing one in USERS
 // order): a stable counting sort, 16 bits of the number at a time, so linear in the
 // users whatever the numbers.
@@ -63,14 +99,13 @@ BoardScan ReadAllUsers() {
   BoardScan scan;
   scan.names.resize(static_cast<std::size_t>(count));
   scan.users.resize(static_cast<std::size_t>(count));
-  std::array<std::uint8_t, kUserRecordSize> bytes;
-  SeekRecord(UsersFile, 0);
+  BlockReader reader(UsersFile, static_cast<std::int64_t>(count) * kUserRecordSize);
   for (std::int32_t i = 0; i < count; ++i) {
-    ReadRecord(UsersFile, bytes);
-    CopyText(bytes.data() + user_offset::kUserName, scan.names[i]);
-    scan.users[i].infRecord = le::ReadI32(bytes.data() + user_offset::kInfRecordNumber);
+    const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(i) * kUserRecordSize, kUserRecordSize);
+    CopyText(bytes + user_offset::kUserName, scan.names[i]);
+    scan.users[i].infRecord = le::ReadI32(bytes + user_offset::kInfRecordNumber);
     std::size_t city = 24;
-    const std::uint8_t* cityBytes = bytes.data() + user_offset::kCity;
+    const std::uint8_t* cityBytes = bytes + user_offset::kCity;
     while (city > 0 && (cityBytes[city - 1] == ' ' || cityBytes[city - 1] == '\0')) --city;
     scan.users[i].cityLength = static_cast<std::uint8_t>(city);
   }
@@ -80,11 +115,10 @@ BoardScan ReadAllUsers() {
 void ForEachUsersRecord(
     std::uint32_t count,
     const std::function<void(std::uint32_t, std::span<const std::uint8_t, kUserRecordSize>)>& each) {
-  std::array<std::uint8_t, kUserRecordSize> bytes;
-  SeekRecord(UsersFile, 0);
+  BlockReader reader(UsersFile, static_cast<std::int64_t>(count) * kUserRecordSize);
   for (std::uint32_t record = 1; record <= count; ++record) {
-    ReadRecord(UsersFile, bytes);
-    each(record, bytes);
+    const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(record - 1) * kUserRecordSize, kUserRecordSize);
+    each(record, std::span<const std::uint8_t, kUserRecordSize>(bytes, kUserRecordSize));
   }
 }
 
@@ -125,7 +159,15 @@ void ReadInfRecords(BoardScan& scan, bool stopAtPastEnd, bool withOwners) {
   // one record stand together, the first of them first.
   const std::vector<std::uint32_t> order = OrderByInfRecord(users);
   if (withOwners) scan.firstOwner.assign(users.size(), 0);
+  BlockReader reader(InfFile, extent.fileSize);
   for (std::size_t k = 0; k < order.size(); ++k) {
+    // With the records in another order than the users, each user is a jump: the users a
+    // few places on are asked for now (see ReadNameIndex).
+    constexpr std::size_t kAhead = 16;
+    if (k + kAhead < order.size()) {
+      __builtin_prefetch(&users[order[k + kAhead]]);
+      __builtin_prefetch(&scan.names[order[k + kAhead]]);
+    }
     const std::uint32_t i = order[k];
     ScannedUser& user = users[i];
     if (withOwners && k > 0 && users[order[k - 1]].infRecord == user.infRecord) {
@@ -134,8 +176,11 @@ void ReadInfRecords(BoardScan& scan, bool stopAtPastEnd, bool withOwners) {
     }
     if (user.infPastEnd) continue;
     const std::int64_t start = InfRecordStart(user.infRecord);
-    const FixedText<25> infName = ReadInfUserHead(start).InfUserName;
-    const TimeBankRecord bank = ReadTimeBankRecord(static_cast<std::int32_t>(start + TaltuEntry.AppDataOffset));
+    const InfUserHead head = DecodeInfUserHead(
+        std::span<const std::uint8_t, kInfUserHeadSize>(reader.At(start, kInfUserHeadSize), kInfUserHeadSize));
+    const FixedText<25> infName = head.InfUserName;
+    const TimeBankRecord bank = DecodeTimeBankRecord(std::span<const std::uint8_t, kTimeBankRecordSize>(
+        reader.At(start + TaltuEntry.AppDataOffset, kTimeBankRecordSize), kTimeBankRecordSize));
     user.infOtherName = !InfNameMatches(infName, scan.names[i]);
     if (user.infOtherName) scan.otherInfNames.emplace(i, infName);
     user.lastVisitDay = bank.LastVisitDay;
@@ -144,7 +189,37 @@ void ReadInfRecords(BoardScan& scan, bool stopAtPastEnd, bool withOwners) {
   }
 }
 
+namespace {
+
+// The key the index cross-check compares: a hash of the name's 25 bytes, so that the
+// entries, in name order, are checked against 8 bytes per user and not the users' whole
+// records. Equal names give equal keys; two different names one key only by a chance of
+// one in 2^64.
+std::uint64_t Mixed(std::uint64_t x) {
+  x ^= x >> 32;
+  x *= 0xD6E8FEB86659FD93u;
+  return x ^ (x >> 32);
+}
+
+std::uint64_t Word(const std::uint8_t* bytes) {
+  return le::ReadU32(bytes) | static_cast<std::uint64_t>(le::ReadU32(bytes + 4)) << 32;
+}
+
+std::uint64_t IndexNameKey(const FixedText<25>& name) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+  std::uint64_t hash = Mixed(Word(bytes) + 0x9E3779B97F4A7C15u);
+  hash = Mixed(hash ^ Word(bytes + 8));
+  hash = Mixed(hash ^ Word(bytes + 16));
+  return Mixed(hash ^ bytes[24]);
+}
+
+}  // namespace
+
 int ReadNameIndex(BoardScan& scan, const std::function<void(const IndexProblem&)>& report) {
+  std::vector<std::uint64_t> nameKeys(scan.size());
+  for (std::size_t i = 0; i < scan.size(); ++i) nameKeys[i] = IndexNameKey(scan.names[i]);
+  std::vector<bool> indexed(scan.size());  // a bit per user, beside the keys
+
   // Every index file the lookup can open, one per letter the board files names under,
   // found by one listing of the index directory.
   IndexFiles directory(IndexPrefix.View());
@@ -165,7 +240,6 @@ int ReadNameIndex(BoardScan& scan, const std::function<void(const IndexProblem&)
   }
 
   const ScopedShareMode readOnly(kShareReadOnly);
-  std::array<std::uint8_t, kIndexEntrySize> bytes;
   for (int f = 0; f < static_cast<int>(files.size()); ++f) {
     const Found& file = files[f];
     RecordFile index;
@@ -173,9 +247,16 @@ int ReadNameIndex(BoardScan& scan, const std::function<void(const IndexProblem&)
     const std::string name = LastComponent(file.dosPath);
     const std::int32_t size = RecordCount(index);
     const std::int32_t count = size / static_cast<std::int32_t>(kIndexEntrySize);
+    BlockReader reader(index, size);
     for (std::int32_t e = 1; e <= count; ++e) {
-      ReadBlock(index, bytes, kIndexEntrySize);
-      const IndexEntry entry = DecodeIndexEntry(bytes);
+      // The entries name the users in name order, not record order: the key a few
+      // entries on is asked for now, so that it is at hand when its turn comes.
+      constexpr std::int32_t kAhead = 16;
+      if (const std::uint8_t* later = reader.Held(static_cast<std::int64_t>(e - 1 + kAhead) * kIndexEntrySize, 2)) {
+        if (const std::uint16_t n = le::ReadU16(later); n >= 1 && n <= scan.size()) __builtin_prefetch(&nameKeys[n - 1u]);
+      }
+      const IndexEntry entry = DecodeIndexEntry(std::span<const std::uint8_t, kIndexEntrySize>(
+          reader.At(static_cast<std::int64_t>(e - 1) * kIndexEntrySize, kIndexEntrySize), kIndexEntrySize));
       const auto problem = [&](IndexProblem::Kind kind) {
         report(IndexProblem{kind, name, static_cast<std::uint32_t>(e), entry});
       };
@@ -183,10 +264,10 @@ int ReadNameIndex(BoardScan& scan, const std::function<void(const IndexProblem&)
         problem(IndexProblem::Kind::RecordZero);
       } else if (entry.UserNumber > scan.size()) {
         problem(IndexProblem::Kind::PastEndOfUsers);
-      } else if (const FixedText<25>& userName = scan.names[entry.UserNumber - 1u]; userName != entry.IndexName) {
+      } else if (nameKeys[entry.UserNumber - 1u] != IndexNameKey(entry.IndexName)) {
         problem(IndexProblem::Kind::OtherName);
-      } else if (ScannedUser& user = scan.users[entry.UserNumber - 1u]; !user.indexed) {
-        user.indexed = fileOfLetter[IndexFileLetter(userName[0]) - 'A'] == f;
+      } else if (fileOfLetter[IndexFileLetter(entry.IndexName[0]) - 'A'] == f) {
+        indexed[entry.UserNumber - 1u] = true;
       }
     }
     if (const std::int32_t left = size % static_cast<std::int32_t>(kIndexEntrySize); left != 0) {
@@ -197,6 +278,7 @@ int ReadNameIndex(BoardScan& scan, const std::function<void(const IndexProblem&)
     }
     CloseFile(index);
   }
+  for (std::size_t i = 0; i < scan.size(); ++i) scan.users[i].indexed = indexed[i];
   return static_cast<int>(files.size());
 }
 
