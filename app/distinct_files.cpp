@@ -4,6 +4,7 @@
 #include "platform/file_identity.h"
 #include "platform/text.h"
 #include "userbase/board.h"
+#include "userbase/index_files.h"
 
 namespace taltu {
 namespace {
@@ -23,13 +24,13 @@ std::optional<std::string> SharedBoardFileProblem() {
   if (Same(users, inf)) return std::string(kInfIsUsers);
   // Every index file a Find User text can name: it begins with a typed character (32 to
   // 127, upper-cased; names match regardless of case). A separator would name another
-  // directory's file.
+  // directory's file. The directory is listed once; only the names there are asked after.
+  IndexFiles indexFiles(IndexPrefix.View());
   for (int c = 32; c <= 127; ++c) {
     if ((c >= 'a' && c <= 'z') || c == '/' || c == '\\') continue;
     const std::string suffix(1, static_cast<char>(c));
-    BoundedString path(kMaxPathLength, IndexPrefix);
-    path += suffix;
-    const auto index = IdentityOfPath(path.View());
+    if (!indexFiles.HostPathOf(suffix)) continue;
+    const auto index = IdentityOfPath(indexFiles.DosPathOf(suffix));
     if (!index) continue;
     const char* other = Same(index, users) ? "USERS" : Same(index, inf) ? "USERS.INF" : nullptr;
     if (other != nullptr) {
