@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/distinct_files.h"
 #include "app/command_table.h"
 #include "app/exit_codes.h"
+#include "app/session.h"
 #include "app/shell_text.h"
 #include "platform/output_stream.h"
 #include "userbase/board_scan.h"
@@ -64,8 +64,8 @@ std::string UserHead(const BoardScan& scan, std::uint32_t i) {
 
 // USERS.INF against the users: records past its end, shared, or naming someone else.
 // The lines are made only for the users they are about.
-void CheckInfRecords(const BoardScan& scan, Report& report) {
-  const InfExtent extent = InfFileExtent();
+void CheckInfRecords(const Board& board, const BoardScan& scan, Report& report) {
+  const InfExtent extent = InfFileExtent(board);
   for (std::uint32_t i = 0; i < scan.size(); ++i) {
     const ScannedUser& user = scan.users[i];
     const bool otherName = user.infRead && user.infOtherName;
@@ -85,6 +85,7 @@ void CheckInfRecords(const BoardScan& scan, Report& report) {
 
 int RunCheckCommand(CommandContext& context) {
   const std::optional<InfLayoutProblem>& layout = context.boardProblem;
+  const Board& board = context.session.board;
   OutputStream& out = context.out;
   Report report(out);
   if (layout && layout->exitCode == kExitSameFile) {
@@ -95,15 +96,15 @@ int RunCheckCommand(CommandContext& context) {
   }
   if (layout) report.Line("USERS.INF: " + layout->message);
 
-  BoardScan scan = ReadAllUsers();
-  if (const std::int64_t partial = UsersPartialRecordBytes(); partial != 0) {
+  BoardScan scan = ReadAllUsers(board);
+  if (const std::int64_t partial = UsersPartialRecordBytes(board); partial != 0) {
     report.Line("USERS record " + std::to_string(scan.size() + 1) + ": only " + Plural(partial, "byte", "bytes") +
                 " of 400 (the file ends part-way)");
   }
-  if (!layout) ReadInfRecords(scan, false, true);
+  if (!layout) ReadInfRecords(board, scan, false, true);
   const int indexFiles =
-      ReadNameIndex(scan, [&](const IndexProblem& p) { report.Line(IndexLine(p, scan)); });
-  if (!layout) CheckInfRecords(scan, report);
+      ReadNameIndex(board, scan, [&](const IndexProblem& p) { report.Line(IndexLine(p, scan)); });
+  if (!layout) CheckInfRecords(board, scan, report);
   for (std::uint32_t i = 0; i < scan.size(); ++i) {
     if (!scan.users[i].indexed && !IsBlankName(scan.names[i])) report.Line(UserHead(scan, i) + ": not in the index");
   }

@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/command_table.h"
 #include "app/csv_cell.h"
+#include "app/session.h"
 #include "app/shell_text.h"
 #include "platform/output_stream.h"
 #include "userbase/board_scan.h"
@@ -98,8 +99,8 @@ std::string_view CityOf(std::span<const std::uint8_t, kUserRecordSize> bytes) {
 
 // The rows wanted, each with its USERS record's bytes, written as USERS is read.
 template <typename Each>
-void ForEachWantedRow(const BoardScan& scan, const CommandLine& options, const Each& each) {
-  ForEachUsersRecord(static_cast<std::uint32_t>(scan.size()),
+void ForEachWantedRow(const Board& board, const BoardScan& scan, const CommandLine& options, const Each& each) {
+  ForEachUsersRecord(board, static_cast<std::uint32_t>(scan.size()),
                      [&](std::uint32_t record, std::span<const std::uint8_t, kUserRecordSize> bytes) {
                        const Row row = RowOf(scan, record);
                        if (Wanted(row, options)) each(row, bytes);
@@ -143,7 +144,7 @@ class TextLine {
   std::size_t column_ = 0;
 };
 
-void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& out) {
+void WriteText(const Board& board, const BoardScan& scan, const CommandLine& options, OutputStream& out) {
   constexpr std::array<std::string_view, kColumns> kHeader = {"Record",  "Name",       "City", "Last visit",
                                                               "Balance", "INF record", "Notes"};
   constexpr std::array<bool, kColumns> kRight = {true, false, false, false, true, true, false};
@@ -172,7 +173,7 @@ void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& 
     line.Cell(mark, kHeader[c].size(), kRight[c]);
   }
   out.Write(line.Finish());
-  ForEachWantedRow(scan, options, [&](const Row& row, std::span<const std::uint8_t, kUserRecordSize> bytes) {
+  ForEachWantedRow(board, scan, options, [&](const Row& row, std::span<const std::uint8_t, kUserRecordSize> bytes) {
     const ScannedUser& user = *row.user;
     std::string& text = line.Text();
     line.Start();
@@ -202,7 +203,7 @@ void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& 
 
 // RFC 4180: CRLF after every row, the header included. Numbers go out as they are (a
 // negative balance stays -5); only text cells are guarded against formulas.
-void WriteCsv(const BoardScan& scan, const CommandLine& options, OutputStream& out) {
+void WriteCsv(const Board& board, const BoardScan& scan, const CommandLine& options, OutputStream& out) {
   out.Write("record,name,city,last_visit,balance,inf_record,notes\r\n");
   std::string line;
   std::string cell;
@@ -211,7 +212,7 @@ void WriteCsv(const BoardScan& scan, const CommandLine& options, OutputStream& o
     AppendBoardTextUtf8(cell, bytes);
     AppendCsvText(line, cell);
   };
-  ForEachWantedRow(scan, options, [&](const Row& row, std::span<const std::uint8_t, kUserRecordSize> bytes) {
+  ForEachWantedRow(board, scan, options, [&](const Row& row, std::span<const std::uint8_t, kUserRecordSize> bytes) {
     const ScannedUser& user = *row.user;
     line.clear();
     AppendNumber(line, row.record);
@@ -237,9 +238,9 @@ void WriteCsv(const BoardScan& scan, const CommandLine& options, OutputStream& o
 }
 
 // One object per line; board text as its glyphs, escaped.
-void WriteJson(const BoardScan& scan, const CommandLine& options, OutputStream& out) {
+void WriteJson(const Board& board, const BoardScan& scan, const CommandLine& options, OutputStream& out) {
   std::string line;
-  ForEachWantedRow(scan, options, [&](const Row& row, std::span<const std::uint8_t, kUserRecordSize> bytes) {
+  ForEachWantedRow(board, scan, options, [&](const Row& row, std::span<const std::uint8_t, kUserRecordSize> bytes) {
     const ScannedUser& user = *row.user;
     line = "{\"record\":";
     AppendNumber(line, row.record);
@@ -276,14 +277,15 @@ void WriteJson(const BoardScan& scan, const CommandLine& options, OutputStream& 
 }  // namespace
 
 int RunListCommand(CommandContext& context) {
-  BoardScan scan = ReadAllUsers();
-  ReadInfRecords(scan, true);
-  ReadNameIndex(scan, [](const IndexProblem&) {});
+  const Board& board = context.session.board;
+  BoardScan scan = ReadAllUsers(board);
+  ReadInfRecords(board, scan, true);
+  ReadNameIndex(board, scan, [](const IndexProblem&) {});
   OutputStream& out = context.out;
   switch (context.options.listFormat) {
-    case ListFormat::Text: WriteText(scan, context.options, out); break;
-    case ListFormat::Csv: WriteCsv(scan, context.options, out); break;
-    case ListFormat::Json: WriteJson(scan, context.options, out); break;
+    case ListFormat::Text: WriteText(board, scan, context.options, out); break;
+    case ListFormat::Csv: WriteCsv(board, scan, context.options, out); break;
+    case ListFormat::Json: WriteJson(board, scan, context.options, out); break;
   }
   return 0;
 }

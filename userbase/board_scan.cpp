@@ -11,7 +11,7 @@
 #include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "userbase/board.h"
+#include "userbase/user_loading.h"
 #include "userbase/index_files.h"
 #include "userbase/le.h"
 #include "userbase/name_check.h"
@@ -94,12 +94,12 @@ bool IsBlankName(const FixedText<25>& name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\0'; });
 }
 
-BoardScan ReadAllUsers() {
-  const std::int32_t count = RecordCount(UsersFile);
+BoardScan ReadAllUsers(const Board& board) {
+  const std::int32_t count = RecordCount(board.users);
   BoardScan scan;
   scan.names.resize(static_cast<std::size_t>(count));
   scan.users.resize(static_cast<std::size_t>(count));
-  BlockReader reader(UsersFile, static_cast<std::int64_t>(count) * kUserRecordSize);
+  BlockReader reader(board.users, static_cast<std::int64_t>(count) * kUserRecordSize);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(i) * kUserRecordSize, kUserRecordSize);
     CopyText(bytes + user_offset::kUserName, scan.names[i]);
@@ -113,44 +113,45 @@ BoardScan ReadAllUsers() {
 }
 
 void ForEachUsersRecord(
-    std::uint32_t count,
+    const Board& board, std::uint32_t count,
     const std::function<void(std::uint32_t, std::span<const std::uint8_t, kUserRecordSize>)>& each) {
-  BlockReader reader(UsersFile, static_cast<std::int64_t>(count) * kUserRecordSize);
+  BlockReader reader(board.users, static_cast<std::int64_t>(count) * kUserRecordSize);
   for (std::uint32_t record = 1; record <= count; ++record) {
     const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(record - 1) * kUserRecordSize, kUserRecordSize);
     each(record, std::span<const std::uint8_t, kUserRecordSize>(bytes, kUserRecordSize));
   }
 }
 
-std::int64_t UsersPartialRecordBytes() {
-  const auto size = CurrentSizeOfOpenFile(UsersFile);
+std::int64_t UsersPartialRecordBytes(const Board& board) {
+  const auto size = CurrentSizeOfOpenFile(board.users);
   if (!size) {
     const int err = errno;
-    RunError(DosErrorFromErrno(err), "size of \"" + UsersFile.Path() + "\": " + std::strerror(err));
+    RunError(DosErrorFromErrno(err), "size of \"" + board.users.Path() + "\": " + std::strerror(err));
   }
   return *size % static_cast<std::int64_t>(kUserRecordSize);
 }
 
-InfExtent InfFileExtent() {
+InfExtent InfFileExtent(const Board& board) {
+  const InfHeader& header = board.layout.header;
   InfExtent extent;
-  extent.fileSize = RecordCount(InfFile);  // records of one byte
-  const std::int64_t data = extent.fileSize - InfDataStart;
-  if (data > 0 && InfFileHeader.InfRecordSize > 0) extent.recordCount = data / InfFileHeader.InfRecordSize;
+  extent.fileSize = RecordCount(board.inf);  // records of one byte
+  const std::int64_t data = extent.fileSize - board.layout.dataStart;
+  if (data > 0 && header.InfRecordSize > 0) extent.recordCount = data / header.InfRecordSize;
   return extent;
 }
 
-void ReadInfRecords(BoardScan& scan, bool stopAtPastEnd, bool withOwners) {
+void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, bool withOwners) {
   std::vector<ScannedUser>& users = scan.users;
-  const InfExtent extent = InfFileExtent();
-  const std::int64_t span = InfBytesLoaded();
+  const InfExtent extent = InfFileExtent(board);
+  const std::int64_t span = board.layout.BytesLoaded();
   for (std::uint32_t i = 0; i < users.size(); ++i) {
     ScannedUser& user = users[i];
     if (user.infRecord < 1) continue;
-    const std::int64_t start = InfRecordStart(user.infRecord);
+    const std::int64_t start = board.layout.RecordStart(user.infRecord);
     user.infPastEnd = start > kLastPosition || start + span > extent.fileSize;
     if (user.infPastEnd && stopAtPastEnd) {
       // The very failure the screen shows for this user, from the same reads.
-      if (i < 0xFFFF) LoadUser(static_cast<std::uint16_t>(i + 1));
+      if (i < 0xFFFF) LoadUser(board, static_cast<std::uint16_t>(i + 1));
       RunError(kErrShortRead, "read of USERS.INF record " + std::to_string(user.infRecord) +
                                   " of USERS record " + std::to_string(i + 1) + ": past the end of the file");
     }
@@ -159,7 +160,7 @@ void ReadInfRecords(BoardScan& scan, bool stopAtPastEnd, bool withOwners) {
   // one record stand together, the first of them first.
   const std::vector<std::uint32_t> order = OrderByInfRecord(users);
   if (withOwners) scan.firstOwner.assign(users.size(), 0);
-  BlockReader reader(InfFile, extent.fileSize);
+  BlockReader reader(board.inf, extent.fileSize);
   for (std::size_t k = 0; k < order.size(); ++k) {
     // With the records in another order than the users, each user is a jump: the users a
     // few places on are asked for now (see ReadNameIndex).
@@ -175,12 +176,12 @@ void ReadInfRecords(BoardScan& scan, bool stopAtPastEnd, bool withOwners) {
       scan.firstOwner[i] = scan.firstOwner[previous] != 0 ? scan.firstOwner[previous] : previous + 1;
     }
     if (user.infPastEnd) continue;
-    const std::int64_t start = InfRecordStart(user.infRecord);
+    const std::int64_t start = board.layout.RecordStart(user.infRecord);
     const InfUserHead head = DecodeInfUserHead(
         std::span<const std::uint8_t, kInfUserHeadSize>(reader.At(start, kInfUserHeadSize), kInfUserHeadSize));
     const FixedText<25> infName = head.InfUserName;
     const TimeBankRecord bank = DecodeTimeBankRecord(std::span<const std::uint8_t, kTimeBankRecordSize>(
-        reader.At(start + TaltuEntry.AppDataOffset, kTimeBankRecordSize), kTimeBankRecordSize));
+        reader.At(start + board.layout.taltu.AppDataOffset, kTimeBankRecordSize), kTimeBankRecordSize));
     user.infOtherName = !InfNameMatches(infName, scan.names[i]);
     if (user.infOtherName) scan.otherInfNames.emplace(i, infName);
     user.lastVisitDay = bank.LastVisitDay;
@@ -215,14 +216,14 @@ std::uint64_t IndexNameKey(const FixedText<25>& name) {
 
 }  // namespace
 
-int ReadNameIndex(BoardScan& scan, const std::function<void(const IndexProblem&)>& report) {
+int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(const IndexProblem&)>& report) {
   std::vector<std::uint64_t> nameKeys(scan.size());
   for (std::size_t i = 0; i < scan.size(); ++i) nameKeys[i] = IndexNameKey(scan.names[i]);
   std::vector<bool> indexed(scan.size());  // a bit per user, beside the keys
 
   // Every index file the lookup can open, one per letter the board files names under,
   // found by one listing of the index directory.
-  IndexFiles directory(IndexPrefix.View());
+  IndexFiles directory(board.paths.indexPrefix.View());
   struct Found {
     std::string dosPath;
     std::string hostPath;
@@ -239,11 +240,10 @@ int ReadNameIndex(BoardScan& scan, const std::function<void(const IndexProblem&)
     fileOfLetter[letter - 'A'] = static_cast<int>(same - files.begin());
   }
 
-  const ScopedShareMode readOnly(kShareReadOnly);
   for (int f = 0; f < static_cast<int>(files.size()); ++f) {
     const Found& file = files[f];
     RecordFile index;
-    OpenRecordFile(index, file.dosPath, 1);
+    OpenRecordFile(index, file.dosPath, 1, Access::ReadOnly);
     const std::string name = LastComponent(file.dosPath);
     const std::int32_t size = RecordCount(index);
     const std::int32_t count = size / static_cast<std::int32_t>(kIndexEntrySize);

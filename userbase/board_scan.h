@@ -6,8 +6,8 @@
 // What is kept per user is small and fixed (the name and a few numbers, no strings):
 // a report that prints more of USERS reads it once more, record by record, as it writes.
 //
-// UsersFile and InfFile must be open, FindTaltuEntry must have succeeded and
-// CheckInfLayout must have passed before the USERS.INF part is read.
+// The board's USERS.INF layout must have passed its checks before the USERS.INF part is
+// read.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "userbase/fixed_text.h"
-#include "userbase/inf_file.h"
+#include "userbase/board.h"
+#include "userbase/inf_format.h"
 #include "userbase/name_index.h"
 #include "userbase/user_record.h"
 
@@ -58,30 +59,30 @@ struct BoardScan {
 bool IsBlankName(const FixedText<25>& name);
 
 // Every USERS record, in record order.
-BoardScan ReadAllUsers();
+BoardScan ReadAllUsers(const Board& board);
 
 // The first count USERS records in record order, as their bytes, for a report that
 // writes as it reads (record from 1).
 void ForEachUsersRecord(
-    std::uint32_t count,
+    const Board& board, std::uint32_t count,
     const std::function<void(std::uint32_t record, std::span<const std::uint8_t, kUserRecordSize> bytes)>& each);
 
 // The bytes at the end of USERS after its last whole record: a record the file ends
 // part-way through, which no reader counts as a user (0 when the file ends on a record).
-std::int64_t UsersPartialRecordBytes();
+std::int64_t UsersPartialRecordBytes(const Board& board);
 
 // Where USERS.INF lies against the users' record numbers.
 struct InfExtent {
   std::int64_t fileSize = 0;
   std::int64_t recordCount = 0;  // whole per-user records in the file
 };
-InfExtent InfFileExtent();
+InfExtent InfFileExtent(const Board& board);
 
 // Fills the USERS.INF part of every user whose record lies inside the file and marks
 // the others infPastEnd. When stopAtPastEnd, the first user in record order whose record
 // lies past the end is read all the same, which ends the program with run-time error
 // 100 as the screen does for that user. When withOwners, scan.firstOwner is filled.
-void ReadInfRecords(BoardScan& scan, bool stopAtPastEnd, bool withOwners = false);
+void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, bool withOwners = false);
 
 // An index entry that names no user or another user, or a file that ends part-way
 // through an entry (a lookup that reaches it fails with run-time error 100).
@@ -95,6 +96,6 @@ struct IndexProblem {
 
 // Reads every index file there is, marking the users found; reports every entry that
 // names no user or another user, in file order. Gives the number of index files read.
-int ReadNameIndex(BoardScan& scan, const std::function<void(const IndexProblem&)>& report);
+int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(const IndexProblem&)>& report);
 
 }  // namespace taltu
