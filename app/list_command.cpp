@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,12 @@ constexpr std::array<std::string_view, 3> kNoteJson = {"\"no USERS.INF record\""
 // MM-DD-YY as the screen shows the day, worked out once per day number: a board has
 // far fewer distinct days than users.
 std::string_view VisitText(std::uint16_t day) {
-  static std::vector<std::array<char, 8>> texts(0x10000);  // all zero: not yet worked out
-  std::array<char, 8>& text = texts[day];
+  // In pages of 256 days, each made when a day in it is first asked for.
+  using Page = std::array<std::array<char, 8>, 256>;
+  static std::array<std::unique_ptr<Page>, 256> pages;
+  std::unique_ptr<Page>& page = pages[day >> 8];
+  if (!page) page = std::make_unique<Page>();  // all zero: not yet worked out
+  std::array<char, 8>& text = (*page)[day & 0xFF];
   if (text[0] == '\0') {
     const std::string worked = DayNumberDate(day);
     std::copy_n(worked.begin(), text.size(), text.begin());

@@ -19,9 +19,14 @@ std::string_view Trimmed(std::string_view bytes) {
 struct GlyphTables {
   std::array<std::string, 256> utf8;
   std::array<std::string, 256> json;
+  // The bytes that stand for themselves, in UTF-8 and inside a JSON string.
+  std::array<bool, 256> plainUtf8{};
+  std::array<bool, 256> plainJson{};
   GlyphTables() {
     for (int b = 0; b < 256; ++b) {
       const auto byte = static_cast<std::uint8_t>(b);
+      plainUtf8[b] = byte >= 0x20 && byte < 0x7F;
+      plainJson[b] = plainUtf8[b] && byte != '"' && byte != '\\';
       if (byte >= 0x20 && byte < 0x7F) {
         utf8[b] = std::string(1, static_cast<char>(byte));
       } else {
@@ -52,7 +57,7 @@ std::size_t AppendBoardTextUtf8(std::string& out, std::string_view bytes) {
   std::size_t plain = 0;  // the start of the run of printable ASCII, kept as it is
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
-    if (byte >= 0x20 && byte < 0x7F) continue;
+    if (glyphs.plainUtf8[byte]) continue;
     out.append(text.data() + plain, i - plain);
     out += glyphs.utf8[byte];
     plain = i + 1;
@@ -70,7 +75,7 @@ void AppendBoardTextJson(std::string& out, std::string_view bytes) {
   std::size_t plain = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
-    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') continue;
+    if (glyphs.plainJson[byte]) continue;
     out.append(text.data() + plain, i - plain);
     out += glyphs.json[byte];
     plain = i + 1;

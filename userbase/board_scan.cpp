@@ -76,10 +76,11 @@ std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& user
     highest = std::max(highest, static_cast<std::uint32_t>(users[i].infRecord));
   }
   std::vector<std::uint32_t> sorted(order.size());
-  std::vector<std::uint32_t> start(0x10001);
+  // As many counters as the numbers need: a small board sorts with a few.
+  std::vector<std::uint32_t> start(std::min<std::uint32_t>(highest, 0xFFFF) + 2);
   for (int shift = 0; shift < 32 && (highest >> shift) != 0; shift += 16) {
     const auto digit = [&](std::uint32_t i) { return (static_cast<std::uint32_t>(users[i].infRecord) >> shift) & 0xFFFF; };
-    std::fill(start.begin(), start.end(), 0);
+    if (shift > 0) start.assign(0x10001, 0);
     for (std::uint32_t i : order) ++start[digit(i) + 1];
     for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
     for (std::uint32_t i : order) sorted[start[digit(i)]++] = i;

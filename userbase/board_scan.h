@@ -32,14 +32,15 @@ struct ScannedUser {
   // From USERS.INF (when infRead).
   std::uint16_t lastVisitDay = 0;
   std::int16_t balance = 0;
-  bool infRead = false;
-  bool infPastEnd = false;    // the record does not lie wholly inside USERS.INF
-  bool infOtherName = false;  // read, and its name is not the user's
+  bool infRead : 1 = false;
+  bool infPastEnd : 1 = false;    // the record does not lie wholly inside USERS.INF
+  bool infOtherName : 1 = false;  // read, and its name is not the user's
   // An entry with this name and this record number is in the index file for the name.
-  bool indexed = false;
+  bool indexed : 1 = false;
   // The city's length, trailing blanks and zero bytes dropped (for a report's widths).
   std::uint8_t cityLength = 0;
 };
+static_assert(sizeof(ScannedUser) == 12, "a few numbers per user");
 
 // Every USERS record's name and facts, by record number - 1.
 struct BoardScan {
