@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/host_paths.h"
 
 namespace taltu {
@@ -26,15 +28,26 @@ bool IsPlainName(std::string_view name) {
 DirectoryNames::DirectoryNames(std::string_view dosDir) : dosDir_(dosDir), hostDir_(ResolveHostPath(dosDir)) {
   DIR* dir = ::opendir(hostDir_.empty() ? "." : hostDir_.c_str());
   if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
+  bool whole = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      whole = errno == 0;  // the end, or a listing cut short: then asked name by name
+      break;
+    }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     exact_.emplace(name);
     auto [found, fresh] = folded_.emplace(Folded(name), name);
     if (!fresh && name < found->second) found->second = std::string(name);
   }
-  ::closedir(dir);
-  listed_ = true;
+  if (::closedir(dir) != 0) whole = false;
+  listed_ = whole;
+  if (!listed_) {
+    exact_.clear();
+    folded_.clear();
+  }
 }
 
 std::optional<std::string> DirectoryNames::HostPathOf(std::string_view name) const {
