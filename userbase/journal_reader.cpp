@@ -1,5 +1,6 @@
 #include "userbase/journal_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <utility>
@@ -317,6 +318,8 @@ std::variant<JournalEntry, std::string> ParseJournalLine(std::string_view line) 
 
 JournalContents ParseJournal(std::string_view text) {
   JournalContents contents;
+  // Room for every line at once: a long journal's entries are not moved again and again.
+  contents.entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const bool complete = end != std::string_view::npos;
