@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/cp437_case.h"
 #include "platform/dos_errors.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
@@ -193,10 +194,11 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
 
 namespace {
 
-// The key the index cross-check compares: a hash of the name's 25 bytes, so that the
-// entries, in name order, are checked against 8 bytes per user and not the users' whole
-// records. Equal names give equal keys; two different names one key only by a chance of
-// one in 2^64.
+// The key the index cross-check compares: a hash of the name's 25 bytes, letters
+// upper-cased with the searches' one mapping (Cp437Upper), so that the entries, in name
+// order, are checked against 8 bytes per user and not the users' whole records. Names
+// equal regardless of case give equal keys; two different names one key only by a
+// chance of one in 2^64.
 std::uint64_t Mixed(std::uint64_t x) {
   x ^= x >> 32;
   x *= 0xD6E8FEB86659FD93u;
@@ -208,7 +210,9 @@ std::uint64_t Word(const std::uint8_t* bytes) {
 }
 
 std::uint64_t IndexNameKey(const FixedText<25>& name) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+  std::array<std::uint8_t, 25> upper;
+  std::transform(name.begin(), name.end(), upper.begin(), [](char c) { return static_cast<std::uint8_t>(Cp437Upper(c)); });
+  const std::uint8_t* bytes = upper.data();
   std::uint64_t hash = Mixed(Word(bytes) + 0x9E3779B97F4A7C15u);
   hash = Mixed(hash ^ Word(bytes + 8));
   hash = Mixed(hash ^ Word(bytes + 16));
