@@ -209,9 +209,17 @@ std::uint64_t Word(const std::uint8_t* bytes) {
   return le::ReadU32(bytes) | static_cast<std::uint64_t>(le::ReadU32(bytes + 4)) << 32;
 }
 
-std::uint64_t IndexNameKey(const FixedText<25>& name) {
+// Cp437Upper of every byte, asked once: the keys fold two names per index entry.
+using UpperBytes = std::array<std::uint8_t, 256>;
+UpperBytes MakeUpperBytes() {
+  UpperBytes table;
+  for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(Cp437Upper(static_cast<char>(b)));
+  return table;
+}
+
+std::uint64_t IndexNameKey(const UpperBytes& toUpper, const FixedText<25>& name) {
   std::array<std::uint8_t, 25> upper;
-  std::transform(name.begin(), name.end(), upper.begin(), [](char c) { return static_cast<std::uint8_t>(Cp437Upper(c)); });
+  for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = toUpper[static_cast<std::uint8_t>(name[i])];
   const std::uint8_t* bytes = upper.data();
   std::uint64_t hash = Mixed(Word(bytes) + 0x9E3779B97F4A7C15u);
   hash = Mixed(hash ^ Word(bytes + 8));
@@ -223,7 +231,8 @@ std::uint64_t IndexNameKey(const FixedText<25>& name) {
 
 int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(const IndexProblem&)>& report) {
   std::vector<std::uint64_t> nameKeys(scan.size());
-  for (std::size_t i = 0; i < scan.size(); ++i) nameKeys[i] = IndexNameKey(scan.names[i]);
+  const UpperBytes toUpper = MakeUpperBytes();
+  for (std::size_t i = 0; i < scan.size(); ++i) nameKeys[i] = IndexNameKey(toUpper, scan.names[i]);
   std::vector<bool> indexed(scan.size());  // a bit per user, beside the keys
 
   // Every index file the lookup can open, one per letter the board files names under,
@@ -269,7 +278,7 @@ int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(
         problem(IndexProblem::Kind::RecordZero);
       } else if (entry.UserNumber > scan.size()) {
         problem(IndexProblem::Kind::PastEndOfUsers);
-      } else if (nameKeys[entry.UserNumber - 1u] != IndexNameKey(entry.IndexName)) {
+      } else if (nameKeys[entry.UserNumber - 1u] != IndexNameKey(toUpper, entry.IndexName)) {
         problem(IndexProblem::Kind::OtherName);
       } else if (fileOfLetter[IndexFileLetter(entry.IndexName[0]) - 'A'] == f) {
         indexed[entry.UserNumber - 1u] = true;
