@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,16 @@ class TextLine {
     else line_.append(pad, ' ');
     ++column_;
   }
+  // A number to the right of its column (nothing: the column blank).
+  void Number(std::optional<std::int64_t> n) {
+    char digits[24];
+    const std::size_t length =
+        n ? static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, *n).ptr - digits) : 0;
+    Next();
+    line_.append(width_[column_] - length, ' ');
+    line_.append(digits, length);
+    ++column_;
+  }
   // Where the next cell's text starts (after the blanks between columns).
   std::size_t Next() {
     if (column_ > 0) line_ += "  ";
@@ -182,10 +193,8 @@ void WriteText(const Board& board, const BoardScan& scan, const CommandLine& opt
     const ScannedUser& user = *row.user;
     std::string& text = line.Text();
     line.Start();
+    line.Number(row.record);
     std::size_t mark = line.Next();
-    AppendNumber(text, row.record);
-    line.Cell(mark, text.size() - mark, true);
-    mark = line.Next();
     const std::string_view name = TextView(scan.names[row.record - 1]);
     line.Cell(mark, AppendBoardTextUtf8(text, name), false);
     mark = line.Next();
@@ -193,12 +202,8 @@ void WriteText(const Board& board, const BoardScan& scan, const CommandLine& opt
     mark = line.Next();
     if (user.infRead) text += VisitText(user.lastVisitDay);
     line.Cell(mark, text.size() - mark, false);
-    mark = line.Next();
-    if (user.infRead) AppendNumber(text, user.balance);
-    line.Cell(mark, text.size() - mark, true);
-    mark = line.Next();
-    AppendNumber(text, user.infRecord);
-    line.Cell(mark, text.size() - mark, true);
+    line.Number(user.infRead ? std::optional<std::int64_t>(user.balance) : std::nullopt);
+    line.Number(user.infRecord);
     mark = line.Next();
     AppendNotes(text, row);
     line.Cell(mark, text.size() - mark, false);
