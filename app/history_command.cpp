@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ namespace taltu {
 
 namespace {
 
-constexpr std::size_t kColumns = 8;
+constexpr std::size_t kColumns = 9;
 using Cells = std::array<std::string, kColumns>;
 
 std::string StateText(SliceState state) {
@@ -134,18 +135,23 @@ Cells RowOf(const NumberedJournalEntry& numbered, std::string state) {
           std::to_string(DecodeTimeBankRecord(e.oldBytes).BalanceMinutes) + " -> " +
               std::to_string(DecodeTimeBankRecord(e.newBytes).BalanceMinutes),
           via,
-          std::move(state)};
+          std::move(state),
+          PrintableHostText(e.batch)};
 }
 
 void WriteTable(const std::vector<Cells>& rows, OutputStream& out) {
-  constexpr std::array<bool, kColumns> kRight = {true, false, false, true, false, true, false, false};
-  const Cells header = {"Entry", "Time", "Operator", "User", "Name", "Balance", "Via", "State"};
+  constexpr std::array<bool, kColumns> kRight = {true, false, false, true, false, true, false, false, false};
+  const Cells header = {"Entry", "Time", "Operator", "User", "Name", "Balance", "Via", "State", "Batch"};
   std::array<std::size_t, kColumns> width{};
   for (std::size_t c = 0; c < kColumns; ++c) width[c] = header[c].size();
   for (const Cells& row : rows) {
     for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], Utf8Length(row[c]));
   }
-  const auto line = [&](const Cells& cells) { out.Write(AlignedLine(cells, width, kRight)); };
+  // A journal written before changes had their batch shows no Batch column.
+  const std::size_t shown = width[kColumns - 1] > header[kColumns - 1].size() ? kColumns : kColumns - 1;
+  const auto line = [&](const Cells& cells) {
+    out.Write(AlignedLine(std::span(cells).first(shown), std::span(width).first(shown), std::span(kRight).first(shown)));
+  };
   line(header);
   for (const Cells& row : rows) line(row);
 }
@@ -164,7 +170,7 @@ int RunHistoryCommand(CommandContext& context) {
   auto problem = journal->problems.begin();
   const auto unreadableUpTo = [&](std::uint32_t number) {
     for (; problem != journal->problems.end() && problem->number < number; ++problem) {
-      rows.push_back({std::to_string(problem->number), "", "", "", "", "", "", "unreadable"});
+      rows.push_back({std::to_string(problem->number), "", "", "", "", "", "", "unreadable", ""});
     }
   };
   for (std::size_t i = 0; i < changes.entries.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "app/change_report.h"
 #include "app/command_line.h"
 #include "app/command_table.h"
+#include "app/batch_revert.h"
 #include "app/exit_codes.h"
 #include "app/journal_board.h"
 #include "app/journal_text.h"
@@ -18,14 +19,11 @@
 
 namespace taltu {
 
-namespace {
-
-std::string Balance(const std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
+std::string BalanceOfBytes(const std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
   return std::to_string(DecodeTimeBankRecord(bytes).BalanceMinutes);
 }
 
-// Why the entry cannot be put back as things stand (the user loaded); empty when it can.
-std::string WhyNotRevertible(const JournalEntry& e) {
+std::string WhyNotRevertible(const JournalEntry& e, const SliceBytes* sliceNow) {
   if (StateOf(e) == SliceState::OtherFile) return "the entry changed another USERS.INF (" + e.infPath + ")";
   if (auto why = WhyUserCannotLoad(e.user)) return "USERS record " + std::to_string(e.user) + " is " + *why;
   LoadUser(static_cast<std::uint16_t>(e.user));
@@ -38,15 +36,17 @@ std::string WhyNotRevertible(const JournalEntry& e) {
            std::to_string(e.offset);
   }
   if (std::string why = WhyLoadedUserCannotChange(); !why.empty()) return why;
-  const auto now = EncodeTimeBankRecord(LoadedTimeBank);
+  const auto now = sliceNow != nullptr ? *sliceNow : EncodeTimeBankRecord(LoadedTimeBank);
   if (now == e.newBytes) return {};
   if (now == e.oldBytes) {
-    return "the slice on disk holds the entry's old bytes (balance " + Balance(now) +
+    return "the slice on disk holds the entry's old bytes (balance " + BalanceOfBytes(now) +
            "): the change was not written, or was put back since";
   }
-  return "the slice on disk has changed since the entry (balance " + Balance(now) + ", the entry left " +
-         Balance(e.newBytes) + ")";
+  return "the slice on disk has changed since the entry (balance " + BalanceOfBytes(now) + ", the entry left " +
+         BalanceOfBytes(e.newBytes) + ")";
 }
+
+namespace {
 
 const NumberedJournalEntry* FindEntry(const JournalContents& journal, std::uint32_t number) {
   for (const NumberedJournalEntry& e : journal.entries) {
@@ -63,8 +63,8 @@ std::string WhyNoEntry(const JournalContents& journal, std::uint32_t number) {
          (journal.lines == 1 ? " line" : " lines") + "); nothing written";
 }
 
-// Why the line cannot be reverted for what the journal itself says of it: a follow-up
-// line is no change, and a change refused when it was made has nothing to put back.
+}  // namespace
+
 std::string WhyNotAChange(const JournalContents& journal, const NumberedJournalEntry& numbered) {
   const JournalEntry& e = numbered.entry;
   if (!e.outcome.empty()) {
@@ -81,9 +81,8 @@ std::string WhyNotAChange(const JournalContents& journal, const NumberedJournalE
   return {};
 }
 
-}  // namespace
-
 int RunRevertCommand(CommandContext& context) {
+  if (!context.options.revertBatch.empty()) return RunBatchRevert(context);
   const std::uint32_t number = context.options.revertEntry;
   const std::optional<JournalContents> journal = ReadBoardJournal(context.err);
   const NumberedJournalEntry* entry = journal ? FindEntry(*journal, number) : nullptr;
@@ -100,11 +99,15 @@ int RunRevertCommand(CommandContext& context) {
 
   const JournalEntry& e = entry->entry;
   const std::string head = "entry " + std::to_string(number) + ", " + UserLabel(e.user, e.name) + ": " +
-                           Balance(e.newBytes) + " -> " + Balance(e.oldBytes) + " ";
+                           BalanceOfBytes(e.newBytes) + " -> " + BalanceOfBytes(e.oldBytes) + " ";
   const std::string why = WhyNotRevertible(e);
   bool written = false;
   if (!why.empty()) {
     context.out.Write(PrintableHostText(head + RefusedText(why)) + "\n");
+  } else if (context.options.dryRun) {
+    written = !BoardSaveSettings.readOnly;
+    context.out.Write(PrintableHostText(head + (written ? "would be written" : RefusedText("started with --read-only"))) +
+                      "\n");
   } else {
     SaveRequest request = RequestForLoadedUser(static_cast<std::uint16_t>(e.user), 0, "revert");
     request.newBytes = e.oldBytes;

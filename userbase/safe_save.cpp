@@ -15,6 +15,7 @@
 #include "userbase/journal_line.h"
 #include "userbase/le.h"
 #include "userbase/name_check.h"
+#include "userbase/save_steps.h"
 #include "userbase/user_record.h"
 
 namespace taltu {
@@ -137,6 +138,7 @@ JournalEntry JournalEntryFor(const SaveRequest& r, const SaveSettings& settings)
   entry.via = r.via;
   entry.reverts = r.reverts;
   entry.id = NewChangeId();
+  entry.batch = RunBatchId();
   return entry;
 }
 
@@ -253,5 +255,13 @@ SaveOutcome SafeSaveTimeBank(const SaveRequest& r, const SaveSettings& settings)
   }
   return Result(SaveResult::Written);
 }
+
+std::optional<SaveOutcome> CheckSaveUnchanged(const SaveRequest& request) { return CheckUnchanged(request); }
+
+JournalEntry SaveJournalEntry(const SaveRequest& request, const SaveSettings& settings) {
+  return JournalEntryFor(request, settings);
+}
+
+std::string SaveRefusalReason(const SaveOutcome& outcome) { return RefusalReason(outcome); }
 
 }  // namespace taltu

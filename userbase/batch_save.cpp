@@ -1,0 +1,148 @@
+#include "userbase/batch_save.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/forced_write.h"
+#include "platform/journal_file.h"
+#include "platform/process.h"
+#include "platform/wall_clock.h"
+#include "userbase/board.h"
+#include "userbase/change_guard.h"
+#include "userbase/journal_line.h"
+#include "userbase/name_check.h"
+#include "userbase/save_steps.h"
+
+namespace taltu {
+
+namespace {
+
+SaveOutcome Result(SaveResult result) {
+  SaveOutcome outcome;
+  outcome.result = result;
+  return outcome;
+}
+
+// What can be told from the request alone, before any journal line.
+std::optional<SaveOutcome> RefusedUpFront(const SaveRequest& r, const SaveSettings& settings) {
+  if (settings.readOnly) return Result(SaveResult::ReadOnly);
+  if (r.slicePosition < 0 || r.infRecord < 1) return Result(SaveResult::NoInfRecord);
+  if (!InfNameMatches(r.infName, r.usersName)) return Result(SaveResult::NameMismatch);
+  return std::nullopt;
+}
+
+struct FollowUp {
+  std::size_t request = 0;
+  JournalEntry entry;
+};
+
+// USERS.INF could not be forced to disk: each change written goes back, under its
+// guard again, where the slice still holds it; then the run-time error report.
+[[noreturn]] void NotForcedToDisk(std::span<const SaveRequest> requests, const std::vector<SaveOutcome>& outcomes,
+                                  const SaveSettings& settings, const SyncFailure& failure) {
+  std::size_t putBack = 0, left = 0;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (outcomes[i].result != SaveResult::Written) continue;
+    const SaveRequest& r = requests[i];
+    ChangeGuard guard;
+    if (guard.Take(r.user, r.slicePosition, settings.lockPatience) == GuardState::Held &&
+        PutBackIfStillWritten(InfFile, r.slicePosition, r.newBytes, r.shownBytes) == PutBackResult::PutBack) {
+      ++putBack;
+    } else {
+      ++left;
+    }
+  }
+  RunError(failure.number, failure.detail + "; " + std::to_string(putBack) + " of the changes written were put back" +
+                               (left == 0 ? "" : ", " + std::to_string(left) + " could not be"));
+}
+
+}  // namespace
+
+std::vector<SaveOutcome> SaveBatch(std::span<const SaveRequest> requests, const SaveSettings& settings,
+                                   const std::function<void(std::size_t)>& progress) {
+  std::vector<SaveOutcome> outcomes(requests.size());
+  std::vector<std::size_t> planned;
+  std::vector<JournalEntry> entries;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (auto refused = RefusedUpFront(requests[i], settings)) {
+      outcomes[i] = *refused;
+      continue;
+    }
+    planned.push_back(i);
+    entries.push_back(SaveJournalEntry(requests[i], settings));
+  }
+
+  // Every planned line on disk before the first write.
+  if (settings.journal && !planned.empty()) {
+    std::vector<std::string> lines;
+    lines.reserve(entries.size());
+    for (const JournalEntry& e : entries) lines.push_back(FormatJournalLine(e));
+    if (auto failure = AppendJournalLines(*settings.journal, lines)) {
+      for (std::size_t i : planned) {
+        outcomes[i] = Result(SaveResult::JournalFailed);
+        outcomes[i].journalReason = *failure;
+      }
+      return outcomes;
+    }
+  }
+
+  std::vector<FollowUp> followUps;
+  bool anyWritten = false;
+  ChangeGuard guard;
+  for (std::size_t k = 0; k < planned.size(); ++k) {
+    const std::size_t i = planned[k];
+    const SaveRequest& r = requests[i];
+    const GuardState state = guard.Take(r.user, r.slicePosition, settings.lockPatience);
+    std::optional<SaveOutcome> refusal;
+    if (state == GuardState::BoardHolds) refusal = Result(SaveResult::InUse);
+    if (state == GuardState::ToolHolds) refusal = Result(SaveResult::BeingChanged);
+    if (!refusal) refusal = CheckSaveUnchanged(r);
+    if (refusal) {
+      guard.Release();
+      outcomes[i] = *refusal;
+      JournalEntry e = entries[k];
+      e.outcome = "refused";
+      e.reason = SaveRefusalReason(*refusal);
+      followUps.push_back({i, std::move(e)});
+    } else {
+      const ReadBack back = WriteAndReadBack(InfFile, r.slicePosition, r.newBytes, r.shownBytes);
+      guard.Release();
+      if (back.asWritten) {
+        anyWritten = true;
+      } else {
+        // A writer that takes no lock wrote right after: its bytes stay.
+        std::array<std::uint8_t, kTimeBankRecordSize> found{};
+        std::copy_n(back.found.begin(), found.size(), found.begin());
+        outcomes[i].result = SaveResult::Superseded;
+        outcomes[i].change = ChangeKind::Slice;
+        outcomes[i].balanceOnDisk = DecodeTimeBankRecord(found).BalanceMinutes;
+        JournalEntry e = entries[k];
+        e.outcome = "superseded";
+        e.reason = "another writer's bytes were found right after the write";
+        e.supersededBy = found;
+        followUps.push_back({i, std::move(e)});
+      }
+    }
+    if (progress) progress(k + 1);
+  }
+
+  if (settings.journal && !followUps.empty()) {
+    std::vector<std::string> lines;
+    for (FollowUp& f : followUps) {
+      f.entry.time = UtcTimestampNow();
+      lines.push_back(FormatJournalLine(f.entry));
+    }
+    if (auto failure = AppendJournalLines(*settings.journal, lines)) {
+      for (const FollowUp& f : followUps) outcomes[f.request].followUpFailure = *failure;
+    }
+  }
+  if (anyWritten) {
+    if (auto failure = ForceToDisk(InfFile, "the writes of " + std::to_string(planned.size()) + " balances in \"" +
+                                                InfFile.Path() + "\"")) {
+      NotForcedToDisk(requests, outcomes, settings, *failure);
+    }
+  }
+  return outcomes;
+}
+
+}  // namespace taltu
