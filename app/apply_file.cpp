@@ -8,7 +8,8 @@
 #include "app/change_plan.h"
 #include "app/change_report.h"
 #include "app/command_line.h"
-#include "app/journal_text.h"
+#include "app/shell_text.h"
+#include "app/session.h"
 #include "app/shell_commands.h"
 #include "platform/cp437_utf8.h"
 #include "platform/text_input.h"
@@ -153,10 +154,10 @@ constexpr std::size_t kMaxApplyFile = 16u << 20;
 
 // The user a name picks out, as Find User looks it up (its first letter's index file,
 // every entry whose name begins with it); why not when there is none or more than one.
-std::variant<std::uint16_t, std::string> UserNamed(const ApplyLine& line) {
+std::variant<std::uint16_t, std::string> UserNamed(const Board& board, const ApplyLine& line) {
   std::optional<std::uint16_t> found;
   std::size_t from = 0;
-  while (auto match = LookupIndexedNameFrom(line.name, from)) {
+  while (auto match = LookupIndexedNameFrom(board.paths.indexPrefix.View(), line.name, from)) {
     if (found && *found != match->UserNumber) {
       return "\"" + line.user + "\" is more than one user's name (USERS records " + std::to_string(*found) +
              " and " + std::to_string(match->UserNumber) + " at least)";
@@ -174,7 +175,8 @@ std::string LineRefused(std::uint32_t line, std::string_view why) {
 
 }  // namespace
 
-std::optional<ChangeRun> ApplyFileRun(const CommandLine& options, OutputStream& err) {
+std::optional<ChangeRun> ApplyFileRun(const Session& session, OutputStream& err) {
+  const CommandLine& options = session.options;
   const std::string& path = *options.applyFile;
   const std::string shown = path == "-" ? "standard input" : path;
   std::string text, why;
@@ -196,7 +198,7 @@ std::optional<ChangeRun> ApplyFileRun(const CommandLine& options, OutputStream& 
     if (line.record) {
       record = *line.record;
     } else {
-      auto named = UserNamed(line);
+      auto named = UserNamed(session.board, line);
       if (auto* whyNot = std::get_if<std::string>(&named)) {
         run.problems.push_back({run.targets.size(), LineRefused(line.line, *whyNot)});
         continue;

@@ -37,13 +37,13 @@ struct ApplyFile {
 ApplyFile ParseApplyFile(std::string_view text);
 
 struct ChangeRun;
-struct CommandLine;
+struct Session;
 class OutputStream;
 
 // The run of --apply FILE: the file read (why it cannot be, on err, gives nothing), each
 // line's user found on the open board (a record number, or the one user a name picks
 // out as Find User looks it up), the lines refused for their text, a user no line
 // names, a name more than one user bears and a user named twice among the problems.
-std::optional<ChangeRun> ApplyFileRun(const CommandLine& options, OutputStream& err);
+std::optional<ChangeRun> ApplyFileRun(const Session& session, OutputStream& err);
 
 }  // namespace taltu

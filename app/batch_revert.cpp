@@ -9,14 +9,15 @@
 #include "app/command_table.h"
 #include "app/exit_codes.h"
 #include "app/journal_board.h"
-#include "app/journal_text.h"
+#include "app/shell_text.h"
 #include "app/revert_command.h"
 #include "app/shell_commands.h"
 #include "platform/output_stream.h"
 #include "platform/progress_line.h"
 #include "userbase/batch_save.h"
-#include "userbase/inf_file.h"
+#include "app/session.h"
 #include "userbase/safe_save.h"
+#include "userbase/user_loading.h"
 
 namespace taltu {
 
@@ -28,17 +29,18 @@ struct RevertLine {
   std::size_t request = 0;
 };
 
-std::vector<SaveOutcome> Save(const std::vector<SaveRequest>& requests) {
-  if (requests.size() == 1) return {SafeSaveTimeBank(requests.front())};
+std::vector<SaveOutcome> Save(Session& session, const std::vector<SaveRequest>& requests) {
+  if (requests.size() == 1) return {SafeSave(session.board, requests.front(), session.saveSettings)};
   ProgressLine progress(requests.size());
-  return SaveBatch(requests, BoardSaveSettings, [&](std::size_t done) { progress.Update(done); });
+  return SaveBatch(session.board, requests, session.saveSettings, [&](std::size_t done) { progress.Update(done); });
 }
 
 }  // namespace
 
 int RunBatchRevert(CommandContext& context) {
   const std::string& batch = context.options.revertBatch;
-  const std::optional<JournalContents> journal = ReadBoardJournal(context.err);
+  Session& session = context.session;
+  const std::optional<JournalContents> journal = ReadBoardJournal(session, context.err);
   if (!journal) return kExitFailure;
 
   std::vector<const NumberedJournalEntry*> changes;
@@ -46,7 +48,7 @@ int RunBatchRevert(CommandContext& context) {
     if (numbered.entry.batch == batch && numbered.entry.outcome.empty()) changes.push_back(&numbered);
   }
   if (changes.empty()) {
-    WriteJournalMessage(context.err, "no change of the journal is of the batch \"" + batch + "\"; nothing written");
+    WriteCommandMessage(context.err, "no change of the journal is of the batch \"" + batch + "\"; nothing written");
     return kExitFailure;
   }
 
@@ -68,9 +70,10 @@ int RunBatchRevert(CommandContext& context) {
       continue;
     }
     const auto earlier = planned.find(e.offset);
-    line.refusal = WhyNotRevertible(e, earlier == planned.end() ? nullptr : &earlier->second);
+    LoadedUser user;
+    line.refusal = WhyNotRevertible(session.board, e, user, earlier == planned.end() ? nullptr : &earlier->second);
     if (line.refusal.empty()) {
-      SaveRequest request = RequestForLoadedUser(static_cast<std::uint16_t>(e.user), 0, "revert");
+      SaveRequest request = RequestFor(session.board, user, 0, "revert");
       if (earlier != planned.end()) request.shownBytes = earlier->second;
       request.newBytes = e.oldBytes;
       request.reverts = numbered.number;
@@ -85,7 +88,7 @@ int RunBatchRevert(CommandContext& context) {
 
   const bool dryRun = context.options.dryRun;
   std::vector<SaveOutcome> outcomes;
-  if (!dryRun) outcomes = Save(requests);
+  if (!dryRun) outcomes = Save(session, requests);
   bool allBack = true;
   for (const RevertLine& line : lines) {
     if (!line.refusal.empty()) {
@@ -95,7 +98,7 @@ int RunBatchRevert(CommandContext& context) {
       continue;
     }
     if (dryRun) {
-      const bool readOnly = BoardSaveSettings.readOnly;
+      const bool readOnly = session.saveSettings.readOnly;
       allBack = allBack && !readOnly;
       context.out.Write(
           PrintableHostText(line.head + (readOnly ? RefusedText("started with --read-only") : "would be written")) +

@@ -9,13 +9,11 @@
 #include "app/usage.h"
 #include "app/users_file_reason.h"
 #include "platform/files.h"
+#include "platform/path_report.h"
 #include "platform/process.h"
 #include "userbase/board.h"
 
 namespace taltu {
-
-BoundedString UsersPath(kMaxPathLength);
-BoundedString InfPath(kMaxPathLength);
 
 namespace {
 
@@ -73,41 +71,43 @@ BoundedString NamePart(std::string_view path) {
   return BoundedString(255, rest.substr(0, std::min(rest.size(), kNamePartLength)));
 }
 
-void ResolveUserFiles(const UsageOutput& output) {
-  const BoardPlaces places = PlacesFromOptions(ProgramOptions, ArgCount() >= 1);
+BoardPaths ResolveUserFiles(const CommandLine& options, const UsageOutput& output) {
+  const BoardPlaces places = PlacesFromOptions(options, ArgCount() >= 1);
   if (ArgCount() < 1 && !places.users) {
     ShowUsage(output);
     RefuseToRun(kExitUsage);
   }
+  BoardPaths paths;
+  BoundedString& users = paths.users;
   const std::string argument = places.users ? places.users->path : ArgText(1);
-  UsersPath = argument;
+  users = argument;
   CheckPlacedUsers(places);
-  if (EndsWithBackslash(UsersPath)) UsersPath += "USERS";
+  if (EndsWithBackslash(users)) users += "USERS";
 
-  const FoundEntry entry = FindFirstEntry(UsersPath, kMaskAnyEntry);
-  if (DosLastError != 0) RefuseNoUsersFile(output, UsersFileReason(argument, UsersPath.View(), false));
-  if ((entry.attributes & kAttrDirectory) != 0) {
-    if (!EndsWithBackslash(UsersPath)) UsersPath += "\\";
-    BoundedString probe(kMaxPathLength, UsersPath);
+  const PathState entry = InspectPath(users.View());
+  if (entry.error != 0) RefuseNoUsersFile(output, UsersFileReason(argument, users.View(), false));
+  if (entry.directory) {
+    if (!EndsWithBackslash(users)) users += "\\";
+    BoundedString probe(kMaxPathLength, users);
     probe += "USERS";
-    FindFirstEntry(probe, kMaskNoDirectories);
-    if (DosLastError != 0) RefuseNoUsersFile(output, UsersFileReason(argument, probe.View(), true));
-    UsersPath += "USERS";
+    if (!IsFileAt(probe.View())) RefuseNoUsersFile(output, UsersFileReason(argument, probe.View(), true));
+    users += "USERS";
   }
 
   // The directory part keeps at most 67 characters; a longer one would lose its last
   // separator and name some other USERS.INF, so such a place is refused whole, unless
   // both derived names are given in its place.
-  const BoundedString whole = SlashToBackslash(UsersPath);
+  const BoundedString whole = SlashToBackslash(users);
   if (const auto last = whole.View().find_last_of("\\:");
       last != std::string_view::npos && last + 1 > kDirPartLength &&
       !(places.inf && places.indexDir)) {
     RefuseTooLongDirectory(output);
   }
-  const BoundedString directory = DirPart(UsersPath);
-  InfPath = directory.Str() + NamePart(UsersPath).Str() + ".INF";
-  IndexPrefix = directory.Str() + "PCBNDX.";
-  ApplyPlaces(places);
+  const BoundedString directory = DirPart(users);
+  paths.inf = directory.Str() + NamePart(users).Str() + ".INF";
+  paths.indexPrefix = directory.Str() + "PCBNDX.";
+  ApplyPlaces(places, paths);
+  return paths;
 }
 
 }  // namespace taltu

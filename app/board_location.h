@@ -4,23 +4,20 @@
 
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/usage.h"
 #include "platform/text.h"
+#include "userbase/board.h"
 
 namespace taltu {
 
-// Program-wide, capacity 79: the USERS file and the USERS.INF file (IndexPrefix, the
-// third name, lives with the files in userbase/board.h).
-extern BoundedString UsersPath;
-extern BoundedString InfPath;
-
-// Sets UsersPath, InfPath and IndexPrefix from the first argument, or from the board's
+// Where the board's files are: from the first argument, or from the board's
 // configuration (--config) and --inf / --index (app/board_places.h); ends the program
 // with 255 when there is no USERS place, 127 when no USERS file is there or a place
 // given cannot be used, and 69 for an encrypted USERS file. Opens nothing but the
 // configuration file.
 // The usage text and the lines of a refused argument go to output.
-void ResolveUserFiles(const UsageOutput& output = {});
+BoardPaths ResolveUserFiles(const CommandLine& options, const UsageOutput& output = {});
 
 // Pure path texts (input up to 255 characters).
 BoundedString SlashToBackslash(std::string_view path);

@@ -6,6 +6,7 @@
 #include "app/drive_map.h"
 #include "app/exit_codes.h"
 #include "platform/files.h"
+#include "platform/path_report.h"
 #include "platform/process.h"
 #include "platform/small_file.h"
 #include "userbase/board.h"
@@ -93,22 +94,21 @@ BoardPlaces PlacesFromOptions(const CommandLine& options, bool pathGiven) {
 
 void CheckPlacedUsers(const BoardPlaces& places) {
   if (!places.users) return;
-  FindFirstEntry(places.users->path, kMaskAnyEntry);
-  if (DosLastError != 0) {
+  if (InspectPath(places.users->path).error != 0) {
     Refuse("the USERS file " + places.users->path + " (" + places.users->from + ") was not found");
   }
 }
 
-void ApplyPlaces(const BoardPlaces& places) {
+void ApplyPlaces(const BoardPlaces& places, BoardPaths& paths) {
   if (places.inf) {
     const BoardPlace& inf = *places.inf;
     RequireFits(inf, inf.path.size(), "the USERS.INF file");
-    const FoundEntry entry = FindFirstEntry(inf.path, kMaskAnyEntry);
-    if (DosLastError != 0) Refuse("the USERS.INF file " + inf.path + " (" + inf.from + ") was not found");
-    if ((entry.attributes & kAttrDirectory) != 0) {
+    const PathState entry = InspectPath(inf.path);
+    if (entry.error != 0) Refuse("the USERS.INF file " + inf.path + " (" + inf.from + ") was not found");
+    if (entry.directory) {
       Refuse("the USERS.INF file " + inf.path + " (" + inf.from + ") is a directory");
     }
-    InfPath = inf.path;
+    paths.inf = inf.path;
   }
   if (places.indexDir) {
     const BoardPlace& index = *places.indexDir;
@@ -116,11 +116,11 @@ void ApplyPlaces(const BoardPlaces& places) {
     if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += '/';
     prefix += "PCBNDX.";
     RequireFits(index, prefix.size() + 1, "the index directory", "the names of its index files have");
-    const FoundEntry entry = FindFirstEntry(index.path, kMaskAnyEntry);
-    if (DosLastError != 0 || (entry.attributes & kAttrDirectory) == 0) {
+    const PathState entry = InspectPath(index.path);
+    if (entry.error != 0 || !entry.directory) {
       Refuse("the index directory " + index.path + " (" + index.from + ") is not a directory");
     }
-    IndexPrefix = prefix;
+    paths.indexPrefix = prefix;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "userbase/board.h"
 
 namespace taltu {
 
@@ -34,9 +35,9 @@ BoardPlaces PlacesFromOptions(const CommandLine& options, bool pathGiven);
 // A USERS file named by the configuration must be there; refused naming its line.
 void CheckPlacedUsers(const BoardPlaces& places);
 
-// Sets InfPath and IndexPrefix for the places given, after the derived ones were set:
+// Sets the USERS.INF path and the index prefix for the places given, after the derived ones were set:
 // the USERS.INF file must be a file and the index directory a directory, and both must
 // fit in 79 characters (the index directory with "PCBNDX." and the letter).
-void ApplyPlaces(const BoardPlaces& places);
+void ApplyPlaces(const BoardPlaces& places, BoardPaths& paths);
 
 }  // namespace taltu

@@ -1,56 +1,46 @@
 #include "app/board_reload.h"
 
-#include "app/distinct_files.h"
 #include "app/exit_codes.h"
-#include "app/startup.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "userbase/board.h"
-#include "userbase/inf_file.h"
+#include "userbase/user_loading.h"
 
 namespace taltu {
 
 namespace {
 
-// As at start-up: the header and directory from the start of the file.
-void RereadInfLayout() {
-  SeekRecord(InfFile, 0);
-  if (!FindTaltuEntry()) {
+void RefuseChangedBoard(const std::optional<InfLayoutProblem>& problem) {
+  if (!problem) return;
+  if (problem->exitCode == kExitNotInstalled) {
     RefuseToRun(kExitNotInstalled, "the board's USERS.INF no longer lists the TALTU application");
   }
-  if (auto problem = CheckInfLayout()) {
-    RefuseToRun(problem->exitCode, problem->message);
-  }
+  RefuseToRun(problem->exitCode, problem->message);
 }
 
 }  // namespace
 
-void ReloadAfterChange(ChangeKind change) {
+void ReloadAfterChange(Session& session, ChangeKind change) {
+  Board& board = session.board;
   switch (change) {
     case ChangeKind::None:
     case ChangeKind::Size:
       return;
     case ChangeKind::Files:
-      CloseFile(UsersFile);
-      CloseFile(InfFile);
-      OpenBoardFiles();
-      // What the board put in place is held to the start-up's rules.
-      if (auto problem = SharedOpenFileProblem()) {
-        RefuseToRun(kExitSameFile, *problem);
-      }
-      RereadInfLayout();
+      // Reopened in place: the save settings keep naming these files.
+      RefuseChangedBoard(ReopenBoard(board, session.InfAccess()));
       break;
     case ChangeKind::Layout:
-      RereadInfLayout();
+      RefuseChangedBoard(RereadLayout(board));
       break;
     case ChangeKind::Slice:
     case ChangeKind::UserRecord:
     case ChangeKind::InfRecord:
       break;
   }
-  const std::int32_t count = RecordCount(UsersFile);
-  if (count >= 1 && CurrentUser > count) CurrentUser = static_cast<std::uint16_t>(count);
-  LoadUser(CurrentUser);
+  const std::int32_t count = RecordCount(board.users);
+  if (count >= 1 && session.currentUser > count) session.currentUser = static_cast<std::uint16_t>(count);
+  session.user = LoadUser(board, session.currentUser);
 }
 
 }  // namespace taltu

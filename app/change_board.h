@@ -1,6 +1,6 @@
 // The board as the commands that change balances without a screen open it: as the
 // screen does (USERS read-only, USERS.INF for reading and writing, or reading only with
-// --read-only), with the same refusals (127, 63, 65-68, run-time errors) as one line on
+// --read-only), with the same refusals (63, 65-68, run-time errors) as one line on
 // standard error without the banner, and the save settings of the run.
 #pragma once
 
@@ -8,13 +8,15 @@
 #include <optional>
 #include <string>
 
+#include "app/session.h"
+
 namespace taltu {
 
-// Opens the board ResolveUserFiles has found.
-void OpenBoardForChanges();
+// Opens the session's board and sets its save settings.
+void OpenBoardForChanges(Session& session);
 
 // Nothing when USERS record n (1-based) can be loaded: it lies inside USERS and so does
 // its USERS.INF record when it has one. Otherwise why it cannot, in a few words.
-std::optional<std::string> WhyUserCannotLoad(std::uint32_t n);
+std::optional<std::string> WhyUserCannotLoad(const Board& board, std::uint32_t n);
 
 }  // namespace taltu

@@ -13,8 +13,9 @@
 #include "platform/output_stream.h"
 #include "platform/progress_line.h"
 #include "userbase/batch_save.h"
-#include "userbase/inf_file.h"
+#include "app/session.h"
 #include "userbase/safe_save.h"
+#include "userbase/user_loading.h"
 
 namespace taltu {
 
@@ -34,23 +35,23 @@ struct PlannedLine {
 
 class Planner {
  public:
-  explicit Planner(const CommandLine& options) : options_(options) {}
+  explicit Planner(const Session& session) : board_(session.board), options_(session.options) {}
 
   void Refuse(std::string label, std::string_view why) { lines_.push_back({label + ": " + RefusedText(why), true, std::nullopt, {}}); }
 
   void Plan(const ChangeTarget& t) {
-    if (auto why = WhyUserCannotLoad(t.record)) {
+    if (auto why = WhyUserCannotLoad(board_, t.record)) {
       if (!t.everyone) Refuse(t.where + "USERS record " + std::to_string(t.record), *why);
       return;
     }
     const auto n = static_cast<std::uint16_t>(t.record);
-    LoadUser(n);
-    if (t.everyone && TimeBankPos < 0) return;
-    const std::string label = t.where + UserLabel(n, TextView(LoadedUser.UserName));
+    const LoadedUser user = LoadUser(board_, n);
+    if (t.everyone && !user.HasInfRecord()) return;
+    const std::string label = t.where + UserLabel(n, TextView(user.record.UserName));
 
     // A user changed before in this run is planned from that change's new bytes.
     const auto earlier = lastRequestOf_.find(n);
-    std::array<std::uint8_t, kTimeBankRecordSize> base = EncodeTimeBankRecord(LoadedTimeBank);
+    std::array<std::uint8_t, kTimeBankRecordSize> base = EncodeTimeBankRecord(user.bank);
     if (earlier != lastRequestOf_.end()) base = requests_[earlier->second].newBytes;
     const std::int64_t now = DecodeTimeBankRecord(base).BalanceMinutes;
     if (t.everyone && ((t.minBalance && now < *t.minBalance) || (t.maxBalance && now > *t.maxBalance))) return;
@@ -67,7 +68,7 @@ class Planner {
     } else if (wanted < kLowest || wanted > kHighest) {
       return Refuse(label, std::to_string(wanted) + " is not in range -32768..32767");
     }
-    if (const std::string why = WhyLoadedUserCannotChange(); !why.empty()) return Refuse(label, why);
+    if (const std::string why = WhyLoadedUserCannotChange(user); !why.empty()) return Refuse(label, why);
     if (options_.expect && *options_.expect != now) {
       return Refuse(label, "the balance is " + std::to_string(now) + ", not " + std::to_string(*options_.expect) +
                                " (--expect)");
@@ -76,7 +77,7 @@ class Planner {
       lines_.push_back({label + ": " + std::to_string(now) + ", unchanged", false, std::nullopt, note});
       return;
     }
-    SaveRequest request = RequestForLoadedUser(n, static_cast<std::int16_t>(wanted), t.via);
+    SaveRequest request = RequestFor(board_, user, static_cast<std::int16_t>(wanted), t.via);
     if (earlier != lastRequestOf_.end()) {
       TimeBankRecord bank = DecodeTimeBankRecord(base);
       bank.BalanceMinutes = static_cast<std::int16_t>(wanted);
@@ -95,6 +96,7 @@ class Planner {
   const std::vector<SaveRequest>& Requests() const { return requests_; }
 
  private:
+  const Board& board_;
   const CommandLine& options_;
   std::vector<PlannedLine> lines_;
   std::vector<SaveRequest> requests_;
@@ -113,17 +115,18 @@ std::pair<std::string, bool> Completed(const SaveOutcome& outcome, const std::op
   return {OutcomeText(outcome), outcome.result != SaveResult::Written};
 }
 
-std::vector<SaveOutcome> Save(const std::vector<SaveRequest>& requests) {
-  if (requests.size() == 1) return {SafeSaveTimeBank(requests.front())};
+std::vector<SaveOutcome> Save(Session& session, const std::vector<SaveRequest>& requests) {
+  if (requests.size() == 1) return {SafeSave(session.board, requests.front(), session.saveSettings)};
   ProgressLine progress(requests.size());
-  return SaveBatch(requests, BoardSaveSettings, [&](std::size_t done) { progress.Update(done); });
+  return SaveBatch(session.board, requests, session.saveSettings, [&](std::size_t done) { progress.Update(done); });
 }
 
 }  // namespace
 
 int RunChanges(CommandContext& context, const ChangeRun& run) {
   const CommandLine& options = context.options;
-  Planner planner(options);
+  Session& session = context.session;
+  Planner planner(session);
   auto problem = run.problems.begin();
   for (std::size_t i = 0; i <= run.targets.size(); ++i) {
     for (; problem != run.problems.end() && problem->before <= i; ++problem) planner.Problem(problem->text);
@@ -145,7 +148,7 @@ int RunChanges(CommandContext& context, const ChangeRun& run) {
   }
 
   std::vector<SaveOutcome> outcomes;
-  if (!options.dryRun) outcomes = Save(planner.Requests());
+  if (!options.dryRun) outcomes = Save(session, planner.Requests());
   bool refused = refusedLines > 0;
   for (PlannedLine& line : lines) {
     if (!line.note.empty()) WriteCommandMessage(context.err, line.note);
@@ -154,7 +157,7 @@ int RunChanges(CommandContext& context, const ChangeRun& run) {
       continue;
     }
     if (options.dryRun) {
-      const bool readOnly = BoardSaveSettings.readOnly;
+      const bool readOnly = session.saveSettings.readOnly;
       context.out.Write(line.text + (readOnly ? RefusedText("started with --read-only") : "would be written") + "\n");
       refused = refused || readOnly;
       continue;

@@ -1,7 +1,6 @@
 #include "app/change_report.h"
 
 #include "app/shell_text.h"
-#include "userbase/inf_file.h"
 #include "userbase/name_check.h"
 
 namespace taltu {
@@ -44,11 +43,11 @@ std::string OutcomeText(const SaveOutcome& outcome) {
   return text;
 }
 
-std::string WhyLoadedUserCannotChange() {
-  if (TimeBankPos < 0) return "the user has no USERS.INF record";
-  if (!InfNameMatches(LoadedInfHead.InfUserName, LoadedUser.UserName)) {
-    return "USERS.INF record " + std::to_string(LoadedUser.InfRecordNumber) + " names \"" +
-           BoardTextUtf8(TextView(LoadedInfHead.InfUserName)) + "\"";
+std::string WhyLoadedUserCannotChange(const LoadedUser& user) {
+  if (!user.HasInfRecord()) return "the user has no USERS.INF record";
+  if (!InfNameMatches(user.head.InfUserName, user.record.UserName)) {
+    return "USERS.INF record " + std::to_string(user.record.InfRecordNumber) + " names \"" +
+           BoardTextUtf8(TextView(user.head.InfUserName)) + "\"";
   }
   return {};
 }

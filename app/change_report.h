@@ -8,6 +8,7 @@
 
 #include "userbase/fixed_text.h"
 #include "userbase/safe_save.h"
+#include "userbase/user_loading.h"
 
 namespace taltu {
 
@@ -20,6 +21,6 @@ std::string RefusedText(std::string_view why);
 
 // Why the loaded user's balance cannot be changed before any lock is taken: no
 // USERS.INF record, or one that names another user. Empty when it can.
-std::string WhyLoadedUserCannotChange();
+std::string WhyLoadedUserCannotChange(const LoadedUser& user);
 
 }  // namespace taltu

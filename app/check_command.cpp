@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/distinct_files.h"
 #include "app/command_table.h"
 #include "app/exit_codes.h"
+#include "app/session.h"
 #include "app/shell_text.h"
 #include "platform/output_stream.h"
 #include "userbase/board_scan.h"
@@ -59,8 +59,8 @@ class Report {
 };
 
 // USERS.INF against the users: records past its end, shared, or naming someone else.
-void CheckInfRecords(const std::vector<ScannedUser>& users, Report& report) {
-  const InfExtent extent = InfFileExtent();
+void CheckInfRecords(const Board& board, const std::vector<ScannedUser>& users, Report& report) {
+  const InfExtent extent = InfFileExtent(board);
   // The first user of each USERS.INF record, for the users that share it.
   std::vector<std::uint32_t> order(users.size());
   std::iota(order.begin(), order.end(), 0u);
@@ -96,25 +96,26 @@ void CheckInfRecords(const std::vector<ScannedUser>& users, Report& report) {
 
 int RunCheckCommand(CommandContext& context) {
   const std::optional<InfLayoutProblem>& layout = context.boardProblem;
+  const Board& board = context.session.board;
   OutputStream& out = context.out;
   Report report(out);
   if (layout && layout->exitCode == kExitSameFile) {
-    // Nothing was opened: every record read would be another file's bytes.
+    // Nothing is read: every record read would be another file's bytes.
     report.Line(layout->message);
     out.Write("check: board files not read; 1 problem found\n");
     return 1;
   }
   if (layout) report.Line("USERS.INF: " + layout->message);
 
-  std::vector<ScannedUser> users = ReadAllUsers();
-  if (const std::int64_t partial = UsersPartialRecordBytes(); partial != 0) {
+  std::vector<ScannedUser> users = ReadAllUsers(board);
+  if (const std::int64_t partial = UsersPartialRecordBytes(board); partial != 0) {
     report.Line("USERS record " + std::to_string(users.size() + 1) + ": only " + Plural(partial, "byte", "bytes") +
                 " of 400 (the file ends part-way)");
   }
-  if (!layout) ReadInfRecords(users, false);
+  if (!layout) ReadInfRecords(board, users, false);
   const int indexFiles =
-      ReadNameIndex(users, [&](const IndexProblem& p) { report.Line(IndexLine(p, users)); });
-  if (!layout) CheckInfRecords(users, report);
+      ReadNameIndex(board, users, [&](const IndexProblem& p) { report.Line(IndexLine(p, users)); });
+  if (!layout) CheckInfRecords(board, users, report);
   for (std::uint32_t i = 0; i < users.size(); ++i) {
     if (!users[i].indexed && !IsBlankName(users[i].name)) {
       report.Line("USERS record " + std::to_string(i + 1) + " " + Quoted(TextView(users[i].name)) +

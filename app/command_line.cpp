@@ -8,8 +8,6 @@
 
 namespace taltu {
 
-CommandLine ProgramOptions;
-
 namespace {
 
 class Parser {

@@ -1,5 +1,5 @@
 // The command line: the commands and options the program takes, parsed once at the
-// entry into ProgramOptions. The one positional argument (the board's PATH) is handed on
+// entry into the run's Session. The one positional argument (the board's PATH) is handed on
 // to the process services, so that the file location sees only it, as argument 1.
 #pragma once
 
@@ -72,9 +72,6 @@ struct CommandLineError {
 // as is any option that is wrong. On failure error is set.
 CommandLine ParseCommandLine(const std::vector<std::string>& args,
                              std::optional<CommandLineError>& error);
-
-// The parsed command line of this run (set by RunProgram before anything else).
-extern CommandLine ProgramOptions;
 
 // The --help text in the usual Linux form.
 std::string LinuxHelpText();

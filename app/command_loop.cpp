@@ -4,7 +4,6 @@
 #include "app/look.h"
 #include "app/record_screen.h"
 #include "app/search_again.h"
-#include "app/startup.h"
 #include "app/usage.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -12,28 +11,29 @@
 #include "screen/text_field.h"
 #include "screen/windows.h"
 #include "screen/write_at.h"
-#include "userbase/board.h"
-#include "userbase/inf_file.h"
+#include "userbase/user_loading.h"
 
 namespace taltu {
 
-bool NextUser() {
-  const std::int32_t count = RecordCount(UsersFile);
-  // CurrentUser is 16-bit: record 65535 is the last one that can be shown, so going
+bool NextUser(Session& session, LoadPart part) {
+  std::uint16_t& current = session.currentUser;
+  const std::int32_t count = RecordCount(session.board.users);
+  // The user number is 16-bit: record 65535 is the last one that can be shown, so going
   // past it is refused like any end instead of wrapping to record 0.
-  if (CurrentUser < 0xFFFF && CurrentUser + 1 <= count) {
-    ++CurrentUser;
-    LoadUser(CurrentUser);
+  if (current < 0xFFFF && current + 1 <= count) {
+    ++current;
+    session.user = LoadUser(session.board, current, part);
     return true;
   }
   ErrorTone();
   return false;
 }
 
-bool PrevUser() {
-  if (CurrentUser > 1) {
-    --CurrentUser;
-    LoadUser(CurrentUser);
+bool PrevUser(Session& session) {
+  std::uint16_t& current = session.currentUser;
+  if (current > 1) {
+    --current;
+    session.user = LoadUser(session.board, current);
     return true;
   }
   ErrorTone();
@@ -49,34 +49,39 @@ bool NotImplementedNotice() {
   return true;
 }
 
-void CommandLoop() {
-  ForgetSearches();
-  if (!NextUser()) return;
+namespace {
+
+void LoadCurrentUser(Session& session) { session.user = LoadUser(session.board, session.currentUser); }
+
+}  // namespace
+
+void CommandLoop(Session& session) {
+  if (!NextUser(session)) return;
   KeyCode key;
   do {
-    key = ShowRecord();
+    key = ShowRecord(session);
     switch (key) {
       // The second tone is meant: a refused move sounds NextUser's (or PrevUser's) tone
       // and then this one, twice in all.
       case KeyPgDn:
-        if (!NextUser()) ErrorTone();
+        if (!NextUser(session)) ErrorTone();
         break;
       case KeyPgUp:
-        if (!PrevUser()) ErrorTone();
+        if (!PrevUser(session)) ErrorTone();
         break;
       case KeyAltF:
-        if (FindUserDialog()) LoadUser(CurrentUser);
+        if (FindUserDialog(session)) LoadCurrentUser(session);
         break;
       case KeyAltL:
         // The search loads other users into the buffers: read the current one again.
-        LocateTextDialog();
-        LoadUser(CurrentUser);
+        LocateTextDialog(session);
+        LoadCurrentUser(session);
         break;
       case KeyAltP:
         NotImplementedNotice();
         break;
       case KeyF3:
-        SearchAgain();
+        SearchAgain(session);
         break;
       default:
         break;

@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "app/command_line.h"
-#include "userbase/inf_file.h"
+#include "userbase/inf_layout.h"
 
 namespace taltu {
 
 class OutputStream;
+struct Session;
 
 struct OptionSpec {
   std::string_view name;       // "--min"
@@ -38,7 +39,9 @@ enum class BoardAccess {
 
 // What a command without a screen is given.
 struct CommandContext {
-  const CommandLine& options;
+  // The run: its board, opened as the row's access says, and its save settings (Change).
+  Session& session;
+  const CommandLine& options;  // session.options
   OutputStream& out;  // its results: standard output
   OutputStream& err;  // its messages: standard error (WriteCommandMessage)
   // With Inspect: why the board cannot be used as the screen uses it; its files are

@@ -9,15 +9,13 @@
 #include "app/command_loop.h"
 #include "app/look.h"
 #include "app/search_again.h"
-#include "app/startup.h"
 #include "app/usage.h"
 #include "platform/console.h"
 #include "platform/text.h"
 #include "screen/text_field.h"
 #include "screen/windows.h"
 #include "screen/write_at.h"
-#include "userbase/board.h"
-#include "userbase/inf_file.h"
+#include "userbase/user_loading.h"
 #include "userbase/name_index.h"
 #include "userbase/user_record.h"
 
@@ -86,32 +84,31 @@ std::optional<std::uint32_t> RecordNumberInput(std::string_view text) {
 }
 
 // From index entry firstEntry on; "#N" is record N.
-bool FindName(const BoundedString& input, std::size_t firstEntry) {
+bool FindName(Session& session, const BoundedString& input, std::size_t firstEntry) {
   if (auto number = RecordNumberInput(input.View())) {
-    if (*number < 1 || *number > 0xFFFF || static_cast<std::int32_t>(*number) > RecordCount(UsersFile)) {
+    if (*number < 1 || *number > 0xFFFF || static_cast<std::int32_t>(*number) > RecordCount(session.board.users)) {
       return false;
     }
-    CurrentUser = static_cast<std::uint16_t>(*number);
+    session.currentUser = static_cast<std::uint16_t>(*number);
     return true;
   }
-  if (auto match = LookupIndexedNameFrom(input.View(), firstEntry)) {
-    CurrentUser = match->UserNumber;
-    RememberFind(input.View(), match->Entry);
+  if (auto match = LookupIndexedNameFrom(session.board.paths.indexPrefix.View(), input.View(), firstEntry)) {
+    session.currentUser = match->UserNumber;
+    RememberFind(session, input.View(), match->Entry);
     return true;
   }
   return false;
 }
 
 // The users after the one numbered after, to the end of USERS.
-bool LocateAfter(const BoundedString& input, std::uint16_t after) {
-  const std::uint16_t kept = CurrentUser;
-  CurrentUser = after;
+bool LocateAfter(Session& session, const BoundedString& input, std::uint16_t after) {
+  const std::uint16_t kept = session.currentUser;
+  session.currentUser = after;
   bool found = false;
   // Only USERS fields are searched; the caller shows the found user after loading it
   // whole again.
-  const UsersRecordOnlyLoads usersOnly;
-  while (!found && NextUser()) {
-    for (std::string_view field : SearchableTexts(LoadedUser)) {
+  while (!found && NextUser(session, LoadPart::UsersRecordOnly)) {
+    for (std::string_view field : SearchableTexts(session.user.record)) {
       if (Contains(field, input.View())) {
         found = true;
         break;
@@ -119,9 +116,9 @@ bool LocateAfter(const BoundedString& input, std::uint16_t after) {
     }
   }
   if (found) {
-    RememberLocate(input.View());
+    RememberLocate(session, input.View());
   } else {
-    CurrentUser = kept;
+    session.currentUser = kept;
   }
   return found;
 }
@@ -131,17 +128,17 @@ constexpr std::string_view kLocatePrompt = " Enter text to search for  ";
 
 }  // namespace
 
-bool FindUserDialog() {
+bool FindUserDialog(Session& session) {
   return RunSearchDialog(kFindUserWindow, kFindPrompt, kFindPromptPlace,
-                         [](const BoundedString& input) { return FindName(input, 0); });
+                         [&](const BoundedString& input) { return FindName(session, input, 0); });
 }
 
-bool LocateTextDialog() {
+bool LocateTextDialog(Session& session) {
   return RunSearchDialog(kLocateTextWindow, kLocatePrompt, kLocatePromptPlace,
-                         [](const BoundedString& input) { return LocateAfter(input, 0); });
+                         [&](const BoundedString& input) { return LocateAfter(session, input, 0); });
 }
 
-bool FindUserAgain(std::string_view text, std::size_t afterEntry) {
+bool FindUserAgain(Session& session, std::string_view text, std::size_t afterEntry) {
   const BoundedString repeat(kSearchFieldWidth, text);
   bool first = true;
   return RunSearchDialog(
@@ -149,21 +146,21 @@ bool FindUserAgain(std::string_view text, std::size_t afterEntry) {
       [&](const BoundedString& input) {
         const std::size_t from = first ? afterEntry + 1 : 0;
         first = false;
-        return FindName(input, from);
+        return FindName(session, input, from);
       },
       &repeat);
 }
 
-bool LocateTextAgain(std::string_view text) {
+bool LocateTextAgain(Session& session, std::string_view text) {
   const BoundedString repeat(kSearchFieldWidth, text);
-  const std::uint16_t after = CurrentUser;
+  const std::uint16_t after = session.currentUser;
   bool first = true;
   return RunSearchDialog(
       kLocateTextWindow, kLocatePrompt, kLocatePromptPlace,
       [&](const BoundedString& input) {
         const std::uint16_t from = first ? after : 0;
         first = false;
-        return LocateAfter(input, from);
+        return LocateAfter(session, input, from);
       },
       &repeat);
 }

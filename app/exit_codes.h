@@ -6,15 +6,13 @@
 #include <string_view>
 
 #include "platform/exit_codes.h"         // kExitSuccess 0, kExitFailure 1, kExitInterrupted 255
-#include "userbase/layout_exit_codes.h"  // kExitTooManyApps 65, kExitTaltuSliceOutside 66,
-                                         // kExitInfRecordTooShort 67
+#include "userbase/layout_exit_codes.h"  // kExitNotInstalled 63, kExitTooManyApps 65,
+                                         // kExitTaltuSliceOutside 66,
+                                         // kExitInfRecordTooShort 67, kExitSameFile 68,
+                                         // kNotInstalledText
 
 namespace taltu {
 
-// The board's USERS.INF lists no TALTU application.
-inline constexpr int kExitNotInstalled = 63;
-// Board files that are one another (a link, another name).
-inline constexpr int kExitSameFile = 68;
 // The board's configuration says its USERS file is encrypted.
 inline constexpr int kExitEncryptedUsers = 69;
 // No USERS file where the argument points, a directory part of more than 67
@@ -25,10 +23,7 @@ inline constexpr int kExitPlaceRefused = kExitNoUsersFile;
 inline constexpr int kExitUsage = 255;
 
 static_assert(kExitSuccess == 0 && kExitFailure == 1 && kExitInterrupted == 255);
-static_assert(kExitTooManyApps == 65 && kExitTaltuSliceOutside == 66 && kExitInfRecordTooShort == 67);
-
-// What a board without the TALTU entry is refused with, on the screen and by every command.
-inline constexpr std::string_view kNotInstalledText =
-    "Taltu TPA has not been installed!  This program is, therefore, irrelevant.";
+static_assert(kExitNotInstalled == 63 && kExitTooManyApps == 65 && kExitTaltuSliceOutside == 66 &&
+              kExitInfRecordTooShort == 67 && kExitSameFile == 68);
 
 }  // namespace taltu

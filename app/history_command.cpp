@@ -13,11 +13,12 @@
 #include "app/command_table.h"
 #include "app/exit_codes.h"
 #include "app/journal_board.h"
-#include "app/journal_text.h"
 #include "app/shell_text.h"
-#include "platform/local_time.h"
+#include "app/session.h"
+#include "app/shell_commands.h"
+#include "platform/clock.h"
 #include "platform/output_stream.h"
-#include "userbase/inf_file.h"
+#include "userbase/inf_format.h"
 
 namespace taltu {
 
@@ -76,7 +77,7 @@ Changes ChangesOf(const JournalContents& journal, OutputStream& err) {
     }
     const auto change = byId.find(e.id);
     if (change == byId.end()) {
-      WriteJournalMessage(err, "journal line " + std::to_string(numbered.number) + ": says the change \"" + e.id +
+      WriteCommandMessage(err, "journal line " + std::to_string(numbered.number) + ": says the change \"" + e.id +
                                    "\" was " + e.outcome + ", but no line before it records that change");
     } else {
       changes.outcome[change->second] = e.outcome;
@@ -88,10 +89,10 @@ Changes ChangesOf(const JournalContents& journal, OutputStream& err) {
 // The state of each change, in one pass from the last: bytes on disk equal to a change's
 // old ones may also mean that a later change put them back, so the nearest later change
 // of the same slice that found this change's new bytes there shows it was written.
-std::vector<std::string> StatesOf(const Changes& changes) {
+std::vector<std::string> StatesOf(const Board& board, const Changes& changes) {
   const std::size_t count = changes.entries.size();
   std::vector<std::string> states(count);
-  SliceStates disk;
+  SliceStates disk(board);
   std::unordered_map<std::string, std::uint32_t> pathIds;
   std::unordered_map<SliceKey, std::size_t, SliceKeyHash> laterFrom;  // old bytes -> nearest later change
   for (std::size_t i = count; i-- > 0;) {
@@ -159,11 +160,11 @@ void WriteTable(const std::vector<Cells>& rows, OutputStream& out) {
 }  // namespace
 
 int RunHistoryCommand(CommandContext& context) {
-  const std::optional<JournalContents> journal = ReadBoardJournal(context.err);
+  const std::optional<JournalContents> journal = ReadBoardJournal(context.session, context.err);
   if (!journal) return kExitFailure;
   ReportJournalProblems(context.err, *journal);
   const Changes changes = ChangesOf(*journal, context.err);
-  std::vector<std::string> states = StatesOf(changes);
+  std::vector<std::string> states = StatesOf(context.session.board, changes);
   // The changes and the lines that are none, by line; follow-up lines are no rows.
   std::vector<Cells> rows;
   rows.reserve(changes.entries.size() + journal->problems.size());

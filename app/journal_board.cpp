@@ -1,30 +1,22 @@
 #include "app/journal_board.h"
 
-#include "app/board_location.h"
-#include "app/command_line.h"
-#include "app/journal_text.h"
 #include "app/save_settings.h"
 #include "app/shell_commands.h"
 #include "platform/absolute_path.h"
 #include "platform/file_identity.h"
 #include "platform/forced_write.h"
 #include "platform/journal_read.h"
-#include "userbase/board.h"
 
 namespace taltu {
 
-void WriteJournalMessage(OutputStream& err, std::string_view text) {
-  WriteCommandMessage(err, PrintableHostText(text));
-}
-
-std::optional<JournalContents> ReadBoardJournal(OutputStream& err) {
-  const JournalFileText file = ReadJournalFile(JournalPlaceFor(ProgramOptions));
+std::optional<JournalContents> ReadBoardJournal(const Session& session, OutputStream& err) {
+  const JournalFileText file = ReadJournalFile(JournalPlaceFor(session.options, session.board));
   if (file.missing) {
-    WriteJournalMessage(err, "no journal at " + file.path + ": no change has been recorded there");
+    WriteCommandMessage(err, "no journal at " + file.path + ": no change has been recorded there");
     return JournalContents{};
   }
   if (file.failure) {
-    WriteJournalMessage(err, "the journal cannot be read: " + *file.failure);
+    WriteCommandMessage(err, "the journal cannot be read: " + *file.failure);
     return std::nullopt;
   }
   return ParseJournal(file.text);
@@ -32,25 +24,25 @@ std::optional<JournalContents> ReadBoardJournal(OutputStream& err) {
 
 void ReportJournalProblems(OutputStream& err, const JournalContents& contents) {
   for (const JournalLineProblem& problem : contents.problems) {
-    WriteJournalMessage(err, "journal line " + std::to_string(problem.number) + ": " + problem.why);
+    WriteCommandMessage(err, "journal line " + std::to_string(problem.number) + ": " + problem.why);
   }
 }
 
-std::optional<SliceBytes> SliceOnDisk(std::int64_t offset) {
+std::optional<SliceBytes> SliceOnDisk(const Board& board, std::int64_t offset) {
   SliceBytes bytes{};
-  const auto size = CurrentSizeOfOpenFile(InfFile);
+  const auto size = CurrentSizeOfOpenFile(board.inf);
   if (offset < 0 || !size || offset > *size - static_cast<std::int64_t>(bytes.size())) return std::nullopt;
-  if (ReadFresh(InfFile, offset, bytes) != bytes.size()) return std::nullopt;
+  if (ReadFresh(board.inf, offset, bytes) != bytes.size()) return std::nullopt;
   return bytes;
 }
 
 namespace {
 
 // The entry's path names the open USERS.INF: the same bytes, or another name for it.
-bool IsBoardInf(const std::string& infPath) {
-  if (infPath == AbsoluteHostPath(InfPath.View())) return true;
+bool IsBoardInf(const Board& board, const std::string& infPath) {
+  if (infPath == AbsoluteHostPath(board.paths.inf.View())) return true;
   const auto named = IdentityOfPath(infPath);
-  const auto open = IdentityOfOpenFile(InfFile);
+  const auto open = IdentityOfOpenFile(board.inf);
   return named && open && *named == *open;
 }
 
@@ -65,16 +57,16 @@ SliceState StateFrom(const JournalEntry& entry, bool boardInf, const std::option
 
 SliceState SliceStates::Of(const JournalEntry& entry) {
   auto path = isBoardInf_.find(entry.infPath);
-  if (path == isBoardInf_.end()) path = isBoardInf_.emplace(entry.infPath, IsBoardInf(entry.infPath)).first;
+  if (path == isBoardInf_.end()) path = isBoardInf_.emplace(entry.infPath, IsBoardInf(board_, entry.infPath)).first;
   if (!path->second) return SliceState::OtherFile;
   auto slice = onDisk_.find(entry.offset);
-  if (slice == onDisk_.end()) slice = onDisk_.emplace(entry.offset, SliceOnDisk(entry.offset)).first;
+  if (slice == onDisk_.end()) slice = onDisk_.emplace(entry.offset, SliceOnDisk(board_, entry.offset)).first;
   return StateFrom(entry, true, slice->second);
 }
 
-SliceState StateOf(const JournalEntry& entry) {
-  if (!IsBoardInf(entry.infPath)) return SliceState::OtherFile;
-  return StateFrom(entry, true, SliceOnDisk(entry.offset));
+SliceState StateOf(const Board& board, const JournalEntry& entry) {
+  if (!IsBoardInf(board, entry.infPath)) return SliceState::OtherFile;
+  return StateFrom(entry, true, SliceOnDisk(board, entry.offset));
 }
 
 }  // namespace taltu

@@ -8,7 +8,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "userbase/inf_file.h"
+#include "app/session.h"
+#include "userbase/board.h"
+#include "userbase/inf_format.h"
 #include "userbase/journal_reader.h"
 
 namespace taltu {
@@ -19,14 +21,10 @@ class OutputStream;
 // whole, with the same checks as an append. A missing journal is an empty one, after
 // one line on standard error that says so; an unreadable or refused one gives nothing,
 // after one line with the reason.
-std::optional<JournalContents> ReadBoardJournal(OutputStream& err);
+std::optional<JournalContents> ReadBoardJournal(const Session& session, OutputStream& err);
 
 // The journal lines that are no entries, one message each on standard error.
 void ReportJournalProblems(OutputStream& err, const JournalContents& contents);
-
-// The text as a command's message on err, made printable: texts from the journal never
-// reach the terminal as controls.
-void WriteJournalMessage(OutputStream& err, std::string_view text);
 
 enum class SliceState {
   Current,       // the slice holds the entry's new bytes
@@ -41,16 +39,18 @@ using SliceBytes = std::array<std::uint8_t, kTimeBankRecordSize>;
 // per run (the journal's length in all, however often a path or a slice recurs).
 class SliceStates {
  public:
+  explicit SliceStates(const Board& board) : board_(board) {}
   SliceState Of(const JournalEntry& entry);
 
  private:
+  const Board& board_;
   std::unordered_map<std::string, bool> isBoardInf_;
   std::unordered_map<std::int64_t, std::optional<SliceBytes>> onDisk_;
 };
 
 // One entry's state, read afresh.
-SliceState StateOf(const JournalEntry& entry);
+SliceState StateOf(const Board& board, const JournalEntry& entry);
 // The slice at offset in the open USERS.INF; nothing when it is not wholly inside it.
-std::optional<SliceBytes> SliceOnDisk(std::int64_t offset);
+std::optional<SliceBytes> SliceOnDisk(const Board& board, std::int64_t offset);
 
 }  // namespace taltu

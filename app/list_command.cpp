@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/command_table.h"
+#include "app/session.h"
 #include "app/csv_cell.h"
 #include "app/shell_text.h"
 #include "platform/json_string.h"
@@ -85,15 +86,15 @@ std::string BalanceText(const ListRow& row) { return row.balance ? std::to_strin
 
 // The rows wanted, one at a time: the rows of a large board are not all kept at once.
 template <typename Each>
-void ForEachRow(const std::vector<ScannedUser>& users, const Each& each) {
+void ForEachRow(const std::vector<ScannedUser>& users, const CommandLine& options, const Each& each) {
   for (std::uint32_t i = 0; i < users.size(); ++i) {
     const ListRow row = MakeRow(i + 1, users[i]);
-    if (Wanted(row, ProgramOptions)) each(row);
+    if (Wanted(row, options)) each(row);
   }
 }
 
 // The aligned table: numbers to the right, text to the left, the header on top.
-void WriteText(const std::vector<ScannedUser>& users, OutputStream& out) {
+void WriteText(const std::vector<ScannedUser>& users, const CommandLine& options, OutputStream& out) {
   constexpr std::size_t kColumns = 7;
   constexpr std::array<bool, kColumns> kRight = {true, false, false, false, true, true, false};
   const std::array<std::string, kColumns> header = {"Record",  "Name",       "City", "Last visit",
@@ -106,7 +107,7 @@ void WriteText(const std::vector<ScannedUser>& users, OutputStream& out) {
   };
   std::array<std::size_t, kColumns> width{};
   for (std::size_t c = 0; c < kColumns; ++c) width[c] = header[c].size();
-  ForEachRow(users, [&](const ListRow& row) {
+  ForEachRow(users, options, [&](const ListRow& row) {
     const auto line = cells(row);
     for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], Utf8Length(line[c]));
   });
@@ -114,15 +115,15 @@ void WriteText(const std::vector<ScannedUser>& users, OutputStream& out) {
     out.Write(AlignedLine(line, width, kRight));
   };
   writeLine(header);
-  ForEachRow(users, [&](const ListRow& row) { writeLine(cells(row)); });
+  ForEachRow(users, options, [&](const ListRow& row) { writeLine(cells(row)); });
 }
 
 // RFC 4180: CRLF after every row, the header included. Numbers go out as they are (a
 // negative balance stays -5); only text cells are guarded against formulas.
-void WriteCsv(const std::vector<ScannedUser>& users, OutputStream& out) {
+void WriteCsv(const std::vector<ScannedUser>& users, const CommandLine& options, OutputStream& out) {
   out.Write("record,name,city,last_visit,balance,inf_record,notes\r\n");
   std::string line;
-  ForEachRow(users, [&](const ListRow& row) {
+  ForEachRow(users, options, [&](const ListRow& row) {
     line = std::to_string(row.record);
     line += ',';
     AppendCsvText(line, row.name);
@@ -143,9 +144,9 @@ void WriteCsv(const std::vector<ScannedUser>& users, OutputStream& out) {
 
 // One object per line. The row's texts are UTF-8 already (board text as its glyphs), so
 // they go in as host text: the same characters, escaped.
-void WriteJson(const std::vector<ScannedUser>& users, OutputStream& out) {
+void WriteJson(const std::vector<ScannedUser>& users, const CommandLine& options, OutputStream& out) {
   const auto json = [](std::string_view text) { return JsonStringFromHostText(text); };
-  ForEachRow(users, [&](const ListRow& row) {
+  ForEachRow(users, options, [&](const ListRow& row) {
     std::string notes = "[";
     for (std::string_view note : row.notes) {
       if (notes.size() > 1) notes += ",";
@@ -163,14 +164,16 @@ void WriteJson(const std::vector<ScannedUser>& users, OutputStream& out) {
 }  // namespace
 
 int RunListCommand(CommandContext& context) {
-  std::vector<ScannedUser> users = ReadAllUsers();
-  ReadInfRecords(users, true);
-  ReadNameIndex(users, [](const IndexProblem&) {});
+  const Board& board = context.session.board;
+  const CommandLine& options = context.options;
+  std::vector<ScannedUser> users = ReadAllUsers(board);
+  ReadInfRecords(board, users, true);
+  ReadNameIndex(board, users, [](const IndexProblem&) {});
   OutputStream& out = context.out;
-  switch (context.options.listFormat) {
-    case ListFormat::Text: WriteText(users, out); break;
-    case ListFormat::Csv: WriteCsv(users, out); break;
-    case ListFormat::Json: WriteJson(users, out); break;
+  switch (options.listFormat) {
+    case ListFormat::Text: WriteText(users, options, out); break;
+    case ListFormat::Csv: WriteCsv(users, options, out); break;
+    case ListFormat::Json: WriteJson(users, options, out); break;
   }
   return 0;
 }

@@ -6,7 +6,6 @@
 #include "platform/console.h"
 #include "screen/kept_region.h"
 #include "screen/write_at.h"
-#include "userbase/inf_file.h"
 #include "userbase/name_check.h"
 
 namespace taltu {
@@ -18,17 +17,17 @@ static_assert(kInsideWidth == 78);
 
 }  // namespace
 
-void PaintNameWarning() {
+void PaintNameWarning(const LoadedUser& user) {
   const KeptRegion kept;
   const std::uint8_t attribute = ConAttr;
   ConAttr = kRecordWindow.attribute;
   ConSetRegion(kHelpLineArea.x1, kNameWarningRow, kHelpLineArea.x2, kNameWarningRow);
   ConClearRegion();
-  if (TimeBankPos >= 0 && !InfNameMatches(LoadedInfHead.InfUserName, LoadedUser.UserName)) {
+  if (user.HasInfRecord() && !InfNameMatches(user.head.InfUserName, user.record.UserName)) {
     ConSetFore(kYellow);
     ConSetBack(kRed);
-    std::string text = " USERS.INF record " + std::to_string(LoadedUser.InfRecordNumber) +
-                       " belongs to " + std::string(StoredName(TextView(LoadedInfHead.InfUserName))) + " ";
+    std::string text = " USERS.INF record " + std::to_string(user.record.InfRecordNumber) +
+                       " belongs to " + std::string(StoredName(TextView(user.head.InfUserName))) + " ";
     if (text.size() > kInsideWidth - kNameWarningText.column) text.resize(kInsideWidth - kNameWarningText.column);
     WriteAt(text, kNameWarningText.column, kNameWarningText.row);
   }

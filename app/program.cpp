@@ -11,6 +11,7 @@
 #include "app/command_loop.h"
 #include "app/command_table.h"
 #include "app/exit_codes.h"
+#include "app/session.h"
 #include "app/shell_commands.h"
 #include "app/startup.h"
 #include "app/usage.h"
@@ -19,16 +20,8 @@
 #include "platform/dos_errors.h"
 #include "platform/process.h"
 #include "screen/windows.h"
-#include "userbase/board.h"
 
 namespace taltu {
-
-void ResetAppState() {
-  UsersPath = std::string_view{};
-  InfPath = std::string_view{};
-  ProgramOptions = CommandLine{};
-  CurrentUser = 0;
-}
 
 namespace {
 
@@ -50,12 +43,16 @@ void PrintReport(const ProgramExit& exit, bool allToStderr) {
 }  // namespace
 
 int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
-  ResetAppState();
-  ResetBoardState();
+  Session session;
+  return RunProgram(std::move(args), backend, session);
+}
+
+int RunProgram(std::vector<std::string> args, ConsoleBackend& backend, Session& session) {
   std::optional<CommandLineError> commandLineError;
-  ProgramOptions = ParseCommandLine(args, commandLineError);
-  SetProgramArgs(ProgramOptions.positional);
-  const CommandSpec* shellCommand = commandLineError ? nullptr : ShellCommandFor(ProgramOptions.command);
+  session.options = ParseCommandLine(args, commandLineError);
+  const CommandLine& options = session.options;
+  SetProgramArgs(options.positional);
+  const CommandSpec* shellCommand = commandLineError ? nullptr : ShellCommandFor(options.command);
   const bool shell = shellCommand != nullptr;
   try {
     if (shell) {
@@ -69,21 +66,21 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend) {
     if (commandLineError) {
       RefuseToRun(kExitUsage, commandLineError->message);
     }
-    if (ProgramOptions.command == Command::Help) {
+    if (options.command == Command::Help) {
       WriteHelpText();
       TerminateProgram(kExitSuccess);
     }
-    if (ProgramOptions.command == Command::Version) {
+    if (options.command == Command::Version) {
       WriteVersionText();
       TerminateProgram(kExitSuccess);
     }
 
-    if (shell) TerminateProgram(RunShellCommand(*shellCommand, ProgramOptions));
+    if (shell) TerminateProgram(RunShellCommand(*shellCommand, session));
 
-    ResolveUserFiles();
-    StartUp();
-    CommandLoop();
-    ShutDown();
+    session.board.paths = ResolveUserFiles(options);
+    StartUp(session);
+    CommandLoop(session);
+    ShutDown(session);
     TerminateProgram(kExitSuccess);
   } catch (const ProgramExit& exit) {
     ConFinish();

@@ -8,15 +8,14 @@
 namespace taltu {
 
 class ConsoleBackend;
-
-// Every program-wide value of the application as it is when the program starts: both
-// paths empty, no command line parsed, no user on screen. RunProgram calls it (with
-// ResetBoardState) first, so that a second run in one process starts as the first.
-void ResetAppState();
+struct Session;
 
 // The whole program over a console backend; args[0] is the first argument. Returns
-// the exit code, after the terminal is restored and any report printed. Starts from
-// the reset state, whatever an earlier run left behind.
+// the exit code, after the terminal is restored and any report printed. Each run has a
+// Session of its own, whatever an earlier run in this process left behind.
 int RunProgram(std::vector<std::string> args, ConsoleBackend& backend);
+// The same over a new session the caller keeps (the run sets its options from args), so
+// that a test can look at the run's board while it runs and after.
+int RunProgram(std::vector<std::string> args, ConsoleBackend& backend, Session& session);
 
 }  // namespace taltu

@@ -6,7 +6,6 @@
 
 #include "app/look.h"
 #include "app/name_warning.h"
-#include "app/startup.h"
 #include "app/time_bank_editor.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -14,8 +13,7 @@
 #include "screen/kept_region.h"
 #include "screen/windows.h"
 #include "screen/write_at.h"
-#include "userbase/board.h"
-#include "userbase/inf_file.h"
+#include "userbase/user_loading.h"
 #include "userbase/user_record.h"
 
 namespace taltu {
@@ -135,10 +133,10 @@ void ClearValueAreas() {
   }
 }
 
-KeyCode ShowRecord() {
+KeyCode ShowRecord(Session& session) {
   ClearValueAreas();
   ConSetFore(kWhite);
-  const UserRecord& user = LoadedUser;
+  const UserRecord& user = session.user.record;
   // Each value on the row of its label.
   constexpr std::uint8_t left = kLeftValueColumn;
   constexpr std::uint8_t right = kRightValueColumn;
@@ -169,15 +167,15 @@ KeyCode ShowRecord() {
   WriteWideAt(BasicDoubleToTotal(user.DailyDownload), number, right, 7);
   WriteWideAt(BasicDoubleToTotal(user.TotalUpload), number, right, 8);
   WriteWideAt(BasicDoubleToTotal(user.TotalDownload), number, right, 9);
-  WriteLongAt(LoadedInfHead.MessagesRead, number, right, 10);
-  WriteLongAt(LoadedInfHead.MessagesLeft, number, right, 11);
+  WriteLongAt(session.user.head.MessagesRead, number, right, 10);
+  WriteLongAt(session.user.head.MessagesLeft, number, right, 11);
 
   ConSetFore(kYellow);
   const std::string counter =
-      "Record " + std::to_string(CurrentUser) + " of " + std::to_string(RecordCount(UsersFile));
+      "Record " + std::to_string(session.currentUser) + " of " + std::to_string(RecordCount(session.board.users));
   WriteAt(counter, static_cast<std::uint8_t>(kCounterEndColumn + 1 - counter.size()), kCounterRow);
-  PaintNameWarning();
-  return EditTimeBank();
+  PaintNameWarning(session.user);
+  return EditTimeBank(session);
 }
 
 }  // namespace taltu

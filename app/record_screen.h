@@ -2,6 +2,7 @@
 // key-help line, and the values of the user loaded last.
 #pragma once
 
+#include "app/session.h"
 #include "platform/keys.h"
 
 namespace taltu {
@@ -9,7 +10,7 @@ namespace taltu {
 void DrawMainScreen();
 void DrawHelpLine();
 void ClearValueAreas();
-// Paints the current user and runs the time-bank editor; gives the key that ended it.
-KeyCode ShowRecord();
+// Paints the session's user and runs the time-bank editor; gives the key that ended it.
+KeyCode ShowRecord(Session& session);
 
 }  // namespace taltu

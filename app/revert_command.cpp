@@ -9,11 +9,11 @@
 #include "app/batch_revert.h"
 #include "app/exit_codes.h"
 #include "app/journal_board.h"
-#include "app/journal_text.h"
-#include "app/shell_commands.h"
 #include "app/shell_text.h"
+#include "app/session.h"
+#include "app/shell_commands.h"
 #include "platform/output_stream.h"
-#include "userbase/inf_file.h"
+#include "userbase/user_loading.h"
 #include "userbase/name_check.h"
 #include "userbase/safe_save.h"
 
@@ -23,20 +23,20 @@ std::string BalanceOfBytes(const std::array<std::uint8_t, kTimeBankRecordSize>& 
   return std::to_string(DecodeTimeBankRecord(bytes).BalanceMinutes);
 }
 
-std::string WhyNotRevertible(const JournalEntry& e, const SliceBytes* sliceNow) {
-  if (StateOf(e) == SliceState::OtherFile) return "the entry changed another USERS.INF (" + e.infPath + ")";
-  if (auto why = WhyUserCannotLoad(e.user)) return "USERS record " + std::to_string(e.user) + " is " + *why;
-  LoadUser(static_cast<std::uint16_t>(e.user));
-  if (StoredName(TextView(LoadedUser.UserName)) != e.name) {
-    return "USERS record " + std::to_string(e.user) + " is \"" + BoardTextUtf8(TextView(LoadedUser.UserName)) +
+std::string WhyNotRevertible(const Board& board, const JournalEntry& e, LoadedUser& user, const SliceBytes* sliceNow) {
+  if (StateOf(board, e) == SliceState::OtherFile) return "the entry changed another USERS.INF (" + e.infPath + ")";
+  if (auto why = WhyUserCannotLoad(board, e.user)) return "USERS record " + std::to_string(e.user) + " is " + *why;
+  user = LoadUser(board, static_cast<std::uint16_t>(e.user));
+  if (StoredName(TextView(user.record.UserName)) != e.name) {
+    return "USERS record " + std::to_string(e.user) + " is \"" + BoardTextUtf8(TextView(user.record.UserName)) +
            "\" now, not \"" + BoardTextUtf8(e.name) + "\"";
   }
-  if (TimeBankPos != e.offset) {
-    return "the user's balance is at byte " + std::to_string(TimeBankPos) + " of USERS.INF now, not " +
+  if (user.bankPos != e.offset) {
+    return "the user's balance is at byte " + std::to_string(user.bankPos) + " of USERS.INF now, not " +
            std::to_string(e.offset);
   }
-  if (std::string why = WhyLoadedUserCannotChange(); !why.empty()) return why;
-  const auto now = sliceNow != nullptr ? *sliceNow : EncodeTimeBankRecord(LoadedTimeBank);
+  if (std::string why = WhyLoadedUserCannotChange(user); !why.empty()) return why;
+  const auto now = sliceNow != nullptr ? *sliceNow : EncodeTimeBankRecord(user.bank);
   if (now == e.newBytes) return {};
   if (now == e.oldBytes) {
     return "the slice on disk holds the entry's old bytes (balance " + BalanceOfBytes(now) +
@@ -84,7 +84,9 @@ std::string WhyNotAChange(const JournalContents& journal, const NumberedJournalE
 int RunRevertCommand(CommandContext& context) {
   if (!context.options.revertBatch.empty()) return RunBatchRevert(context);
   const std::uint32_t number = context.options.revertEntry;
-  const std::optional<JournalContents> journal = ReadBoardJournal(context.err);
+  Session& session = context.session;
+  Board& board = session.board;
+  const std::optional<JournalContents> journal = ReadBoardJournal(session, context.err);
   const NumberedJournalEntry* entry = journal ? FindEntry(*journal, number) : nullptr;
   std::string refusal;
   if (journal && entry == nullptr) {
@@ -93,26 +95,27 @@ int RunRevertCommand(CommandContext& context) {
     refusal = WhyNotAChange(*journal, *entry);
   }
   if (entry == nullptr || !refusal.empty()) {
-    if (!refusal.empty()) WriteJournalMessage(context.err, refusal);
+    if (!refusal.empty()) WriteCommandMessage(context.err, refusal);
     return kExitFailure;
   }
 
   const JournalEntry& e = entry->entry;
   const std::string head = "entry " + std::to_string(number) + ", " + UserLabel(e.user, e.name) + ": " +
                            BalanceOfBytes(e.newBytes) + " -> " + BalanceOfBytes(e.oldBytes) + " ";
-  const std::string why = WhyNotRevertible(e);
+  LoadedUser user;
+  const std::string why = WhyNotRevertible(board, e, user);
   bool written = false;
   if (!why.empty()) {
     context.out.Write(PrintableHostText(head + RefusedText(why)) + "\n");
   } else if (context.options.dryRun) {
-    written = !BoardSaveSettings.readOnly;
+    written = !session.saveSettings.readOnly;
     context.out.Write(PrintableHostText(head + (written ? "would be written" : RefusedText("started with --read-only"))) +
                       "\n");
   } else {
-    SaveRequest request = RequestForLoadedUser(static_cast<std::uint16_t>(e.user), 0, "revert");
+    SaveRequest request = RequestFor(board, user, 0, "revert");
     request.newBytes = e.oldBytes;
     request.reverts = number;
-    const SaveOutcome outcome = SafeSaveTimeBank(request);
+    const SaveOutcome outcome = SafeSave(board, request, session.saveSettings);
     written = outcome.result == SaveResult::Written;
     const std::string line = PrintableHostText(head + OutcomeText(outcome));
     // A journal that cannot be used is the run's problem: told where problems go.

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/journal_board.h"
+#include "userbase/board.h"
+#include "userbase/user_loading.h"
 
 namespace taltu {
 
@@ -14,10 +16,11 @@ struct CommandContext;
 
 int RunRevertCommand(CommandContext& context);
 
-// Why the entry cannot be put back as things stand (the user loaded by it); empty when
-// it can. sliceNow, when given, stands for the slice's bytes on disk (a run that puts
-// back several changes of one slice in turn).
-std::string WhyNotRevertible(const JournalEntry& entry, const SliceBytes* sliceNow = nullptr);
+// Why the entry cannot be put back as things stand (the user loaded into user); empty
+// when it can. sliceNow, when given, stands for the slice's bytes on disk (a run that
+// puts back several changes of one slice in turn).
+std::string WhyNotRevertible(const Board& board, const JournalEntry& entry, LoadedUser& user,
+                             const SliceBytes* sliceNow = nullptr);
 
 // Why the line cannot be reverted for what the journal itself says of it: a follow-up
 // line is no change, and a change refused when it was made has nothing to put back.

@@ -5,7 +5,6 @@
 #include "app/board_reload.h"
 #include "app/save_windows.h"
 #include "app/usage.h"
-#include "userbase/inf_file.h"
 
 namespace taltu {
 
@@ -14,14 +13,14 @@ namespace {
 constexpr const char* kNothingWritten = "Nothing was written.";
 constexpr const char* kTryAgain = "Nothing was written. Try again in a moment.";
 
-void ReportChanged(const SaveOutcome& outcome) {
+void ReportChanged(Session& session, const SaveOutcome& outcome) {
   ErrorTone();
-  ReloadAfterChange(outcome.change);
+  ReloadAfterChange(session, outcome.change);
   std::string onDisk;
   if (outcome.change == ChangeKind::Size) {
     onDisk = "The record now lies beyond the end of USERS.INF.";
   } else {
-    const std::int16_t balance = TimeBankPos >= 0 ? LoadedTimeBank.BalanceMinutes : 0;
+    const std::int16_t balance = session.user.HasInfRecord() ? session.user.bank.BalanceMinutes : 0;
     onDisk = "Balance on disk now: " + std::to_string(balance) + " Min.";
   }
   if (outcome.result == SaveResult::Superseded) {
@@ -40,7 +39,7 @@ void ReportFollowUpFailure(const SaveOutcome& outcome) {
                                 outcome.followUpFailure, "The journal shows the change without it."});
 }
 
-bool ReportResult(const SaveOutcome& outcome) {
+bool ReportResult(Session& session, const SaveOutcome& outcome) {
   switch (outcome.result) {
     case SaveResult::Written:
       return false;
@@ -67,7 +66,7 @@ bool ReportResult(const SaveOutcome& outcome) {
       return false;
     case SaveResult::Changed:
     case SaveResult::Superseded:
-      ReportChanged(outcome);
+      ReportChanged(session, outcome);
       return true;
   }
   return false;
@@ -75,8 +74,8 @@ bool ReportResult(const SaveOutcome& outcome) {
 
 }  // namespace
 
-bool ReportUnwrittenSave(const SaveOutcome& outcome) {
-  const bool showAgain = ReportResult(outcome);
+bool ReportUnwrittenSave(Session& session, const SaveOutcome& outcome) {
+  const bool showAgain = ReportResult(session, outcome);
   ReportFollowUpFailure(outcome);
   return showAgain;
 }

@@ -4,28 +4,29 @@
 #include "platform/absolute_path.h"
 #include "platform/files.h"
 #include "platform/host_paths.h"
-#include "userbase/board.h"
 
 namespace taltu {
 
-SaveSettings SaveSettingsFor(const CommandLine& options) {
+SaveSettings SaveSettingsFor(const CommandLine& options, const Board& board) {
+  const BoardPaths& paths = board.paths;
   SaveSettings settings;
   settings.readOnly = options.readOnly;
-  settings.usersPath = AbsoluteHostPath(UsersPath.View());
-  settings.infPath = AbsoluteHostPath(InfPath.View());
-  if (!options.readOnly && !options.noJournal) settings.journal = JournalPlaceFor(options);
+  settings.usersPath = AbsoluteHostPath(paths.users.View());
+  settings.infPath = AbsoluteHostPath(paths.inf.View());
+  if (!options.readOnly && !options.noJournal) settings.journal = JournalPlaceFor(options, board);
   return settings;
 }
 
-JournalPlace JournalPlaceFor(const CommandLine& options) {
+JournalPlace JournalPlaceFor(const CommandLine& options, const Board& board) {
+  const BoardPaths& paths = board.paths;
   JournalPlace place;
   place.named = options.journalFile.has_value();
   place.path = options.journalFile ? *options.journalFile
-                                   : AbsoluteHostPath(DirPart(InfPath.View()).Str() + "TALTUCHK.LOG");
-  place.boardFiles.push_back({"USERS", ResolveHostPath(UsersPath.View()), &UsersFile});
-  place.boardFiles.push_back({"USERS.INF", ResolveHostPath(InfPath.View()), &InfFile});
+                                   : AbsoluteHostPath(DirPart(paths.inf.View()).Str() + "TALTUCHK.LOG");
+  place.boardFiles.push_back({"USERS", ResolveHostPath(paths.users.View()), &board.users});
+  place.boardFiles.push_back({"USERS.INF", ResolveHostPath(paths.inf.View()), &board.inf});
   if (options.configFile) place.boardFiles.push_back({"configuration file", *options.configFile, nullptr});
-  const std::string indexDir = DirPart(IndexPrefix.View()).Str();
+  const std::string indexDir = DirPart(paths.indexPrefix.View()).Str();
   place.indexDir = ResolveHostPath(indexDir.empty() ? "." : indexDir);
   return place;
 }

@@ -3,47 +3,35 @@
 #include <string>
 
 #include "app/dialogs.h"
-#include "app/startup.h"
 #include "app/usage.h"
-#include "userbase/inf_file.h"
+#include "userbase/user_loading.h"
 
 namespace taltu {
-namespace {
 
-enum class SearchKind { None, Find, Locate };
-
-struct LastSearch {
-  SearchKind kind = SearchKind::None;
-  std::string text;
-  std::size_t indexEntry = 0;  // of the last Find match
-};
-
-LastSearch g_last;
-
-}  // namespace
-
-void RememberFind(std::string_view text, std::size_t indexEntry) {
-  g_last = {SearchKind::Find, std::string(text), indexEntry};
+void RememberFind(Session& session, std::string_view text, std::size_t indexEntry) {
+  session.lastSearch = {LastSearch::Kind::Find, std::string(text), indexEntry};
 }
 
-void RememberLocate(std::string_view text) { g_last = {SearchKind::Locate, std::string(text), 0}; }
+void RememberLocate(Session& session, std::string_view text) {
+  session.lastSearch = {LastSearch::Kind::Locate, std::string(text), 0};
+}
 
-void ForgetSearches() { g_last = {}; }
-
-void SearchAgain() {
+void SearchAgain(Session& session) {
   // The dialogs may remember a new search: work on a copy.
-  const LastSearch last = g_last;
+  const LastSearch last = session.lastSearch;
   switch (last.kind) {
-    case SearchKind::None:
+    case LastSearch::Kind::None:
       ErrorTone();
       return;
-    case SearchKind::Find:
-      if (FindUserAgain(last.text, last.indexEntry)) LoadUser(CurrentUser);
+    case LastSearch::Kind::Find:
+      if (FindUserAgain(session, last.text, last.indexEntry)) {
+        session.user = LoadUser(session.board, session.currentUser);
+      }
       return;
-    case SearchKind::Locate:
-      // The search loads other users into the buffers: read the current one again.
-      LocateTextAgain(last.text);
-      LoadUser(CurrentUser);
+    case LastSearch::Kind::Locate:
+      // The search loads other users into the session: read the current one again.
+      LocateTextAgain(session, last.text);
+      session.user = LoadUser(session.board, session.currentUser);
       return;
   }
 }

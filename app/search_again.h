@@ -5,16 +5,16 @@
 #include <cstddef>
 #include <string_view>
 
+#include "app/session.h"
+
 namespace taltu {
 
 // Called by the searches when they find something.
-void RememberFind(std::string_view text, std::size_t indexEntry);
-void RememberLocate(std::string_view text);
-// No search yet (a new run).
-void ForgetSearches();
+void RememberFind(Session& session, std::string_view text, std::size_t indexEntry);
+void RememberLocate(Session& session, std::string_view text);
 
-// Repeats the last search and loads the user it finds (CurrentUser stays otherwise);
-// with none yet, the refusal tone.
-void SearchAgain();
+// Repeats the last search and loads the user it finds (the current user stays
+// otherwise); with none yet, the refusal tone.
+void SearchAgain(Session& session);
 
 }  // namespace taltu

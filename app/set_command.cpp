@@ -6,6 +6,7 @@
 #include "app/command_table.h"
 #include "app/exit_codes.h"
 #include "platform/files.h"
+#include "app/session.h"
 #include "userbase/board.h"
 
 namespace taltu {
@@ -13,10 +14,11 @@ namespace taltu {
 namespace {
 
 // Every USERS record, each passed over when it has no balance or one outside the range.
-ChangeRun EveryUserRun(const CommandLine& options) {
+ChangeRun EveryUserRun(const Session& session) {
+  const CommandLine& options = session.options;
   ChangeRun run;
   const BalanceChange& change = *options.everyone;
-  const auto users = static_cast<std::uint32_t>(RecordCount(UsersFile));
+  const auto users = static_cast<std::uint32_t>(RecordCount(session.board.users));
   run.targets.reserve(users);
   for (std::uint32_t n = 1; n <= users && n <= 0xFFFF; ++n) {
     ChangeTarget target;
@@ -49,9 +51,9 @@ ChangeRun CommandLineRun(const CommandLine& options) {
 
 int RunSetCommand(CommandContext& context) {
   const CommandLine& options = context.options;
-  if (options.all) return RunChanges(context, EveryUserRun(options));
+  if (options.all) return RunChanges(context, EveryUserRun(context.session));
   if (options.applyFile) {
-    const auto run = ApplyFileRun(options, context.err);
+    const auto run = ApplyFileRun(context.session, context.err);
     return run ? RunChanges(context, *run) : kExitFailure;
   }
   return RunChanges(context, CommandLineRun(options));

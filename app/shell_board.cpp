@@ -1,46 +1,28 @@
 #include "app/shell_board.h"
 
-#include <string>
+#include <utility>
 
-#include "app/board_location.h"
-#include "app/distinct_files.h"
-#include "app/exit_codes.h"
-#include "app/startup.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "userbase/board.h"
 
 namespace taltu {
 
-std::optional<InfLayoutProblem> OpenBoardForReport(bool refuseLayout) {
-  // Files that are one another would be read as what they are not: refused as the screen
-  // refuses them, before anything is opened.
-  if (auto shared = SharedBoardFileProblem()) {
-    if (refuseLayout) RefuseToRun(kExitSameFile, *shared);
-    return InfLayoutProblem{kExitSameFile, *shared};
+std::optional<InfLayoutProblem> OpenBoardForCommand(Session& session, Access infAccess, bool refuseLayout) {
+  BoardOpening opening = OpenBoard(session.board.paths, infAccess);
+  const bool opened = opening.board.users.IsOpen();
+  session.board = std::move(opening.board);
+  if (opening.problem && refuseLayout) {
+    if (opened) CloseBoardForReport(session.board);
+    RefuseToRun(opening.problem->exitCode, opening.problem->message);
   }
-  {
-    const ScopedShareMode readOnly(kShareReadOnly);
-    OpenRecordFile(UsersFile, UsersPath.View(), 400);
-    OpenRecordFile(InfFile, InfPath.View(), 1);
-  }
-
-  std::optional<InfLayoutProblem> problem;
-  if (!FindTaltuEntry()) {
-    problem = InfLayoutProblem{kExitNotInstalled, std::string(kNotInstalledText)};
-  } else {
-    problem = CheckInfLayout();
-  }
-  if (problem && refuseLayout) {
-    CloseBoardForReport();
-    RefuseToRun(problem->exitCode, problem->message);
-  }
-  return problem;
+  return opening.problem;
 }
 
-void CloseBoardForReport() {
-  CloseFile(UsersFile);
-  CloseFile(InfFile);
+std::optional<InfLayoutProblem> OpenBoardForReport(Session& session, bool refuseLayout) {
+  return OpenBoardForCommand(session, Access::ReadOnly, refuseLayout);
 }
+
+void CloseBoardForReport(Board& board) { CloseBoard(board); }
 
 }  // namespace taltu

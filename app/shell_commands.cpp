@@ -4,10 +4,11 @@
 #include "app/change_board.h"
 #include "app/command_table.h"
 #include "app/exit_codes.h"
+#include "app/shell_text.h"
+#include "app/session.h"
 #include "app/shell_board.h"
 #include "app/usage.h"
 #include "platform/console.h"
-#include "platform/cp437_utf8.h"
 #include "platform/output_stream.h"
 #include "platform/process.h"
 #include "userbase/board.h"
@@ -19,31 +20,33 @@ const CommandSpec* ShellCommandFor(Command command) {
   return spec != nullptr && spec->run != nullptr ? spec : nullptr;
 }
 
-int RunShellCommand(const CommandSpec& command, const CommandLine& options) {
+int RunShellCommand(const CommandSpec& command, Session& session) {
   OutputStream out(1, "standard output");
   OutputStream err(2, "standard error");
   if (command.check != nullptr) {
-    if (auto why = command.check(options)) RefuseToRun(kExitUsage, *why);
+    if (auto why = command.check(session.options)) RefuseToRun(kExitUsage, *why);
   }
-  CommandContext context{options, out, err, std::nullopt};
-  if (command.access != BoardAccess::None) ResolveUserFiles(StreamUsage(err));
+  CommandContext context{session, session.options, out, err, std::nullopt};
+  if (command.access != BoardAccess::None) session.board.paths = ResolveUserFiles(session.options, StreamUsage(err));
   switch (command.access) {
     case BoardAccess::None: break;
-    case BoardAccess::Report: OpenBoardForReport(true); break;
-    case BoardAccess::Inspect: context.boardProblem = OpenBoardForReport(false); break;
-    case BoardAccess::Change: OpenBoardForChanges(); break;
+    case BoardAccess::Report: OpenBoardForReport(session, true); break;
+    case BoardAccess::Inspect: context.boardProblem = OpenBoardForReport(session, false); break;
+    case BoardAccess::Change: OpenBoardForChanges(session); break;
   }
   const int code = command.run(context);
   // Board files that are one another are given to --check with nothing opened.
-  if (UsersFile.IsOpen()) CloseBoardForReport();
+  if (session.board.users.IsOpen()) CloseBoardForReport(session.board);
   out.Flush();
   return code;
 }
 
 void WriteCommandMessage(OutputStream& err, std::string_view text) {
   ConCheckBreak();
-  // Each byte above 127 as its code-page glyph, as the console wrote these lines.
-  err.Write(LineModeText(MessageLine(text), true));
+  // The text is UTF-8 already (board text turned into its glyphs where the message was
+  // made): written as it is, but that no control or stray byte of the host text it
+  // quotes reaches the terminal.
+  err.Write(MessageLine(PrintableHostText(text)));
   err.Flush();
 }
 

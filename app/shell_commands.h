@@ -12,17 +12,19 @@ namespace taltu {
 
 class OutputStream;
 struct CommandSpec;
+struct Session;
 
 // The command's row when it runs without a terminal; nullptr for the screen, --help and
 // --version.
 const CommandSpec* ShellCommandFor(Command command);
 
-// Checks the command's options, opens its board as its row says, runs it and flushes its
-// output; returns its exit code. A refusal ends the program (ProgramExit).
-int RunShellCommand(const CommandSpec& command, const CommandLine& options);
+// Checks the command's options, opens the session's board as its row says, runs it and
+// flushes its output; returns its exit code. A refusal ends the program (ProgramExit).
+int RunShellCommand(const CommandSpec& command, Session& session);
 
 // "taltuchk: text" on standard error at once (a Ctrl-C taken first, as the console
-// took it where it wrote).
+// took it where it wrote). The text is UTF-8, board text already given as its glyphs
+// (BoardTextUtf8); host text in it is made printable (PrintableHostText).
 void WriteCommandMessage(OutputStream& err, std::string_view text);
 
 }  // namespace taltu

@@ -1,5 +1,6 @@
-// Board text for reports on standard output: code page 437 bytes as their glyphs in
-// UTF-8, so that no byte of a name reaches a terminal or a parser as a control byte.
+// Text for the commands' output: board text (code page 437 bytes as their glyphs in
+// UTF-8) and host text read from the journal, so that no byte of either reaches a
+// terminal or a parser as a control byte.
 #pragma once
 
 #include <cstddef>
@@ -19,5 +20,12 @@ std::size_t Utf8Length(std::string_view text);
 // left where right[c]), two blanks between columns, no trailing blanks, a line end.
 std::string AlignedLine(std::span<const std::string> cells, std::span<const std::size_t> width,
                         std::span<const bool> right);
+
+// Host text read from the journal (paths, the operator, the time, the reasons, whatever a
+// hand-edited line holds) made fit for standard output and standard error.
+// Valid UTF-8 printable characters as they are; every other byte (C0 controls, DEL, the
+// bytes of a C1 control, bytes that are not UTF-8) as its code page 437 glyph, as board
+// text is shown: no byte of it reaches a terminal as a control.
+std::string PrintableHostText(std::string_view text);
 
 }  // namespace taltu

@@ -1,11 +1,8 @@
 #include "app/startup.h"
 
 #include <string>
+#include <utility>
 
-#include "app/board_location.h"
-#include "app/command_line.h"
-#include "app/distinct_files.h"
-#include "app/exit_codes.h"
 #include "app/look.h"
 #include "app/record_screen.h"
 #include "app/save_settings.h"
@@ -18,24 +15,18 @@
 #include "screen/windows.h"
 #include "screen/write_at.h"
 #include "userbase/board.h"
-#include "userbase/inf_file.h"
 #include "userbase/safe_save.h"
 
 namespace taltu {
 
-std::uint16_t CurrentUser = 0;
-
 namespace {
-
-// USERS.INF is read and written as records of one byte, at any position.
-constexpr std::uint16_t kInfByteRecords = 1;
 
 void ShowBannerUntilKey() {
   const std::string title = " " + std::string(VersionText) + " ";
   const ScopedWindow banner = ShowWindow(kBannerWindow.Titled(title));
   WriteAt("Taltu Time Bank Audit Utility", 10, 2);
   WriteAt(NoticeText, 10, 3);
-  WriteAt("Compiled on " + std::string(BuildDateText), 10, 5);
+  WriteAt("Compiled on " + std::string(BuildDateText()), 10, 5);
   ConSetFore(kLightCyan);
   WriteAt("(press any key to proceed)", 11, 7);
   NextKey();  // an extended key is consumed whole
@@ -43,55 +34,39 @@ void ShowBannerUntilKey() {
 
 // The refusals after both files are open: a message at the top of the blank screen,
 // both files closed, the program ended.
-[[noreturn]] void RefuseBoard(std::string_view message, int exitCode) {
+[[noreturn]] void RefuseBoard(Board& board, std::string_view message, int exitCode) {
   ConWriteLine();
   ConWriteLine(message);
   ConWriteLine();
-  CloseFile(UsersFile);
-  CloseFile(InfFile);
+  CloseBoard(board);
   RefuseToRun(exitCode);
 }
 
 }  // namespace
 
-void OpenBoardFiles() {
-  {
-    const ScopedShareMode readOnly(kShareReadOnly);
-    OpenRecordFile(UsersFile, UsersPath.View(), kUserRecordSize);
-  }
-  // Read-only: a board whose USERS.INF the operator may not write can still be browsed.
-  const ScopedShareMode infMode(ProgramOptions.readOnly ? kShareReadOnly : kShareReadWrite);
-  OpenRecordFile(InfFile, InfPath.View(), kInfByteRecords);
-}
-
-void StartUp() {
+void StartUp(Session& session) {
   // Files that are one another are refused before the screen is taken over, as plain
   // lines like the other refusals of the command argument.
-  if (auto problem = SharedBoardFileProblem()) {
+  BoardOpening opening = OpenBoard(session.board.paths, session.InfAccess(), [] {
+    ConClearRegion();
+    ShowBannerUntilKey();
+  });
+  if (opening.problem && !opening.board.users.IsOpen()) {
     ConWriteLine();
-    ConWriteLine(*problem);
+    ConWriteLine(opening.problem->message);
     ConWriteLine();
-    RefuseToRun(kExitSameFile);
+    RefuseToRun(opening.problem->exitCode);
   }
-  ConClearRegion();
-  ShowBannerUntilKey();
-  OpenBoardFiles();
-  if (auto problem = SharedOpenFileProblem()) RefuseBoard(*problem, kExitSameFile);
-  if (!FindTaltuEntry()) {
-    RefuseBoard(kNotInstalledText, kExitNotInstalled);
-  }
-  // A layout that would make one user's data read as another's, or a write land
-  // outside the Taltu slice, is refused before any user is shown.
-  if (auto problem = CheckInfLayout()) RefuseBoard(problem->message, problem->exitCode);
-  BoardSaveSettings = SaveSettingsFor(ProgramOptions);
-  CurrentUser = 0;
+  if (opening.problem) RefuseBoard(opening.board, opening.problem->message, opening.problem->exitCode);
+  session.board = std::move(opening.board);
+  session.saveSettings = SaveSettingsFor(session.options, session.board);
+  session.currentUser = 0;
   DrawMainScreen();
 }
 
-void ShutDown() {
+void ShutDown(Session& session) {
   CloseWindow();
-  CloseFile(UsersFile);
-  CloseFile(InfFile);
+  CloseBoard(session.board);
   ShowCursor();
 }
 

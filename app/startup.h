@@ -2,16 +2,13 @@
 // shutdown.
 #pragma once
 
-#include <cstdint>
+#include "app/session.h"
 
 namespace taltu {
 
-// The 1-based USERS record on screen; 0 before the first load.
-extern std::uint16_t CurrentUser;
-
-void StartUp();
-// Opens UsersFile read-only and InfFile read/write (read-only with --read-only).
-void OpenBoardFiles();
-void ShutDown();
+// Opens the session's board (its paths already set) and shows the record screen; a
+// board that cannot be used ends the program.
+void StartUp(Session& session);
+void ShutDown(Session& session);
 
 }  // namespace taltu

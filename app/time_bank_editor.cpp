@@ -5,7 +5,6 @@
 
 #include "app/look.h"
 #include "app/save_report.h"
-#include "app/startup.h"
 #include "platform/console.h"
 #include "platform/text.h"
 #include "screen/number_field.h"
@@ -13,7 +12,7 @@
 #include "screen/windows.h"
 #include "screen/write_at.h"
 #include "userbase/day_number.h"
-#include "userbase/inf_file.h"
+#include "userbase/user_loading.h"
 #include "userbase/safe_save.h"
 
 namespace taltu {
@@ -23,7 +22,7 @@ namespace {
 // Asks whether to write the changed balance and, on an answer beginning with Y, saves
 // it while the window still stands; a save that did not happen is reported in the
 // window's place. True when the user must be shown afresh.
-bool ConfirmWrite(std::int16_t balance) {
+bool ConfirmWrite(Session& session, std::int16_t balance) {
   SaveOutcome outcome;
   bool confirmed = false;
   {
@@ -39,23 +38,24 @@ bool ConfirmWrite(std::int16_t balance) {
     const KeyCode key = field.Edit();
     confirmed = key != KeyEsc && !answer.Empty() && (answer[0] == 'Y' || answer[0] == 'y');
     if (confirmed) {
-      outcome = SafeSaveTimeBank(RequestForLoadedUser(CurrentUser, balance, "screen"));
-      if (outcome.result == SaveResult::Written) LoadedTimeBank.BalanceMinutes = balance;
+      outcome = SafeSave(session.board, RequestFor(session.board, session.user, balance, "screen"),
+                         session.saveSettings);
+      if (outcome.result == SaveResult::Written) session.user.bank.BalanceMinutes = balance;
     }
     field.Done();
   }
-  return confirmed && ReportUnwrittenSave(outcome);
+  return confirmed && ReportUnwrittenSave(session, outcome);
 }
 
 }  // namespace
 
-KeyCode EditTimeBank() {
+KeyCode EditTimeBank(Session& session) {
   ConSetFore(kWhite);
   ConSetBack(kBlue);
-  WriteAt(DayNumberDate(LoadedTimeBank.LastVisitDay), kLastVisitDateField.column, kLastVisitDateField.row);
+  WriteAt(DayNumberDate(session.user.bank.LastVisitDay), kLastVisitDateField.column, kLastVisitDateField.row);
   KeyCode key;
   do {
-    std::int16_t balance = LoadedTimeBank.BalanceMinutes;
+    std::int16_t balance = session.user.bank.BalanceMinutes;
     ConSetFore(kWhite);
     ConSetBack(kBlack);
     WordField field;
@@ -65,7 +65,7 @@ KeyCode EditTimeBank() {
     field.ExtraExitKey = KeyF3;  // search again, a command key of the record screen
     key = field.Edit();
     field.Done();
-    if (balance != LoadedTimeBank.BalanceMinutes && ConfirmWrite(balance)) return KeyShowAgain;
+    if (balance != session.user.bank.BalanceMinutes && ConfirmWrite(session, balance)) return KeyShowAgain;
   } while (key == KeyEnter);
   return key;
 }

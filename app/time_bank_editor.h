@@ -1,6 +1,7 @@
 // The Taltu box's values and the one editable value, the time-bank balance.
 #pragma once
 
+#include "app/session.h"
 #include "platform/keys.h"
 
 namespace taltu {
@@ -11,6 +12,6 @@ inline constexpr KeyCode KeyShowAgain = 0xFFFF;
 
 // Shows the last-visit date, edits the balance, asks before writing a changed balance
 // and writes it on Y; gives the key that ended the balance field (never Enter), or KeyShowAgain.
-KeyCode EditTimeBank();
+KeyCode EditTimeBank(Session& session);
 
 }  // namespace taltu

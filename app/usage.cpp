@@ -5,13 +5,12 @@
 #include "app/command_line.h"
 
 #include "platform/console.h"
-#include "platform/cp437_utf8.h"
 #include "platform/output_stream.h"
 #include "platform/text.h"
 
 namespace taltu {
 
-const std::string_view BuildDateText = __DATE__;
+std::string_view BuildDateText() { return __DATE__; }
 
 void ErrorTone() {
   ConToneOn(220);
@@ -25,8 +24,8 @@ void UsageOutput::Line(std::string_view text) const {
     ConWriteLine(text);
     return;
   }
-  // As the console wrote them: each byte above 127 as its code-page glyph.
-  err->Write(LineModeText(std::string(text) + "\n", true));
+  // The program's own lines, UTF-8 as they are.
+  err->Write(std::string(text) + "\n");
   err->Flush();
 }
 
@@ -34,7 +33,7 @@ void WriteUsageText(const UsageOutput& output) {
   output.Line();
   output.Line(CentreIn(VersionText, UsageWidth));
   output.Line(TitleLine);
-  output.Line(CentreIn("Compiled on " + std::string(BuildDateText), UsageWidth));
+  output.Line(CentreIn("Compiled on " + std::string(BuildDateText()), UsageWidth));
   output.Line();
   output.Line(RepeatChar('-', static_cast<std::uint8_t>(UsageWidth)));
   output.Line();
@@ -65,7 +64,7 @@ void WriteHelpText() {
 
 void WriteVersionText() {
   ConWriteLine(VersionText);
-  ConWriteLine("Compiled on " + std::string(BuildDateText));
+  ConWriteLine("Compiled on " + std::string(BuildDateText()));
 }
 
 }  // namespace taltu

@@ -19,7 +19,7 @@ static_assert(TitleLine.size() == 61 && TitleLine.substr(32) == NoticeText &&
               TitleLine.substr(0, 32) == "Taltu Time Bank Audit Utility - ");
 
 // The date of the build, as the compiler gives it ("Mmm dd yyyy").
-extern const std::string_view BuildDateText;
+std::string_view BuildDateText();
 
 class OutputStream;
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "platform/file_faults.h"
 #include "platform/positioned_io.h"
@@ -16,8 +17,6 @@
 #include "platform/read_window.h"
 
 namespace taltu {
-
-std::uint8_t ShareMode = kShareDefault;
 
 namespace {
 
@@ -91,12 +90,28 @@ constexpr std::size_t kWriteUndoLimit = 512;
 
 }  // namespace
 
+RecordFile::RecordFile(RecordFile&& other) noexcept { *this = std::move(other); }
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this == &other) return *this;
+  DropReadWindowsOf(this);
+  DropReadWindowsOf(&other);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = std::exchange(other.fd_, -1);
+  recordSize_ = other.recordSize_;
+  position_ = other.position_;
+  path_ = std::move(other.path_);
+  hostPath_ = std::move(other.hostPath_);
+  writable_ = std::exchange(other.writable_, false);
+  return *this;
+}
+
 RecordFile::~RecordFile() {
   DropReadWindowsOf(this);
   if (fd_ >= 0) ::close(fd_);
 }
 
-void OpenRecordFile(RecordFile& file, std::string_view path, std::uint16_t recordSize,
+void OpenRecordFile(RecordFile& file, std::string_view path, std::uint16_t recordSize, Access access,
                     const Site& site) {
   DropReadWindowsOf(&file);
   // Opening an open file starts over with the new one, as a reset of a DOS file does.
@@ -113,27 +128,9 @@ void OpenRecordFile(RecordFile& file, std::string_view path, std::uint16_t recor
   const int injected = BeforeFileOperation(FileOp::Open, file.path_);
 
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO must not hang the open
-  bool readable = true;
-  bool writable = false;
-  const char* modeText = "reading";
-  switch (ShareMode & 0x03) {
-    case 0:
-      flags |= O_RDONLY;
-      break;
-    case 1:
-      flags |= O_WRONLY;
-      readable = false;
-      writable = true;
-      modeText = "writing";
-      break;
-    case 2:
-      flags |= O_RDWR;
-      writable = true;
-      modeText = "reading and writing";
-      break;
-    default:
-      Refuse(kErrGeneralFailure, "open " + Label(file), "invalid open mode", site);
-  }
+  const bool writable = access == Access::ReadWrite;
+  flags |= writable ? O_RDWR : O_RDONLY;
+  const char* modeText = writable ? "reading and writing" : "reading";
   const std::string what = "open " + Label(file) + " for " + modeText;
   if (injected > 0) RefuseOpen(injected, host, what, site);
 
@@ -150,7 +147,6 @@ void OpenRecordFile(RecordFile& file, std::string_view path, std::uint16_t recor
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file.fd_ = fd;
-  file.readable_ = readable;
   file.writable_ = writable;
 }
 
@@ -175,7 +171,6 @@ void ReadBlock(RecordFile& file, std::span<std::uint8_t> buffer, std::uint16_t c
     Refuse(kErrGeneralFailure, what(), "buffer of only " + Bytes(buffer.size()), site);
   }
   CheckInjected(injected, file, "read from", site);
-  if (!file.readable_) Refuse(kErrAccessDenied, what(), "file is open for writing only", site);
   if (position < 0) Refuse(kErrGeneralFailure, what(), std::strerror(EINVAL), site);
 
   std::size_t done;

@@ -16,29 +16,14 @@
 
 namespace taltu {
 
-// Open mode for the next OpenRecordFile: 0x40 read-only, 0x42 read/write; others may
-// read and write in both (no locks are taken). Nothing is ever created or truncated.
-inline constexpr std::uint8_t kShareReadOnly = 0x40;
-inline constexpr std::uint8_t kShareReadWrite = 0x42;
-inline constexpr std::uint8_t kShareDefault = 0x02;  // read/write: the mode a program starts in
-extern std::uint8_t ShareMode;
-
-// Sets ShareMode for a scope and puts back the mode it found, on unwinding too.
-class ScopedShareMode {
- public:
-  explicit ScopedShareMode(std::uint8_t mode) : kept_(ShareMode) { ShareMode = mode; }
-  ScopedShareMode(const ScopedShareMode&) = delete;
-  ScopedShareMode& operator=(const ScopedShareMode&) = delete;
-  ~ScopedShareMode() { ShareMode = kept_; }
-
- private:
-  std::uint8_t kept_;
-};
+// How a file is opened. Nothing is ever created or truncated, and others may read and
+// write the file in both modes (no locks are taken by the open).
+enum class Access { ReadOnly, ReadWrite };
 
 class RecordFile;
 using Site = std::source_location;
 
-void OpenRecordFile(RecordFile& file, std::string_view path, std::uint16_t recordSize,
+void OpenRecordFile(RecordFile& file, std::string_view path, std::uint16_t recordSize, Access access,
                     const Site& site = Site::current());
 // Byte position := number x record size; beyond the end is no failure by itself.
 void SeekRecord(RecordFile& file, std::int32_t number, const Site& site = Site::current());
@@ -62,6 +47,9 @@ class RecordFile {
   RecordFile() = default;
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
+  // The open file passes on; what was read ahead for it is dropped, not moved.
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
   ~RecordFile();  // closes a file still open, unchecked (only on unwinding)
 
   bool IsOpen() const { return fd_ >= 0; }
@@ -72,7 +60,7 @@ class RecordFile {
   int Descriptor() const { return fd_; }  // for the platform's own services only
 
  private:
-  friend void OpenRecordFile(RecordFile&, std::string_view, std::uint16_t, const Site&);
+  friend void OpenRecordFile(RecordFile&, std::string_view, std::uint16_t, Access, const Site&);
   friend void SeekRecord(RecordFile&, std::int32_t, const Site&);
   friend void ReadBlock(RecordFile&, std::span<std::uint8_t>, std::uint16_t, const Site&);
   friend void WriteBlock(RecordFile&, std::span<const std::uint8_t>, std::uint16_t, const Site&);
@@ -83,7 +71,6 @@ class RecordFile {
   std::int64_t position_ = 0;
   std::string path_;      // as given (cut at kMaxPathLength), for reports
   std::string hostPath_;  // as resolved on this system
-  bool readable_ = false;
   bool writable_ = false;
 };
 

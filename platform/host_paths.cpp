@@ -12,8 +12,6 @@
 
 namespace taltu {
 
-int DosLastError = 0;
-
 namespace {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -103,27 +101,6 @@ std::string ResolveHostPath(std::string_view dosPath) {
 int DosErrorForPath(int err, const std::string& hostPath) {
   if (err == ENOENT && !IsDirectory(HostParent(hostPath))) return kErrPathNotFound;
   return DosErrorFromErrno(err);
-}
-
-FoundEntry FindFirstEntry(std::string_view path, std::uint8_t mask) {
-  const std::string host = ResolveHostPath(CutPath(path));
-  FoundEntry entry;
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0) {
-    DosLastError = DosErrorForPath(errno, host);
-    return entry;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    if ((mask & kAttrDirectory) == 0) {
-      DosLastError = kErrFileNotFound;
-      return entry;
-    }
-    entry.attributes = kAttrDirectory;
-  } else {
-    entry.attributes = ::access(host.c_str(), W_OK) == 0 ? kAttrArchive : kAttrReadOnly;
-  }
-  DosLastError = 0;
-  return entry;
 }
 
 }  // namespace taltu

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,18 +20,5 @@ std::string ResolveHostPath(std::string_view dosPath);
 // The DOS number for a refused open or probe of hostPath: a missing file inside a
 // missing directory is "path not found".
 int DosErrorForPath(int err, const std::string& hostPath);
-
-// Directory search, attribute masks as DOS: 63 every kind of entry, 47 all but
-// directories. DosLastError is 0 when an entry was found.
-inline constexpr std::uint8_t kAttrReadOnly = 1;  // not writable by us
-inline constexpr std::uint8_t kAttrDirectory = 16;
-inline constexpr std::uint8_t kAttrArchive = 32;  // every other file
-inline constexpr std::uint8_t kMaskAnyEntry = 63;
-inline constexpr std::uint8_t kMaskNoDirectories = 47;
-struct FoundEntry {
-  std::uint8_t attributes = 0;
-};
-extern int DosLastError;
-FoundEntry FindFirstEntry(std::string_view path, std::uint8_t mask);
 
 }  // namespace taltu

@@ -21,6 +21,11 @@ PathState InspectPath(std::string_view dosPath) {
   return state;
 }
 
+bool IsFileAt(std::string_view dosPath) {
+  const PathState state = InspectPath(dosPath);
+  return state.error == 0 && !state.directory;
+}
+
 std::string ErrorWords(int error) {
   std::string words = std::strerror(error);
   if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');

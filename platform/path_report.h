@@ -15,6 +15,10 @@ struct PathState {
 // The DOS-style path cut at kMaxPathLength and resolved as the file functions do.
 PathState InspectPath(std::string_view dosPath);
 
+// Something is at the path and it is no directory: what a lookup of a board file that
+// may be missing asks before it opens it.
+bool IsFileAt(std::string_view dosPath);
+
 // The system's reason for an errno value in plain words, lower case ("no such file or
 // directory").
 std::string ErrorWords(int error);

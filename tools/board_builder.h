@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "userbase/inf_file.h"
+#include "userbase/inf_format.h"
 #include "userbase/name_index.h"
 #include "userbase/user_record.h"
 

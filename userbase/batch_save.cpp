@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/forced_write.h"
 #include "platform/journal_file.h"
 #include "platform/process.h"
-#include "platform/wall_clock.h"
 #include "userbase/board.h"
 #include "userbase/change_guard.h"
 #include "userbase/journal_line.h"
@@ -38,15 +38,15 @@ struct FollowUp {
 
 // USERS.INF could not be forced to disk: each change written goes back, under its
 // guard again, where the slice still holds it; then the run-time error report.
-[[noreturn]] void NotForcedToDisk(std::span<const SaveRequest> requests, const std::vector<SaveOutcome>& outcomes,
+[[noreturn]] void NotForcedToDisk(Board& board, std::span<const SaveRequest> requests, const std::vector<SaveOutcome>& outcomes,
                                   const SaveSettings& settings, const SyncFailure& failure) {
   std::size_t putBack = 0, left = 0;
   for (std::size_t i = 0; i < requests.size(); ++i) {
     if (outcomes[i].result != SaveResult::Written) continue;
     const SaveRequest& r = requests[i];
     ChangeGuard guard;
-    if (guard.Take(r.user, r.slicePosition, settings.lockPatience) == GuardState::Held &&
-        PutBackIfStillWritten(InfFile, r.slicePosition, r.newBytes, r.shownBytes) == PutBackResult::PutBack) {
+    if (guard.Take(board, r.user, r.slicePosition, settings.lockPatience) == GuardState::Held &&
+        PutBackIfStillWritten(board.inf, r.slicePosition, r.newBytes, r.shownBytes) == PutBackResult::PutBack) {
       ++putBack;
     } else {
       ++left;
@@ -58,7 +58,7 @@ struct FollowUp {
 
 }  // namespace
 
-std::vector<SaveOutcome> SaveBatch(std::span<const SaveRequest> requests, const SaveSettings& settings,
+std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> requests, const SaveSettings& settings,
                                    const std::function<void(std::size_t)>& progress) {
   std::vector<SaveOutcome> outcomes(requests.size());
   std::vector<std::size_t> planned;
@@ -87,16 +87,16 @@ std::vector<SaveOutcome> SaveBatch(std::span<const SaveRequest> requests, const 
   }
 
   std::vector<FollowUp> followUps;
-  bool anyWritten = false;
+  std::size_t written = 0;
   ChangeGuard guard;
   for (std::size_t k = 0; k < planned.size(); ++k) {
     const std::size_t i = planned[k];
     const SaveRequest& r = requests[i];
-    const GuardState state = guard.Take(r.user, r.slicePosition, settings.lockPatience);
+    const GuardState state = guard.Take(board, r.user, r.slicePosition, settings.lockPatience);
     std::optional<SaveOutcome> refusal;
     if (state == GuardState::BoardHolds) refusal = Result(SaveResult::InUse);
     if (state == GuardState::ToolHolds) refusal = Result(SaveResult::BeingChanged);
-    if (!refusal) refusal = CheckSaveUnchanged(r);
+    if (!refusal) refusal = CheckSaveUnchanged(board, r);
     if (refusal) {
       guard.Release();
       outcomes[i] = *refusal;
@@ -105,10 +105,10 @@ std::vector<SaveOutcome> SaveBatch(std::span<const SaveRequest> requests, const 
       e.reason = SaveRefusalReason(*refusal);
       followUps.push_back({i, std::move(e)});
     } else {
-      const ReadBack back = WriteAndReadBack(InfFile, r.slicePosition, r.newBytes, r.shownBytes);
+      const ReadBack back = WriteAndReadBack(board.inf, r.slicePosition, r.newBytes, r.shownBytes);
       guard.Release();
       if (back.asWritten) {
-        anyWritten = true;
+        ++written;
       } else {
         // A writer that takes no lock wrote right after: its bytes stay.
         std::array<std::uint8_t, kTimeBankRecordSize> found{};
@@ -136,10 +136,10 @@ std::vector<SaveOutcome> SaveBatch(std::span<const SaveRequest> requests, const 
       for (const FollowUp& f : followUps) outcomes[f.request].followUpFailure = *failure;
     }
   }
-  if (anyWritten) {
-    if (auto failure = ForceToDisk(InfFile, "the writes of " + std::to_string(planned.size()) + " balances in \"" +
-                                                InfFile.Path() + "\"")) {
-      NotForcedToDisk(requests, outcomes, settings, *failure);
+  if (written > 0) {
+    if (auto failure = ForceToDisk(board.inf, "the writes of " + std::to_string(written) + " balances in \"" +
+                                                board.inf.Path() + "\"")) {
+      NotForcedToDisk(board, requests, outcomes, settings, *failure);
     }
   }
   return outcomes;

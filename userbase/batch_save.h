@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "userbase/board.h"
 #include "userbase/safe_save.h"
 
 namespace taltu {
@@ -22,7 +23,7 @@ namespace taltu {
 // many are through. Failures of the file operations end the program as in SafeSave;
 // when USERS.INF cannot be forced to disk at the end, every change written is put
 // back first (where the slice still holds it).
-std::vector<SaveOutcome> SaveBatch(std::span<const SaveRequest> requests, const SaveSettings& settings,
+std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> requests, const SaveSettings& settings,
                                    const std::function<void(std::size_t)>& progress = {});
 
 }  // namespace taltu

@@ -13,8 +13,9 @@
 #include "platform/dos_errors.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
+#include "platform/path_report.h"
 #include "platform/process.h"
-#include "userbase/board.h"
+#include "userbase/user_loading.h"
 #include "userbase/le.h"
 #include "userbase/user_record.h"
 
@@ -35,13 +36,13 @@ bool IsBlankName(const FixedText<25>& name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\0'; });
 }
 
-std::vector<ScannedUser> ReadAllUsers() {
-  const std::int32_t count = RecordCount(UsersFile);
+std::vector<ScannedUser> ReadAllUsers(const Board& board) {
+  const std::int32_t count = RecordCount(board.users);
   std::vector<ScannedUser> users(static_cast<std::size_t>(count));
   std::array<std::uint8_t, kUserRecordSize> bytes;
-  SeekRecord(UsersFile, 0);
+  SeekRecord(board.users, 0);
   for (ScannedUser& user : users) {
-    ReadRecord(UsersFile, bytes);
+    ReadRecord(board.users, bytes);
     CopyText(bytes.data() + user_offset::kUserName, user.name);
     CopyText(bytes.data() + user_offset::kCity, user.city);
     user.infRecord = le::ReadI32(bytes.data() + user_offset::kInfRecordNumber);
@@ -49,38 +50,39 @@ std::vector<ScannedUser> ReadAllUsers() {
   return users;
 }
 
-std::int64_t UsersPartialRecordBytes() {
-  const auto size = CurrentSizeOfOpenFile(UsersFile);
+std::int64_t UsersPartialRecordBytes(const Board& board) {
+  const auto size = CurrentSizeOfOpenFile(board.users);
   if (!size) {
     const int err = errno;
-    RunError(DosErrorFromErrno(err), "size of \"" + UsersFile.Path() + "\": " + std::strerror(err));
+    RunError(DosErrorFromErrno(err), "size of \"" + board.users.Path() + "\": " + std::strerror(err));
   }
   return *size % static_cast<std::int64_t>(kUserRecordSize);
 }
 
-InfExtent InfFileExtent() {
+InfExtent InfFileExtent(const Board& board) {
+  const InfHeader& header = board.layout.header;
   InfExtent extent;
-  extent.fileSize = RecordCount(InfFile);  // records of one byte
-  const std::int64_t data = extent.fileSize - InfDataStart;
-  if (data > 0 && InfFileHeader.InfRecordSize > 0) extent.recordCount = data / InfFileHeader.InfRecordSize;
+  extent.fileSize = RecordCount(board.inf);  // records of one byte
+  const std::int64_t data = extent.fileSize - board.layout.dataStart;
+  if (data > 0 && header.InfRecordSize > 0) extent.recordCount = data / header.InfRecordSize;
   return extent;
 }
 
-void ReadInfRecords(std::vector<ScannedUser>& users, bool stopAtPastEnd) {
-  const InfExtent extent = InfFileExtent();
-  const std::int64_t span = InfBytesLoaded();
+void ReadInfRecords(const Board& board, std::vector<ScannedUser>& users, bool stopAtPastEnd) {
+  const InfExtent extent = InfFileExtent(board);
+  const std::int64_t span = board.layout.BytesLoaded();
   std::vector<std::uint32_t> order;
   order.reserve(users.size());
   for (std::uint32_t i = 0; i < users.size(); ++i) {
     ScannedUser& user = users[i];
     if (user.infRecord < 1) continue;
-    const std::int64_t start = InfRecordStart(user.infRecord);
+    const std::int64_t start = board.layout.RecordStart(user.infRecord);
     user.infPastEnd = start > kLastPosition || start + span > extent.fileSize;
     if (!user.infPastEnd) {
       order.push_back(i);
     } else if (stopAtPastEnd) {
       // The very failure the screen shows for this user, from the same reads.
-      if (i < 0xFFFF) LoadUser(static_cast<std::uint16_t>(i + 1));
+      if (i < 0xFFFF) LoadUser(board, static_cast<std::uint16_t>(i + 1));
       RunError(kErrShortRead, "read of USERS.INF record " + std::to_string(user.infRecord) +
                                   " of USERS record " + std::to_string(i + 1) + ": past the end of the file");
     }
@@ -90,14 +92,14 @@ void ReadInfRecords(std::vector<ScannedUser>& users, bool stopAtPastEnd) {
                    [&](std::uint32_t a, std::uint32_t b) { return users[a].infRecord < users[b].infRecord; });
   for (std::uint32_t i : order) {
     ScannedUser& user = users[i];
-    const std::int64_t start = InfRecordStart(user.infRecord);
-    user.infName = ReadInfUserHead(start).InfUserName;
-    user.bank = ReadTimeBankRecord(static_cast<std::int32_t>(start + TaltuEntry.AppDataOffset));
+    const std::int64_t start = board.layout.RecordStart(user.infRecord);
+    user.infName = ReadInfUserHead(board, start).InfUserName;
+    user.bank = ReadTimeBankRecord(board, static_cast<std::int32_t>(start + board.layout.taltu.AppDataOffset));
     user.infRead = true;
   }
 }
 
-int ReadNameIndex(std::vector<ScannedUser>& users,
+int ReadNameIndex(const Board& board, std::vector<ScannedUser>& users,
                   const std::function<void(const IndexProblem&)>& report) {
   // The host file behind each index path in use, resolved once per path.
   std::unordered_map<std::string, std::string> hostOf;
@@ -113,18 +115,16 @@ int ReadNameIndex(std::vector<ScannedUser>& users,
   for (int c = 0x21; c <= 0xFF; ++c) {
     const char first = static_cast<char>(c);
     if (std::string_view("\\/:*?").find(first) != std::string_view::npos) continue;
-    const std::string path = IndexFilePath(std::string_view(&first, 1)).Str();
+    const std::string path = IndexFilePath(board.paths.indexPrefix, std::string_view(&first, 1)).Str();
     if (!seenDos.insert(path).second) continue;
-    FindFirstEntry(path, kMaskNoDirectories);
-    if (DosLastError != 0) continue;
+    if (!IsFileAt(path)) continue;
     if (seenHost.insert(hostFor(path)).second) files.push_back(path);
   }
 
-  const ScopedShareMode readOnly(kShareReadOnly);
   std::array<std::uint8_t, kIndexEntrySize> bytes;
   for (const std::string& path : files) {
     RecordFile index;
-    OpenRecordFile(index, path, 1);
+    OpenRecordFile(index, path, 1, Access::ReadOnly);
     const std::string& host = hostFor(path);
     const std::string name = LastComponent(path);
     const std::int32_t size = RecordCount(index);
@@ -142,7 +142,7 @@ int ReadNameIndex(std::vector<ScannedUser>& users,
       } else if (ScannedUser& user = users[entry.UserNumber - 1u]; user.name != entry.IndexName) {
         problem(IndexProblem::Kind::OtherName);
       } else if (!user.indexed) {
-        const BoundedString home = IndexFilePath(TextView(user.name));
+        const BoundedString home = IndexFilePath(board.paths.indexPrefix, TextView(user.name));
         user.indexed = home == path || hostFor(home.Str()) == host;
       }
     }

@@ -3,8 +3,8 @@
 // the order of its records, whatever the order of the users), so that a board of
 // 65,535 users costs a few hundred system calls and not one or more per user.
 //
-// UsersFile and InfFile must be open, FindTaltuEntry must have succeeded and
-// CheckInfLayout must have passed before the USERS.INF part is read.
+// The board's USERS.INF layout must have passed its checks before the USERS.INF part is
+// read.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "userbase/fixed_text.h"
-#include "userbase/inf_file.h"
+#include "userbase/board.h"
+#include "userbase/inf_format.h"
 #include "userbase/name_index.h"
 
 namespace taltu {
@@ -37,24 +38,24 @@ struct ScannedUser {
 bool IsBlankName(const FixedText<25>& name);
 
 // Every USERS record, in record order.
-std::vector<ScannedUser> ReadAllUsers();
+std::vector<ScannedUser> ReadAllUsers(const Board& board);
 
 // The bytes at the end of USERS after its last whole record: a record the file ends
 // part-way through, which no reader counts as a user (0 when the file ends on a record).
-std::int64_t UsersPartialRecordBytes();
+std::int64_t UsersPartialRecordBytes(const Board& board);
 
 // Where USERS.INF lies against the users' record numbers.
 struct InfExtent {
   std::int64_t fileSize = 0;
   std::int64_t recordCount = 0;  // whole per-user records in the file
 };
-InfExtent InfFileExtent();
+InfExtent InfFileExtent(const Board& board);
 
 // Fills the USERS.INF part of every user whose record lies inside the file and marks
 // the others infPastEnd. When stopAtPastEnd, the first user in record order whose record
 // lies past the end is read all the same, which ends the program with run-time error
 // 100 as the screen does for that user.
-void ReadInfRecords(std::vector<ScannedUser>& users, bool stopAtPastEnd);
+void ReadInfRecords(const Board& board, std::vector<ScannedUser>& users, bool stopAtPastEnd);
 
 // An index entry that names no user or another user, or a file that ends part-way
 // through an entry (a lookup that reaches it fails with run-time error 100).
@@ -68,7 +69,7 @@ struct IndexProblem {
 
 // Reads every index file there is, marking the users found; reports every entry that
 // names no user or another user, in file order. Gives the number of index files read.
-int ReadNameIndex(std::vector<ScannedUser>& users,
+int ReadNameIndex(const Board& board, std::vector<ScannedUser>& users,
                   const std::function<void(const IndexProblem&)>& report);
 
 }  // namespace taltu

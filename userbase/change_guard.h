@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "platform/record_lock.h"
+#include "userbase/board.h"
 
 namespace taltu {
 
@@ -36,21 +37,23 @@ class ChangeGuard {
   ~ChangeGuard() { Release(); }
 
   // Takes the three locks for USERS record `user` (1-based) and the slice at
-  // slicePosition of USERS.INF (open for writing). Patience is shared by all three.
-  // Anything short of Held leaves nothing locked.
-  GuardState Take(std::uint16_t user, std::int64_t slicePosition, std::chrono::milliseconds patience);
+  // slicePosition of the board's USERS.INF (open for writing). Patience is shared by
+  // all three. Anything short of Held leaves nothing locked.
+  GuardState Take(const Board& board, std::uint16_t user, std::int64_t slicePosition,
+                  std::chrono::milliseconds patience);
   // Lets go of all three, the private range first.
   void Release();
   bool Held() const { return privateRange_.Taken(); }
+  // How long the guard was held the last time it was let go, from the third lock taken
+  // to its release.
+  std::chrono::nanoseconds LastHeld() const { return lastHeld_; }
 
  private:
   RangeLock userRecord_;
   RangeLock slice_;
   RangeLock privateRange_;
   std::chrono::steady_clock::time_point heldSince_{};
+  std::chrono::nanoseconds lastHeld_{0};
 };
-
-// How long the last guard released was held, from the third lock taken to its release.
-std::chrono::nanoseconds LastGuardHoldTime();
 
 }  // namespace taltu

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "userbase/inf_file.h"
+#include "userbase/inf_format.h"
 
 namespace taltu {
 

@@ -4,8 +4,9 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "platform/host_paths.h"
+#include "platform/path_report.h"
 #include "platform/text.h"
-#include "userbase/board.h"
 #include "userbase/le.h"
 
 namespace taltu {
@@ -32,30 +33,29 @@ char IndexFileLetter(char first) {
   return static_cast<char>(c);
 }
 
-BoundedString IndexFilePath(std::string_view name) {
-  BoundedString path(kMaxPathLength, IndexPrefix);
+BoundedString IndexFilePath(std::string_view indexPrefix, std::string_view name) {
+  BoundedString path(kMaxPathLength, indexPrefix);
   const char letter = IndexFileLetter(name[0]);
   path += std::string_view(&letter, 1);
   return path;
 }
 
-std::optional<std::uint16_t> LookupIndexedName(std::string_view text) {
-  if (auto match = LookupIndexedNameFrom(text, 0)) return match->UserNumber;
+std::optional<std::uint16_t> LookupIndexedName(std::string_view indexPrefix, std::string_view text) {
+  if (auto match = LookupIndexedNameFrom(indexPrefix, text, 0)) return match->UserNumber;
   return std::nullopt;
 }
 
-std::optional<IndexMatch> LookupIndexedNameFrom(std::string_view text, std::size_t firstEntry) {
+std::optional<IndexMatch> LookupIndexedNameFrom(std::string_view indexPrefix, std::string_view text,
+                                               std::size_t firstEntry) {
   if (text.empty()) return std::nullopt;
-  const BoundedString path = IndexFilePath(text);
+  const BoundedString path = IndexFilePath(indexPrefix, text);
 
   // The board keeps files only for the letters in use: no file (or a directory
   // in its place) simply means no such name.
-  FindFirstEntry(path, kMaskNoDirectories);
-  if (DosLastError != 0) return std::nullopt;
+  if (!IsFileAt(path.View())) return std::nullopt;
 
-  const ScopedShareMode readOnly(kShareReadOnly);
   RecordFile index;
-  OpenRecordFile(index, path, kIndexEntrySize);
+  OpenRecordFile(index, path, kIndexEntrySize, Access::ReadOnly);
 
   std::optional<IndexMatch> found;
   std::array<std::uint8_t, kIndexEntrySize> bytes;

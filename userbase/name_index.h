@@ -30,16 +30,16 @@ std::array<std::uint8_t, kIndexEntrySize> EncodeIndexEntry(const IndexEntry& ent
 // most punctuation) under A and every one at or above "Z" ("~", bytes past 127) under Z.
 char IndexFileLetter(char first);
 
-// The index file that holds a name (which must not be empty): IndexPrefix +
-// IndexFileLetter of its first character. Every reader of the index asks here, so that
+// The index file that holds a name (which must not be empty): the board's index prefix
+// (its directory and "PCBNDX.") + IndexFileLetter of its first character. Every reader of the index asks here, so that
 // the choice lives in one place.
-BoundedString IndexFilePath(std::string_view name);
+BoundedString IndexFilePath(std::string_view indexPrefix, std::string_view name);
 
 // The UserNumber of the first entry, in file order, whose name begins with text (byte for
-// byte) in the index file IndexFilePath(text). The file is opened read-only for this
+// byte) in the index file IndexFilePath(indexPrefix, text). The file is opened read-only for this
 // lookup alone. No index file for that character is "not found"; any other failure of
 // the file is a run-time error.
-std::optional<std::uint16_t> LookupIndexedName(std::string_view text);
+std::optional<std::uint16_t> LookupIndexedName(std::string_view indexPrefix, std::string_view text);
 
 // The same from entry number firstEntry (0-based) of that file on: the match and where it
 // stands, so that a repeated search can go on after it.
@@ -47,6 +47,7 @@ struct IndexMatch {
   std::uint16_t UserNumber = 0;
   std::size_t Entry = 0;
 };
-std::optional<IndexMatch> LookupIndexedNameFrom(std::string_view text, std::size_t firstEntry);
+std::optional<IndexMatch> LookupIndexedNameFrom(std::string_view indexPrefix, std::string_view text,
+                                               std::size_t firstEntry);
 
 }  // namespace taltu

@@ -9,8 +9,7 @@
 #include "platform/journal_file.h"
 #include "platform/operator_name.h"
 #include "platform/process.h"
-#include "platform/wall_clock.h"
-#include "userbase/board.h"
+#include "platform/clock.h"
 #include "userbase/change_guard.h"
 #include "userbase/journal_line.h"
 #include "userbase/le.h"
@@ -19,8 +18,6 @@
 #include "userbase/user_record.h"
 
 namespace taltu {
-
-SaveSettings BoardSaveSettings;
 
 namespace {
 
@@ -57,8 +54,8 @@ std::int64_t SizeOrFail(const RecordFile& file) {
 }
 
 // A save never writes past the end: a slice outside the file is the board's change.
-bool SliceBeyondEnd(const SaveRequest& r) {
-  return r.slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize) > SizeOrFail(InfFile);
+bool SliceBeyondEnd(const Board& board, const SaveRequest& r) {
+  return r.slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize) > SizeOrFail(board.inf);
 }
 
 SaveOutcome Changed(ChangeKind kind, std::optional<std::int16_t> balance = std::nullopt) {
@@ -81,13 +78,13 @@ bool ReadAllFresh(RecordFile& file, std::int64_t position, std::array<std::uint8
 }
 
 // The checks under the lock: nothing when all agree with what was shown.
-std::optional<SaveOutcome> CheckUnchanged(const SaveRequest& r) {
-  if (!PathStillNames(UsersFile, r.usersIdentity) || !PathStillNames(InfFile, r.infIdentity)) {
+std::optional<SaveOutcome> CheckUnchanged(const Board& board, const SaveRequest& r) {
+  if (!PathStillNames(board.users, r.usersIdentity) || !PathStillNames(board.inf, r.infIdentity)) {
     return Changed(ChangeKind::Files);
   }
 
   std::array<std::uint8_t, kUserRecordSize> userBytes;
-  if (!ReadAllFresh(UsersFile, (static_cast<std::int64_t>(r.user) - 1) * kUserRecordSize, userBytes)) {
+  if (!ReadAllFresh(board.users, (static_cast<std::int64_t>(r.user) - 1) * kUserRecordSize, userBytes)) {
     return Changed(ChangeKind::UserRecord);
   }
   const UserRecord user = DecodeUserRecord(userBytes);
@@ -98,7 +95,7 @@ std::optional<SaveOutcome> CheckUnchanged(const SaveRequest& r) {
   std::array<std::uint8_t, kInfHeaderSize> headerBytes;
   std::array<std::uint8_t, kAppEntrySize> entryBytes;
   const std::int64_t entryAt = kInfHeaderSize + static_cast<std::int64_t>(r.taltuIndex) * kAppEntrySize;
-  if (!ReadAllFresh(InfFile, 0, headerBytes) || !ReadAllFresh(InfFile, entryAt, entryBytes)) {
+  if (!ReadAllFresh(board.inf, 0, headerBytes) || !ReadAllFresh(board.inf, entryAt, entryBytes)) {
     return Changed(ChangeKind::Layout);
   }
   const InfHeader header = DecodeInfHeader(headerBytes);
@@ -108,15 +105,15 @@ std::optional<SaveOutcome> CheckUnchanged(const SaveRequest& r) {
     return Changed(ChangeKind::Layout);
   }
 
-  if (SliceBeyondEnd(r)) return Changed(ChangeKind::Size);
+  if (SliceBeyondEnd(board, r)) return Changed(ChangeKind::Size);
   std::array<std::uint8_t, kTimeBankRecordSize> slice;
-  if (!ReadAllFresh(InfFile, r.slicePosition, slice)) return Changed(ChangeKind::Size);
+  if (!ReadAllFresh(board.inf, r.slicePosition, slice)) return Changed(ChangeKind::Size);
   const std::int16_t balance = DecodeTimeBankRecord(slice).BalanceMinutes;
   if (slice != r.shownBytes) return Changed(ChangeKind::Slice, balance);
 
   const std::int64_t recordStart = r.slicePosition - r.taltuOffset;
   std::array<std::uint8_t, 25> nameBytes;
-  if (!ReadAllFresh(InfFile, recordStart, nameBytes)) return Changed(ChangeKind::Size);
+  if (!ReadAllFresh(board.inf, recordStart, nameBytes)) return Changed(ChangeKind::Size);
   FixedText<25> infName;
   CopyText(nameBytes.data(), infName);
   if (!InfNameMatches(infName, r.usersName)) return Changed(ChangeKind::InfRecord, balance);
@@ -169,13 +166,13 @@ std::string RefusalReason(const SaveOutcome& outcome) {
 // The write is in USERS.INF and read back, but the system could not force it to disk:
 // put back what it replaced, under the guard again, as long as the slice still holds
 // this change's bytes; then the run-time error report.
-[[noreturn]] void NotForcedToDisk(const SaveRequest& r, const SaveSettings& settings, const SyncFailure& failure) {
+[[noreturn]] void NotForcedToDisk(Board& board, const SaveRequest& r, const SaveSettings& settings, const SyncFailure& failure) {
   std::string what;
   ChangeGuard guard;
-  if (guard.Take(r.user, r.slicePosition, settings.lockPatience) != GuardState::Held) {
+  if (guard.Take(board, r.user, r.slicePosition, settings.lockPatience) != GuardState::Held) {
     what = "; the bytes it replaced could not be put back: the record is in use";
   } else {
-    switch (PutBackIfStillWritten(InfFile, r.slicePosition, r.newBytes, r.shownBytes)) {
+    switch (PutBackIfStillWritten(board.inf, r.slicePosition, r.newBytes, r.shownBytes)) {
       case PutBackResult::PutBack: what = "; the bytes it replaced were put back"; break;
       case PutBackResult::NotOurs: what = "; another writer has changed the bytes since: they were left"; break;
       case PutBackResult::Failed: what = "; the bytes it replaced could not be put back"; break;
@@ -187,33 +184,33 @@ std::string RefusalReason(const SaveOutcome& outcome) {
 
 }  // namespace
 
-SaveRequest RequestForLoadedUser(std::uint16_t n, std::int16_t newBalance, std::string via) {
+SaveRequest RequestFor(const Board& board, const LoadedUser& user, std::int16_t newBalance, std::string via) {
   SaveRequest r;
-  r.user = n;
-  r.usersName = LoadedUser.UserName;
-  r.infRecord = LoadedUser.InfRecordNumber;
-  r.infName = LoadedInfHead.InfUserName;
-  r.slicePosition = TimeBankPos;  // -1 when the user has no USERS.INF record
-  r.shownBytes = EncodeTimeBankRecord(LoadedTimeBank);
-  r.appCount = InfFileHeader.AppCount;
-  r.infRecordSize = InfFileHeader.InfRecordSize;
-  r.taltuIndex = TaltuEntryIndex;
-  r.taltuOffset = TaltuEntry.AppDataOffset;
-  r.usersIdentity = IdentityOrFail(UsersFile);
-  r.infIdentity = IdentityOrFail(InfFile);
-  TimeBankRecord changed = LoadedTimeBank;
+  r.user = user.number;
+  r.usersName = user.record.UserName;
+  r.infRecord = user.record.InfRecordNumber;
+  r.infName = user.head.InfUserName;
+  r.slicePosition = user.bankPos;  // -1 when the user has no USERS.INF record
+  r.shownBytes = EncodeTimeBankRecord(user.bank);
+  r.appCount = board.layout.header.AppCount;
+  r.infRecordSize = board.layout.header.InfRecordSize;
+  r.taltuIndex = board.layout.taltuIndex;
+  r.taltuOffset = board.layout.taltu.AppDataOffset;
+  r.usersIdentity = IdentityOrFail(board.users);
+  r.infIdentity = IdentityOrFail(board.inf);
+  TimeBankRecord changed = user.bank;
   changed.BalanceMinutes = newBalance;
   r.newBytes = EncodeTimeBankRecord(changed);
   r.via = std::move(via);
   return r;
 }
 
-SaveOutcome SafeSaveTimeBank(const SaveRequest& r, const SaveSettings& settings) {
+SaveOutcome SafeSave(Board& board, const SaveRequest& r, const SaveSettings& settings) {
   if (settings.readOnly) return Result(SaveResult::ReadOnly);
   if (r.slicePosition < 0 || r.infRecord < 1) return Result(SaveResult::NoInfRecord);
   if (!InfNameMatches(r.infName, r.usersName)) return Result(SaveResult::NameMismatch);
   // A first look without the locks: a change the board already made needs no journal line.
-  if (auto changed = CheckUnchanged(r)) return *changed;
+  if (auto changed = CheckUnchanged(board, r)) return *changed;
 
   // The journal line goes to disk before the locks are taken, so that none of them is
   // held for a flush. Should the change then be refused, a second line says so.
@@ -227,17 +224,17 @@ SaveOutcome SafeSaveTimeBank(const SaveRequest& r, const SaveSettings& settings)
   }
 
   ChangeGuard guard;
-  const GuardState state = guard.Take(r.user, r.slicePosition, settings.lockPatience);
+  const GuardState state = guard.Take(board, r.user, r.slicePosition, settings.lockPatience);
   std::optional<SaveOutcome> refusal;
   if (state == GuardState::BoardHolds) refusal = Result(SaveResult::InUse);
   if (state == GuardState::ToolHolds) refusal = Result(SaveResult::BeingChanged);
-  if (!refusal) refusal = CheckUnchanged(r);
+  if (!refusal) refusal = CheckUnchanged(board, r);
   if (refusal) {
     guard.Release();
     return WithFollowUp(*refusal, entry, settings, "refused", RefusalReason(*refusal));
   }
 
-  const ReadBack back = WriteAndReadBack(InfFile, r.slicePosition, r.newBytes, r.shownBytes);
+  const ReadBack back = WriteAndReadBack(board.inf, r.slicePosition, r.newBytes, r.shownBytes);
   guard.Release();
   if (!back.asWritten) {
     // A writer that takes no lock wrote right after: its bytes stay.
@@ -249,14 +246,18 @@ SaveOutcome SafeSaveTimeBank(const SaveRequest& r, const SaveSettings& settings)
     followUp.supersededBy = found;
     return WithFollowUp(outcome, followUp, settings, "superseded", "another writer's bytes were found right after the write");
   }
-  if (auto failure = ForceToDisk(InfFile, "the write of 5 bytes of \"" + InfFile.Path() + "\" at byte " +
+  if (auto failure = ForceToDisk(board.inf, "the write of 5 bytes of \"" + board.inf.Path() + "\" at byte " +
                                               std::to_string(r.slicePosition))) {
-    NotForcedToDisk(r, settings, *failure);
+    NotForcedToDisk(board, r, settings, *failure);
   }
-  return Result(SaveResult::Written);
+  SaveOutcome written = Result(SaveResult::Written);
+  written.guardHeld = guard.LastHeld();
+  return written;
 }
 
-std::optional<SaveOutcome> CheckSaveUnchanged(const SaveRequest& request) { return CheckUnchanged(request); }
+std::optional<SaveOutcome> CheckSaveUnchanged(const Board& board, const SaveRequest& request) {
+  return CheckUnchanged(board, request);
+}
 
 JournalEntry SaveJournalEntry(const SaveRequest& request, const SaveSettings& settings) {
   return JournalEntryFor(request, settings);

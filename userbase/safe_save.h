@@ -14,7 +14,9 @@
 #include "platform/file_identity.h"
 #include "platform/journal_file.h"
 #include "userbase/fixed_text.h"
-#include "userbase/inf_file.h"
+#include "userbase/board.h"
+#include "userbase/inf_format.h"
+#include "userbase/user_loading.h"
 
 namespace taltu {
 
@@ -40,9 +42,9 @@ struct SaveRequest {
   std::uint32_t reverts = 0;  // for the journal: the entry a revert puts back
 };
 
-// The request for user n as the last LoadUser read it, with the balance changed to
+// The request for the user as loaded from the board, with the balance changed to
 // newBalance (the other 3 bytes as read).
-SaveRequest RequestForLoadedUser(std::uint16_t n, std::int16_t newBalance, std::string via);
+SaveRequest RequestFor(const Board& board, const LoadedUser& user, std::int16_t newBalance, std::string via);
 
 struct SaveSettings {
   bool readOnly = false;
@@ -51,8 +53,6 @@ struct SaveSettings {
   std::string infPath;
   std::chrono::milliseconds lockPatience{2000};
 };
-// This run's settings, set at start-up.
-extern SaveSettings BoardSaveSettings;
 
 enum class SaveResult {
   Written,
@@ -86,12 +86,14 @@ struct SaveOutcome {
   // A refusal (or Superseded) whose follow-up journal line could not be appended: why.
   // The refusal stands; the journal shows the change without its outcome.
   std::string followUpFailure;
+  // Written: how long the guard was held around the check, the write and the read-back.
+  std::chrono::nanoseconds guardHeld{0};
 };
 
 // Nothing of this change is left on disk unless the result is Written. Failures of the
 // file operations themselves end the program with the run-time error report, as every
 // file operation does; a write that cannot be confirmed puts back the bytes it replaced
 // first, unless another writer's bytes have replaced it since.
-SaveOutcome SafeSaveTimeBank(const SaveRequest& request, const SaveSettings& settings = BoardSaveSettings);
+SaveOutcome SafeSave(Board& board, const SaveRequest& request, const SaveSettings& settings);
 
 }  // namespace taltu

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "userbase/board.h"
 #include "userbase/journal_line.h"
 #include "userbase/safe_save.h"
 
@@ -14,7 +15,7 @@ namespace taltu {
 // Nothing when the files, the user's USERS record, the layout, the slice and the
 // USERS.INF record's name all agree with the request; else what changed. Read from
 // the system, never the read-ahead.
-std::optional<SaveOutcome> CheckSaveUnchanged(const SaveRequest& request);
+std::optional<SaveOutcome> CheckSaveUnchanged(const Board& board, const SaveRequest& request);
 
 // The journal entry of the change: a fresh change id and the run's batch.
 JournalEntry SaveJournalEntry(const SaveRequest& request, const SaveSettings& settings);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/board_location.h"
 #include "app/program.h"
+#include "app/session.h"
 #include "app/usage.h"
 #include "platform/console.h"
 #include "tests/support/file_bytes.h"
@@ -74,7 +76,14 @@ class AppTest : public ::testing::Test {
       screens.push_back(ConScreenPeek());
     };
     if (args.empty()) args.push_back(dir.string());
-    return RunProgram(args, backend);
+    return RunSession(args);
+  }
+
+  // Runs the program over a new session, kept for a look at its board during the run
+  // and after.
+  int RunSession(std::vector<std::string> args) {
+    session = std::make_unique<Session>();
+    return RunProgram(std::move(args), backend, *session);
   }
 
   // The first key wait from `from` on whose screen shows the text.
@@ -134,6 +143,7 @@ class AppTest : public ::testing::Test {
   SampleBoard board;
   std::vector<std::uint8_t> usersBefore, infBefore;
   ScriptedBackend backend;
+  std::unique_ptr<Session> session;  // of the last run through Run or RunSession
   std::vector<std::string> frames;
   std::vector<ScreenMemory> screens;  // the same waits, characters and attributes
 };

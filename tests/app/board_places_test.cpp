@@ -43,11 +43,6 @@ class BoardPlacesTest : public AppTest {
     infBefore = ReadAll(dir / "d/INF/USERS.INF");
     WriteConfig({});
   }
-  void TearDown() override {
-    ProgramOptions = {};
-    AppTest::TearDown();
-  }
-
   // A configuration of 219 CR LF lines; lines 28, 29, 180 and 219 as a real board has
   // them unless given.
   void WriteConfig(std::vector<std::pair<std::size_t, std::string>> set, std::size_t count = 219) {
@@ -111,8 +106,8 @@ TEST_F(BoardPlacesTest, OptionsOverrideTheDerivedPlacesAndTheConfiguration) {
                  main.string()}),
             0);
   EXPECT_NE(FrameRow(-1, 14).find("Record 4 of 12"), std::string::npos);
-  EXPECT_EQ(IndexPrefix, (main / "NDX/PCBNDX.").string());
-  EXPECT_EQ(InfPath, (dir / "d/INF/USERS.INF").string());
+  EXPECT_EQ(session->board.paths.indexPrefix, (main / "NDX/PCBNDX.").string());
+  EXPECT_EQ(session->board.paths.inf, (dir / "d/INF/USERS.INF").string());
 
   // A configuration whose lines are wrong for every place, all given otherwise; and a
   // PATH in place of line 29.
@@ -122,7 +117,7 @@ TEST_F(BoardPlacesTest, OptionsOverrideTheDerivedPlacesAndTheConfiguration) {
                                    (dir / "d/INF/USERS.INF").string(), "--index",
                                    (main / "NDX").string(), (main / "USERS").string()};
   EXPECT_EQ(Run(Seq({KeyEsc}), args), 0);
-  EXPECT_EQ(UsersPath, (main / "USERS").string());
+  EXPECT_EQ(session->board.paths.users, (main / "USERS").string());
 }
 
 TEST_F(BoardPlacesTest, EveryRefusalNamesTheFileOrLine) {
@@ -193,7 +188,7 @@ TEST_F(BoardPlacesTest, IndexFileNamesMustFit) {
   fs::create_directories(over);
   const std::string inf = (dir / "d/INF/USERS.INF").string();
   EXPECT_EQ(Run(Seq({KeyEsc}), {"--index", fits, "--inf", inf, (main / "USERS").string()}), 0);
-  EXPECT_EQ(IndexPrefix.Length(), 78u);
+  EXPECT_EQ(session->board.paths.indexPrefix.Length(), 78u);
   const Refusal run = RunRefused({"--index", over, "--inf", inf, (main / "USERS").string()});
   EXPECT_EQ(run.code, 127);
   EXPECT_NE(run.err.find("the names of its index files have 80 characters, at most 79 fit"),

@@ -462,7 +462,7 @@ TEST_F(AppTest, MissingInfFileIsARunTimeError2) {
 namespace taltu::testing {
 namespace {
 
-// CurrentUser is 16-bit: on a USERS file of more than 65535 records, going past record
+// The user number is 16-bit: on a USERS file of more than 65535 records, going past record
 // 65535 is refused like any end instead of wrapping round to record 0.
 TEST_F(AppTest, RecordsPast65535AreRefusedLikeAnyEnd) {
   Write(TypicalBoard(1));

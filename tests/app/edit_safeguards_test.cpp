@@ -182,9 +182,10 @@ TEST_F(EditSafeguards, ReadOnlyOpensUsersInfForReadingAndRefusesChanges) {
     for (KeyCode k : Then(kChangeTo150, {' ', KeyEsc})) backend.Feed({k});
     backend.onKeyWait = [&] {
       frames.push_back(ScreenFrame());
-      if (InfFile.IsOpen()) accessMode = ::fcntl(InfFile.Descriptor(), F_GETFL) & O_ACCMODE;
+      const RecordFile& inf = session->board.inf;
+      if (inf.IsOpen()) accessMode = ::fcntl(inf.Descriptor(), F_GETFL) & O_ACCMODE;
     };
-    EXPECT_EQ(RunProgram({option, dir.string()}, backend), 0);
+    EXPECT_EQ(RunSession({option, dir.string()}), 0);
     EXPECT_EQ(accessMode, O_RDONLY);
     EXPECT_TRUE(Shown("( Read-only )"));
     EXPECT_TRUE(Shown("TaltuChk was started with --read-only."));

@@ -1,5 +1,6 @@
 #include "app/board_location.h"
 #include "app/program.h"
+#include "app/session.h"
 #include "app/usage.h"
 
 #include <stdlib.h>
@@ -19,6 +20,7 @@
 #include "app/startup.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/path_report.h"
 #include "platform/process.h"
 #include "tests/support/exit_code.h"
 #include "tests/support/screen_frame.h"
@@ -26,7 +28,6 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/typical_board.h"
 #include "userbase/board.h"
-#include "userbase/inf_file.h"
 
 namespace taltu {
 namespace {
@@ -37,7 +38,7 @@ std::string UsageText() {
   return "\n"
          "                        TaltuChk v1.0\n"
          "Taltu Time Bank Audit Utility - (C) 1994 Brambleway Doorworks\n"
-         "                   Compiled on " + std::string(BuildDateText) + "\n"
+         "                   Compiled on " + std::string(BuildDateText()) + "\n"
          "\n" + std::string(61, '-') + "\n"
          "\n"
          "   Syntax:  TALTUCHK [d:][\\path\\]filename\n"
@@ -119,7 +120,7 @@ TEST(Entry, ConventionalOptions) {
   }
   const ProgramRun version = RunWith({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.output, "TaltuChk v1.0\nCompiled on " + std::string(BuildDateText) + "\n");
+  EXPECT_EQ(version.output, "TaltuChk v1.0\nCompiled on " + std::string(BuildDateText()) + "\n");
 }
 
 // A console whose standard output is gone: the usage text cannot be written.
@@ -147,25 +148,30 @@ TEST(Entry, RunTimeErrorReportGoesToStandardOutputWithItsCode) {
 TEST(Entry, ASecondRunInOneProcessStartsAsTheFirstDid) {
   TempDir dir{"taltu-entry"};
   WriteBoard(dir.Path(), testing::TypicalBoard());
-  const auto runOverBoard = [&dir](std::vector<std::string>* frames) {
+  const auto runOverBoard = [&dir](std::vector<std::string>* frames, Session& session) {
     ScriptedBackend backend;
     backend.Feed({' ', KeyPgDn});  // past the banner to user 2, then the hang-up
     backend.onKeyWait = [frames] { frames->push_back(ScreenFrame()); };
-    return RunProgram({dir.Path()}, backend);
+    return RunProgram({dir.Path()}, backend, session);
   };
   std::vector<std::string> first, again;
-  const int firstCode = runOverBoard(&first);
-  ASSERT_TRUE(UsersFile.IsOpen() && InfFile.IsOpen());
-  ASSERT_EQ(CurrentUser, 2);
+  Session cutOff;
+  const int firstCode = runOverBoard(&first, cutOff);
+  ASSERT_TRUE(cutOff.board.users.IsOpen() && cutOff.board.inf.IsOpen());
+  ASSERT_EQ(cutOff.currentUser, 2);
 
-  EXPECT_EQ(RunWith({"--help"}).code, 0);
-  EXPECT_FALSE(UsersFile.IsOpen());
-  EXPECT_FALSE(InfFile.IsOpen());
-  EXPECT_EQ(CurrentUser, 0);
-  EXPECT_EQ(TimeBankPos, -1);
-  EXPECT_TRUE(UsersPath.Empty() && InfPath.Empty() && IndexPrefix.Empty());
+  Session help;
+  ScriptedBackend helpBackend;
+  EXPECT_EQ(RunProgram({"--help"}, helpBackend, help), 0);
+  EXPECT_FALSE(help.board.users.IsOpen());
+  EXPECT_FALSE(help.board.inf.IsOpen());
+  EXPECT_EQ(help.currentUser, 0);
+  EXPECT_EQ(help.user.bankPos, -1);
+  const BoardPaths& paths = help.board.paths;
+  EXPECT_TRUE(paths.users.Empty() && paths.inf.Empty() && paths.indexPrefix.Empty());
 
-  EXPECT_EQ(runOverBoard(&again), firstCode);
+  Session next;
+  EXPECT_EQ(runOverBoard(&again, next), firstCode);
   EXPECT_EQ(again, first);
 }
 
@@ -202,17 +208,15 @@ TEST(PathParts, PureTextRows) {
 
 class ResolveUserFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ConInit(backend_);
-    ProgramOptions = {};
-  }
+  void SetUp() override { ConInit(backend_); }
 
   // Resolves for one argument; the exit code when it ends the program, else -1.
   int Resolve(const std::string& arg) {
     SetProgramArgs({arg});
-    return ExitCodeOf([] { ResolveUserFiles(); });
+    return ExitCodeOf([this] { paths_ = ResolveUserFiles(CommandLine{}); });
   }
 
+  BoardPaths paths_;
   ScriptedBackend backend_;
   TempDir dir_{"taltu-entry"};
 };
@@ -252,12 +256,11 @@ TEST_F(ResolveUserFilesTest, ResolvedNamesAgainstRealFiles) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Resolve(c.arg), -1) << c.arg;
-    EXPECT_EQ(UsersPath, c.usersPath) << c.arg;
-    EXPECT_EQ(InfPath, c.infPath) << c.arg;
-    EXPECT_EQ(IndexPrefix, c.indexPrefix) << c.arg;
+    EXPECT_EQ(paths_.users, c.usersPath) << c.arg;
+    EXPECT_EQ(paths_.inf, c.infPath) << c.arg;
+    EXPECT_EQ(paths_.indexPrefix, c.indexPrefix) << c.arg;
     if (c.arg.find("LongUsers") == std::string::npos) {
-      FindFirstEntry(InfPath, kMaskNoDirectories);
-      EXPECT_EQ(DosLastError, 0) << "USERS.INF reachable from " << InfPath;
+      EXPECT_TRUE(IsFileAt(paths_.inf.View())) << "USERS.INF reachable from " << paths_.inf;
     }
   }
   EXPECT_EQ(backend_.lineOutput, "") << "success writes nothing";
@@ -269,12 +272,12 @@ TEST_F(ResolveUserFilesTest, RelativeToTheCurrentDirectory) {
   const fs::path saved = fs::current_path();
   fs::current_path(dir_.Path());
   EXPECT_EQ(Resolve("USERS"), -1);
-  EXPECT_EQ(UsersPath, "USERS");
-  EXPECT_EQ(InfPath, "USERS.INF");
-  EXPECT_EQ(IndexPrefix, "PCBNDX.");
+  EXPECT_EQ(paths_.users, "USERS");
+  EXPECT_EQ(paths_.inf, "USERS.INF");
+  EXPECT_EQ(paths_.indexPrefix, "PCBNDX.");
   EXPECT_EQ(Resolve("."), -1);
-  EXPECT_EQ(UsersPath, ".\\USERS");
-  EXPECT_EQ(InfPath, ".\\USERS.INF");
+  EXPECT_EQ(paths_.users, ".\\USERS");
+  EXPECT_EQ(paths_.inf, ".\\USERS.INF");
   fs::current_path(saved);
 }
 
@@ -282,8 +285,8 @@ TEST_F(ResolveUserFilesTest, LongArgumentIsCutAt79) {
   const std::string name(79 - dir_.Path().size() - 1, 'u');
   dir_.Write(name, "x");
   EXPECT_EQ(Resolve((dir_ / name) + "/more/beyond/the/cut"), -1);
-  EXPECT_EQ(UsersPath, dir_ / name);
-  EXPECT_EQ(UsersPath.Length(), 79u);
+  EXPECT_EQ(paths_.users, dir_ / name);
+  EXPECT_EQ(paths_.users.Length(), 79u);
 }
 
 // The real program, with no terminal: line mode to a pipe.

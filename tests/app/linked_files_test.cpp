@@ -6,8 +6,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/distinct_files.h"
 #include "app/exit_codes.h"
+#include "userbase/board.h"
 #include "tests/app/app_fixture.h"
 
 namespace taltu::testing {

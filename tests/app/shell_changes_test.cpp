@@ -163,6 +163,24 @@ TEST_F(ShellChanges, ASingleSetWithExpectReadOnlyAndTheJournal) {
   }
 }
 
+// A message on standard error gives host text beyond ASCII (a path under "dé") as the
+// UTF-8 it is, and board text as its glyphs: neither goes through the code page twice.
+TEST_F(ShellChanges, AMessageShowsAPathBeyondAsciiAndBoardTextAsTheyAre) {
+  SampleBoard b = TypicalBoard(6);
+  SetText(b.users[2].UserName, "REN\x82 ROY");  // 0x82: the code page's e acute
+  InfUserHead head = InfHeadOf(b, 3);
+  head.InfUserName = b.users[2].UserName;
+  SetInfHead(b, 3, head);
+  Write(b);
+  const std::string journal = (dir / "d\xC3\xA9" / "J.LOG").string();
+  const ProcessRun run = Taltu({"--journal", journal, "--set", "3=99"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "taltuchk: USERS record 3 \"REN\xC3\xA9 ROY\": 30 -> 99 refused: the change cannot be recorded in "
+                     "the journal: No such file or directory (opening " + journal + "); nothing written\n");
+  EXPECT_NE(run.err.find("/d\xC3\xA9/J.LOG"), std::string::npos) << run.err;
+}
+
 TEST_F(ShellChanges, AUserHeldByTheBoardIsRefusedAndTheOthersWritten) {
   Write(TypicalBoard(6));
   LockHolder holder((dir / "USERS").c_str(), 2 * 400, 400);  // user 3's record

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/session.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "screen/windows.h"
@@ -207,11 +208,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Where each write to USERS.INF lands (the file's position at the operation).
   std::vector<std::int64_t> infWrites;
+  taltu::Session run;  // the program's, for where its writes land
   int otherWrites = 0;
   const taltu::ScopedFileFaultInjector injector([&](taltu::FileOp op, const std::string& path) {
     if (op == taltu::FileOp::Write) {
-      if (path == taltu::InfFile.Path()) {
-        infWrites.push_back(taltu::InfFile.Position());
+      if (path == run.board.inf.Path()) {
+        infWrites.push_back(run.board.inf.Position());
       } else {
         ++otherWrites;
       }
@@ -225,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string report, detail;
   {
     OutputCapture out(1), err(2);
-    code = taltu::RunProgram({dir}, backend);
+    code = taltu::RunProgram({dir}, backend, run);
     report = out.Text();
     detail = err.Text();
   }

@@ -32,8 +32,7 @@ TEST(FileIdentity, LinksShareItAndARenameOverReplacesIt) {
   EXPECT_FALSE(IdentityOfPath(dir + "/MISSING"));
 
   RecordFile file;
-  const ScopedShareMode readOnly(kShareReadOnly);
-  OpenRecordFile(file, dir + "/USERS", 1);
+  OpenRecordFile(file, dir + "/USERS", 1, Access::ReadOnly);
   EXPECT_EQ(IdentityOfOpenFile(file), users);
   EXPECT_EQ(CurrentSizeOfOpenFile(file), 10);
   fs::rename(dir + "/OTHER", dir + "/USERS");

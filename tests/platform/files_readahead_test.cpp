@@ -42,9 +42,8 @@ class ReadAhead : public ::testing::Test {
     ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
     ::close(fd);
   }
-  void Open(RecordFile& file, std::uint16_t recordSize, std::uint8_t mode = kShareReadOnly) {
-    const ScopedShareMode shareMode(mode);
-    OpenRecordFile(file, path_, recordSize);
+  void Open(RecordFile& file, std::uint16_t recordSize, Access mode = Access::ReadOnly) {
+    OpenRecordFile(file, path_, recordSize, mode);
   }
   static std::string Read(RecordFile& file, std::int32_t at, std::uint16_t count) {
     std::vector<std::uint8_t> buf(count);
@@ -142,7 +141,7 @@ TEST_F(ReadAhead, AWriteDropsWhatWasReadInEveryOpening) {
   WriteFile(Pattern(4000));
   RecordFile reader, writer;
   Open(reader, 1);
-  Open(writer, 1, kShareReadWrite);
+  Open(writer, 1, Access::ReadWrite);
   const std::string before = Read(reader, 200, 10);
   Read(writer, 200, 10);
   WriteElsewhere(300, "other");  // another process, before our write
@@ -165,12 +164,34 @@ TEST_F(ReadAhead, ReopeningAFileObjectNeverServesTheOldFile) {
   Open(file, 1);
   const std::string first = Read(file, 10, 20);
   CloseFile(file);
-  OpenRecordFile(file, otherPath, 1);
+  OpenRecordFile(file, otherPath, 1, Access::ReadOnly);
   EXPECT_EQ(Read(file, 10, 20), Pattern(3000, 2).substr(10, 20));
   EXPECT_NE(Read(file, 10, 20), first);
-  OpenRecordFile(file, path_, 1);  // open over an open file, no close between
+  OpenRecordFile(file, path_, 1, Access::ReadOnly);  // open over an open file, no close between
   EXPECT_EQ(Read(file, 10, 20), first);
   CloseFile(file);
+}
+
+// A file handed on to another object (as an opened board is) reads afresh there, writes
+// as it was opened, and the object it left, or the one it replaced, is closed.
+TEST_F(ReadAhead, AMovedFileReadsAfreshAndLeavesNoOtherOpen) {
+  WriteFile(Pattern(3000, 3));
+  RecordFile from;
+  Open(from, 1, Access::ReadWrite);
+  Read(from, 100, 20);
+  WriteElsewhere(110, "moved");
+  RecordFile to(std::move(from));
+  EXPECT_FALSE(from.IsOpen());  // NOLINT(bugprone-use-after-move): a moved-from file is closed
+  EXPECT_EQ(Read(to, 110, 5), "moved");
+
+  RecordFile over;
+  Open(over, 1);
+  over = std::move(to);
+  const std::vector<std::uint8_t> five = {'A', 'B', 'C', 'D', 'E'};
+  SeekRecord(over, 0);
+  WriteBlock(over, five, 5);
+  EXPECT_EQ(Read(over, 0, 5), "ABCDE");
+  CloseFile(over);
 }
 
 // The program's own checks: where a short read ends the program, what it reports, and

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/path_report.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,40 +24,27 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/file_test_hooks.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace taltu {
 namespace {
 
 namespace fs = std::filesystem;
 
+using testing::AsUnprivileged;
 using testing::TempDir;
 
 std::string ReadAll(const std::string& path) { return testing::ReadAllText(path); }
-
-// Runs body as an unprivileged user when the tests run as root (root may write to any
-// file), and gives its result as an exit status would (0-255); body must not throw.
-int AsUnprivileged(const std::function<int()>& body) {
-  if (::geteuid() != 0) return body() & 0xFF;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
-    ::_exit(body());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
-}
 
 struct OpenOutcome {
   int code;
   ProgramExit report;
 };
 
-OpenOutcome TryOpen(const std::string& path, std::uint8_t mode, std::uint16_t recordSize = 1) {
-  const ScopedShareMode shareMode(mode);
+OpenOutcome TryOpen(const std::string& path, Access mode, std::uint16_t recordSize = 1) {
   RecordFile file;
   ProgramExit report;
-  const int code = ExitCodeOf([&] { OpenRecordFile(file, path, recordSize); }, &report);
+  const int code = ExitCodeOf([&] { OpenRecordFile(file, path, recordSize, mode); }, &report);
   return {code, report};
 }
 
@@ -106,15 +94,15 @@ TEST_F(FilesTest, OpenRefusalsGiveDosNumbers) {
   struct Case {
     const char* what;
     std::string path;
-    std::uint8_t mode;
+    Access mode;
     int code;
   } cases[] = {
-      {"missing file", dir_ / "nothing", kShareReadOnly, kErrFileNotFound},
-      {"missing directory", dir_ / "nodir/data", kShareReadOnly, kErrPathNotFound},
-      {"file used as directory", dir_ / "data/data", kShareReadOnly, kErrPathNotFound},
-      {"directory read-only", dir_ / "sub", kShareReadOnly, kErrAccessDenied},
-      {"directory read/write", dir_ / "sub", kShareReadWrite, kErrAccessDenied},
-      {"device", "/dev/null", kShareReadOnly, kErrAccessDenied},
+      {"missing file", dir_ / "nothing", Access::ReadOnly, kErrFileNotFound},
+      {"missing directory", dir_ / "nodir/data", Access::ReadOnly, kErrPathNotFound},
+      {"file used as directory", dir_ / "data/data", Access::ReadOnly, kErrPathNotFound},
+      {"directory read-only", dir_ / "sub", Access::ReadOnly, kErrAccessDenied},
+      {"directory read/write", dir_ / "sub", Access::ReadWrite, kErrAccessDenied},
+      {"device", "/dev/null", Access::ReadOnly, kErrAccessDenied},
   };
   for (const auto& c : cases) {
     const OpenOutcome out = TryOpen(c.path, c.mode);
@@ -126,7 +114,7 @@ TEST_F(FilesTest, OpenRefusalsGiveDosNumbers) {
 
 TEST_F(FilesTest, ReportNamesFileAsGivenAndAsResolved) {
   dir_.MakeDir("sub");
-  const OpenOutcome out = TryOpen(dir_.Path() + "\\SUB", kShareReadOnly);
+  const OpenOutcome out = TryOpen(dir_.Path() + "\\SUB", Access::ReadOnly);
   ASSERT_EQ(out.code, kErrAccessDenied);
   EXPECT_TRUE(std::regex_match(out.report.stdoutReport,
                                std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")));
@@ -142,12 +130,9 @@ TEST_F(FilesTest, ReportNamesFileAsGivenAndAsResolved) {
 TEST_F(FilesTest, ReadOnlyFileRefusesReadWriteOpen) {
   const std::string path = dir_.Write("ro", "abc");
   ::chmod(path.c_str(), 0444);
-  EXPECT_EQ(AsUnprivileged([&] { return TryOpen(path, kShareReadWrite).code; }), kErrAccessDenied);
-  EXPECT_EQ(AsUnprivileged([&] { return TryOpen(path, kShareReadOnly).code; }), 255) << "no failure";
-  EXPECT_EQ(AsUnprivileged([&] {
-              return static_cast<int>(FindFirstEntry(path, kMaskAnyEntry).attributes);
-            }),
-            kAttrReadOnly);
+  EXPECT_EQ(AsUnprivileged([&] { return TryOpen(path, Access::ReadWrite).code; }), kErrAccessDenied);
+  EXPECT_EQ(AsUnprivileged([&] { return TryOpen(path, Access::ReadOnly).code; }), 255) << "no failure";
+  EXPECT_EQ(AsUnprivileged([&] { return InspectPath(path).error; }), 0) << "found all the same";
 }
 
 TEST_F(FilesTest, PathIsCutAt79Characters) {
@@ -155,44 +140,43 @@ TEST_F(FilesTest, PathIsCutAt79Characters) {
   const std::string name(nameLength, 'n');
   dir_.Write(name, "x");
   const std::string longPath = (dir_ / name) + "-beyond-the-cut";
-  EXPECT_EQ(TryOpen(longPath, kShareReadOnly).code, -1);
-  EXPECT_EQ(FindFirstEntry(longPath, kMaskNoDirectories).attributes, kAttrArchive);
-  EXPECT_EQ(DosLastError, 0);
+  EXPECT_EQ(TryOpen(longPath, Access::ReadOnly).code, -1);
+  EXPECT_TRUE(IsFileAt(longPath));
 }
 
-TEST_F(FilesTest, FindFirstEntryTable) {
+TEST_F(FilesTest, InspectPathTable) {
   dir_.MakeDir("Sub");
   dir_.Write("Sub/Users", "x");
   struct Case {
     std::string path;
-    std::uint8_t mask;
     int error;
-    std::uint8_t attributes;
+    bool directory;
+    bool file;  // IsFileAt
   } cases[] = {
-      {dir_ / "Sub/Users", kMaskAnyEntry, 0, kAttrArchive},
-      {dir_ / "SUB\\USERS", kMaskNoDirectories, 0, kAttrArchive},
-      {dir_ / "sub", kMaskAnyEntry, 0, kAttrDirectory},
-      {dir_ / "sub/", kMaskAnyEntry, 0, kAttrDirectory},
-      {dir_ / "sub", kMaskNoDirectories, kErrFileNotFound, 0},
-      {dir_ / "Sub/none", kMaskAnyEntry, kErrFileNotFound, 0},
-      {dir_ / "none/USERS", kMaskAnyEntry, kErrPathNotFound, 0},
+      {dir_ / "Sub/Users", 0, false, true},
+      {dir_ / "SUB\\USERS", 0, false, true},
+      {dir_ / "sub", 0, true, false},
+      {dir_ / "sub/", 0, true, false},
+      {dir_ / "Sub/none", ENOENT, false, false},
+      {dir_ / "none/USERS", ENOENT, false, false},
+      {dir_ / "Sub/Users/x", ENOTDIR, false, false},
   };
   for (const auto& c : cases) {
-    DosLastError = -7;
-    const FoundEntry e = FindFirstEntry(c.path, c.mask);
-    EXPECT_EQ(DosLastError, c.error) << c.path << " mask " << int(c.mask);
-    if (c.error == 0) {
-      EXPECT_EQ(e.attributes, c.attributes) << c.path;
-    }
+    const PathState state = InspectPath(c.path);
+    EXPECT_EQ(state.error, c.error) << c.path;
+    EXPECT_EQ(state.directory, c.directory) << c.path;
+    EXPECT_EQ(IsFileAt(c.path), c.file) << c.path;
   }
+  // A missing file in a missing directory is "path not found" to the reports.
+  EXPECT_EQ(DosErrorForPath(ENOENT, InspectPath(dir_ / "none/USERS").hostPath), kErrPathNotFound);
+  EXPECT_EQ(DosErrorForPath(ENOENT, InspectPath(dir_ / "Sub/none").hostPath), kErrFileNotFound);
 }
 
 class OpenFile : public FilesTest {
  protected:
   void SetUp() override { path_ = dir_.Write("data", "0123456789"); }
-  void Open(std::uint16_t recordSize, std::uint8_t mode = kShareReadOnly) {
-    const ScopedShareMode shareMode(mode);
-    OpenRecordFile(file_, path_, recordSize);
+  void Open(std::uint16_t recordSize, Access mode = Access::ReadOnly) {
+    OpenRecordFile(file_, path_, recordSize, mode);
   }
   std::string path_;
   RecordFile file_;
@@ -241,7 +225,7 @@ TEST_F(OpenFile, WriteOfFiveBytesInPlace) {
   std::string original(64, '\0');
   for (int i = 0; i < 64; ++i) original[i] = static_cast<char>(i * 7 + 1);
   path_ = dir_.Write("inf", original);
-  Open(1, kShareReadWrite);
+  Open(1, Access::ReadWrite);
   const std::uint8_t five[] = {0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
   SeekRecord(file_, 20);
   WriteBlock(file_, five, 5);
@@ -254,14 +238,14 @@ TEST_F(OpenFile, WriteOfFiveBytesInPlace) {
 }
 
 TEST_F(OpenFile, WriteToReadOnlyOpenIsAccessDenied) {
-  Open(1, kShareReadOnly);
+  Open(1, Access::ReadOnly);
   const std::uint8_t five[5] = {};
   EXPECT_EQ(ExitCodeOf([&] { WriteBlock(file_, five, 5); }), kErrAccessDenied);
   EXPECT_EQ(ReadAll(path_), "0123456789");
 }
 
 TEST_F(OpenFile, NegativePositionRefusedAtTransferNotAtSeek) {
-  Open(4, kShareReadWrite);
+  Open(4, Access::ReadWrite);
   std::vector<std::uint8_t> buf(4);
   EXPECT_EQ(ExitCodeOf([&] { SeekRecord(file_, -1); }), -1);
   EXPECT_EQ(ExitCodeOf([&] { ReadRecord(file_, buf); }), kErrGeneralFailure);
@@ -307,7 +291,7 @@ TEST_F(OpenFile, InjectedFaultsEndWithTheirNumbers) {
       });
       code = ExitCodeOf(
           [&] {
-            Open(4, kShareReadWrite);
+            Open(4, Access::ReadWrite);
             SeekRecord(file_, 0);
             ReadRecord(file_, buf);
             SeekRecord(file_, 0);
@@ -331,7 +315,6 @@ TEST_F(OpenFile, InjectedFaultsEndWithTheirNumbers) {
 
 // A guard puts back what it found, also when a run-time error unwinds through it.
 TEST_F(OpenFile, GuardsPutBackWhatTheyFound) {
-  const std::uint8_t modeBefore = ShareMode;
   std::vector<FileOp> seen;
   {
     const ScopedFileFaultInjector outer([&](FileOp op, const std::string&) {
@@ -340,12 +323,7 @@ TEST_F(OpenFile, GuardsPutBackWhatTheyFound) {
     });
     {
       const ScopedFileFaultInjector inner([](FileOp op, const std::string&) { return op == FileOp::Open ? EACCES : 0; });
-      EXPECT_EQ(ExitCodeOf([&] {
-                  const ScopedShareMode mode(kShareReadWrite);
-                  OpenRecordFile(file_, path_, 1);
-                }),
-                kErrAccessDenied);
-      EXPECT_EQ(ShareMode, modeBefore);
+      EXPECT_EQ(ExitCodeOf([&] { OpenRecordFile(file_, path_, 1, Access::ReadWrite); }), kErrAccessDenied);
     }
     Open(1);
     CloseFile(file_);
@@ -387,8 +365,8 @@ TEST_F(OpenFile, OperationsAreCountedPerKind) {
 }
 
 TEST_F(OpenFile, EachCheckSiteHasItsOwnStableLocation) {
-  auto failAtFirstSite = [&] { OpenRecordFile(file_, dir_ / "none", 1); };
-  auto failAtSecondSite = [&] { OpenRecordFile(file_, dir_ / "none", 1); };
+  auto failAtFirstSite = [&] { OpenRecordFile(file_, dir_ / "none", 1, Access::ReadOnly); };
+  auto failAtSecondSite = [&] { OpenRecordFile(file_, dir_ / "none", 1, Access::ReadOnly); };
   ProgramExit first, again, second;
   ExitCodeOf(failAtFirstSite, &first);
   ExitCodeOf(failAtFirstSite, &again);
@@ -401,7 +379,7 @@ TEST_F(OpenFile, CaseInsensitiveOpenThroughBackslashes) {
   dir_.MakeDir("Main");
   const std::string p = dir_.Write("Main/Users", "0123");
   RecordFile f;
-  OpenRecordFile(f, dir_.Path() + "\\MAIN\\USERS", 4);
+  OpenRecordFile(f, dir_.Path() + "\\MAIN\\USERS", 4, Access::ReadOnly);
   EXPECT_EQ(RecordCount(f), 1);
   EXPECT_EQ(f.Path(), dir_.Path() + "\\MAIN\\USERS");
   CloseFile(f);

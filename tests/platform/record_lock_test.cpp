@@ -30,8 +30,7 @@ class RecordLockTest : public ::testing::Test {
   void SetUp() override {
     path = dir + "/USERS";
     std::ofstream(path) << std::string(1200, 'u');
-    ShareMode = kShareReadOnly;
-    OpenRecordFile(file, path, 400);
+    OpenRecordFile(file, path, 400, Access::ReadOnly);
   }
   void TearDown() override {
     if (file.IsOpen()) CloseFile(file);
@@ -114,8 +113,7 @@ TEST_F(RecordLockTest, ReadersDoNotHoldTheRecordAndFaultsAreReported) {
 // file's bytes, far past its end, and refused to everyone else, readers included.
 TEST_F(RecordLockTest, AWriteLockBeyondTheFileKeepsOutEveryOtherLock) {
   CloseFile(file);
-  ShareMode = kShareReadWrite;
-  OpenRecordFile(file, path, 400);
+  OpenRecordFile(file, path, 400, Access::ReadWrite);
   const std::int64_t far = std::int64_t{1} << 62;
   {
     LockHolder reader(path.c_str(), static_cast<off_t>(far + 2), 1, F_RDLCK);

@@ -20,7 +20,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/support/file_test_hooks.h"
 #include "userbase/board.h"
-#include "userbase/inf_file.h"
+#include "userbase/inf_format.h"
 
 namespace taltu::testing {
 namespace {
@@ -139,9 +139,10 @@ TEST_F(ConcurrentBoard, SavesChangeExactlyTheirFiveBytes) {
   std::map<std::size_t, std::vector<std::uint8_t>> written;  // slice position -> bytes
   std::vector<std::size_t> writePositions;
   bool savePending = false;  // the balance in memory is the new one once the save is done
+  session = std::make_unique<Session>();
   const ScopedFileFaultInjector injector([&](FileOp op, const std::string&) {
     if (op == FileOp::Write) {
-      writePositions.push_back(static_cast<std::size_t>(InfFile.Position()));
+      writePositions.push_back(static_cast<std::size_t>(session->board.inf.Position()));
       savePending = true;
     }
     return 0;
@@ -153,8 +154,8 @@ TEST_F(ConcurrentBoard, SavesChangeExactlyTheirFiveBytes) {
   bool writerStalled = false;
   backend.onKeyWait = [&] {
     if (savePending) {
-      const auto bytes = EncodeTimeBankRecord(LoadedTimeBank);
-      written[static_cast<std::size_t>(TimeBankPos)].assign(bytes.begin(), bytes.end());
+      const auto bytes = EncodeTimeBankRecord(session->user.bank);
+      written[static_cast<std::size_t>(session->user.bankPos)].assign(bytes.begin(), bytes.end());
       savePending = false;
     }
     const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -173,7 +174,7 @@ TEST_F(ConcurrentBoard, SavesChangeExactlyTheirFiveBytes) {
   };
   backend.Feed({' '});
   for (KeyCode k : keys) backend.Feed({k});
-  const int code = RunProgram({dir.string()}, backend);
+  const int code = RunProgram({dir.string()}, backend, *session);
   ::close(reader);
 
   state->stop = true;

@@ -10,7 +10,7 @@
 
 #include "tests/support/file_bytes.h"
 #include "tools/board_builder.h"
-#include "userbase/inf_file.h"
+#include "userbase/inf_format.h"
 
 namespace taltu::testing {
 

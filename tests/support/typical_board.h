@@ -1,6 +1,6 @@
 // The board of the typical run, the one the tests of every layer start from: three
 // applications with TALTU second and its slice at 40, per-user records of 128 bytes, so
-// InfDataStart is 16 + 3 x 34 = 118. Each record holds the 33-byte head, 7 bytes of
+// The data start is 16 + 3 x 34 = 118. Each record holds the 33-byte head, 7 bytes of
 // conference data, TALTU's 5 bytes at 40, QMAIL's 30 at 60 and BLTNS's 38 at 90.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/board_builder.h"
-#include "userbase/inf_file.h"
+#include "userbase/inf_format.h"
 
 namespace taltu::testing {
 

@@ -14,7 +14,9 @@
 #include "tests/userbase/userbase_fixture.h"
 #include "tools/board_builder.h"
 #include "userbase/board.h"
-#include "userbase/inf_file.h"
+#include "userbase/inf_layout.h"
+#include "userbase/safe_save.h"
+#include "userbase/user_loading.h"
 #include "userbase/name_index.h"
 
 namespace taltu {
@@ -30,36 +32,36 @@ class BoardBuilderTest : public testing::BoardFilesTest {
 TEST_F(BoardBuilderTest, SampleBoardReadsBackFieldForFieldThroughLoadUser) {
   const SampleBoard board = MakeSampleBoard({300, 7});
   WriteBoard(dir_.Path(), board);
-  OpenBoard(dir_.Path());
-  ASSERT_TRUE(FindTaltuEntry());
-  ASSERT_FALSE(CheckInfLayout().has_value());
-  EXPECT_EQ(InfDataStart, InfDataStartOf(board));
-  EXPECT_EQ(TaltuEntry.AppDataOffset, TaltuEntryOf(board).AppDataOffset);
-  EXPECT_EQ(RecordCount(UsersFile), 300);
+  OpenFiles(dir_.Path());
+  ASSERT_TRUE(FindTaltu());
+  ASSERT_FALSE(CheckLayout().has_value());
+  EXPECT_EQ(board_.layout.dataStart, InfDataStartOf(board));
+  EXPECT_EQ(board_.layout.taltu.AppDataOffset, TaltuEntryOf(board).AppDataOffset);
+  EXPECT_EQ(RecordCount(board_.users), 300);
 
   int moved = 0;
   for (std::uint16_t n = 1; n <= 300; ++n) {
     SCOPED_TRACE(n);
-    LoadUser(n);
+    Load(n);
     const UserRecord& expected = board.users[n - 1u];
-    ASSERT_EQ(EncodeUserRecord(LoadedUser), EncodeUserRecord(expected));
-    ASSERT_EQ(LoadedUser.Raw, EncodeUserRecord(expected));
-    ASSERT_EQ(TextView(LoadedUser.UserName), TextView(expected.UserName));
-    ASSERT_EQ(BasicDoubleToLong(LoadedUser.TotalDownload), BasicDoubleToLong(expected.TotalDownload));
+    ASSERT_EQ(EncodeUserRecord(user_.record), EncodeUserRecord(expected));
+    ASSERT_EQ(user_.record.Raw, EncodeUserRecord(expected));
+    ASSERT_EQ(TextView(user_.record.UserName), TextView(expected.UserName));
+    ASSERT_EQ(BasicDoubleToLong(user_.record.TotalDownload), BasicDoubleToLong(expected.TotalDownload));
 
     const InfUserHead head = InfHeadOf(board, n);
-    EXPECT_EQ(TextView(LoadedInfHead.InfUserName), TextView(head.InfUserName));
+    EXPECT_EQ(TextView(user_.head.InfUserName), TextView(head.InfUserName));
     // The board repeats the name in USERS.INF: a mix-up of records shows here.
-    EXPECT_EQ(TextView(LoadedInfHead.InfUserName), TextView(LoadedUser.UserName));
-    EXPECT_EQ(LoadedInfHead.MessagesRead, head.MessagesRead);
-    EXPECT_EQ(LoadedInfHead.MessagesLeft, head.MessagesLeft);
+    EXPECT_EQ(TextView(user_.head.InfUserName), TextView(user_.record.UserName));
+    EXPECT_EQ(user_.head.MessagesRead, head.MessagesRead);
+    EXPECT_EQ(user_.head.MessagesLeft, head.MessagesLeft);
     const TimeBankRecord bank = TimeBankOf(board, n);
-    EXPECT_EQ(LoadedTimeBank.LastVisitDay, bank.LastVisitDay);
-    EXPECT_EQ(LoadedTimeBank.Kept, bank.Kept);
-    EXPECT_EQ(LoadedTimeBank.BalanceMinutes, bank.BalanceMinutes);
-    EXPECT_EQ(TimeBankPos, InfDataStart + (LoadedUser.InfRecordNumber - 1) * InfFileHeader.InfRecordSize +
-                               TaltuEntry.AppDataOffset);
-    if (LoadedUser.InfRecordNumber != n) ++moved;
+    EXPECT_EQ(user_.bank.LastVisitDay, bank.LastVisitDay);
+    EXPECT_EQ(user_.bank.Kept, bank.Kept);
+    EXPECT_EQ(user_.bank.BalanceMinutes, bank.BalanceMinutes);
+    EXPECT_EQ(user_.bankPos, board_.layout.dataStart + (user_.record.InfRecordNumber - 1) * board_.layout.header.InfRecordSize +
+                               board_.layout.taltu.AppDataOffset);
+    if (user_.record.InfRecordNumber != n) ++moved;
   }
   EXPECT_GT(moved, 250);
 }
@@ -105,24 +107,24 @@ TEST_F(BoardBuilderTest, UsersInfIsLaidOutAsARealBoardWritesIt) {
   }
 
   // The program finds TALTU third and each user's slice behind the conference data.
-  OpenBoard(dir_.Path());
-  ASSERT_TRUE(FindTaltuEntry());
-  EXPECT_EQ(InfDataStart, 16 + 4 * 34);
-  EXPECT_EQ(TaltuEntry.AppDataOffset, 258);
+  OpenFiles(dir_.Path());
+  ASSERT_TRUE(FindTaltu());
+  EXPECT_EQ(board_.layout.dataStart, 16 + 4 * 34);
+  EXPECT_EQ(board_.layout.taltu.AppDataOffset, 258);
   // The sizes the layout check reads: TALTU's 5 bytes, the conference data at 33-217.
-  EXPECT_EQ(DeclaredSliceSize(TaltuEntry), 5);
-  EXPECT_EQ(ConferenceArea(InfFileHeader).begin, 33);
-  EXPECT_EQ(ConferenceArea(InfFileHeader).end, 218);
-  EXPECT_FALSE(CheckInfLayout().has_value());
+  EXPECT_EQ(DeclaredSliceSize(board_.layout.taltu), 5);
+  EXPECT_EQ(ConferenceArea(board_.layout.header).begin, 33);
+  EXPECT_EQ(ConferenceArea(board_.layout.header).end, 218);
+  EXPECT_FALSE(CheckLayout().has_value());
   for (std::uint16_t n = 1; n <= 60; ++n) {
-    const std::size_t record = InfDataStart + static_cast<std::size_t>(board.users[n - 1u].InfRecordNumber - 1) * 281;
-    LoadUser(n);
-    EXPECT_EQ(static_cast<std::size_t>(TimeBankPos), record + 258);
+    const std::size_t record = board_.layout.dataStart + static_cast<std::size_t>(board.users[n - 1u].InfRecordNumber - 1) * 281;
+    Load(n);
+    EXPECT_EQ(static_cast<std::size_t>(user_.bankPos), record + 258);
     EXPECT_EQ(std::string(inf.begin() + static_cast<std::ptrdiff_t>(record), inf.begin() + static_cast<std::ptrdiff_t>(record) + 25),
               std::string(TextView(board.users[n - 1u].UserName)));
     const auto bank = EncodeTimeBankRecord(TimeBankOf(board, n));
     EXPECT_TRUE(std::equal(bank.begin(), bank.end(), inf.begin() + static_cast<std::ptrdiff_t>(record) + 258)) << n;
-    EXPECT_EQ(LoadedTimeBank.BalanceMinutes, TimeBankOf(board, n).BalanceMinutes) << n;
+    EXPECT_EQ(user_.bank.BalanceMinutes, TimeBankOf(board, n).BalanceMinutes) << n;
   }
 }
 
@@ -131,12 +133,13 @@ TEST_F(BoardBuilderTest, SavingOneUserChangesOnlyThatUsersFiveBytes) {
   WriteBoard(dir_.Path(), board);
   const auto infBefore = ReadAll(dir_ / "USERS.INF");
   const auto usersBefore = ReadAll(dir_ / "USERS");
-  OpenBoard(dir_.Path());
-  ASSERT_TRUE(FindTaltuEntry());
-  LoadUser(17);
-  const std::int32_t pos = TimeBankPos;
-  LoadedTimeBank.BalanceMinutes = static_cast<std::int16_t>(LoadedTimeBank.BalanceMinutes ^ 0x5A5A);
-  ASSERT_TRUE(SaveTimeBank());
+  OpenFiles(dir_.Path());
+  ASSERT_TRUE(FindTaltu());
+  Load(17);
+  const std::int32_t pos = user_.bankPos;
+  const auto balance = static_cast<std::int16_t>(user_.bank.BalanceMinutes ^ 0x5A5A);
+  ASSERT_EQ(SafeSave(board_, RequestFor(board_, user_, balance, "test"), SaveSettings{}).result, SaveResult::Written);
+  user_.bank.BalanceMinutes = balance;
 
   const auto infAfter = ReadAll(dir_ / "USERS.INF");
   ASSERT_EQ(infAfter.size(), infBefore.size());
@@ -146,7 +149,7 @@ TEST_F(BoardBuilderTest, SavingOneUserChangesOnlyThatUsersFiveBytes) {
       ASSERT_EQ(infAfter[i], infBefore[i]) << "byte " << i;
     }
   }
-  const auto slice = EncodeTimeBankRecord(LoadedTimeBank);
+  const auto slice = EncodeTimeBankRecord(user_.bank);
   EXPECT_TRUE(std::equal(slice.begin(), slice.end(), infAfter.begin() + pos));
   EXPECT_EQ(ReadAll(dir_ / "USERS"), usersBefore);
 }
@@ -197,11 +200,11 @@ TEST_F(BoardBuilderTest, BoardIsDeterministicAndRealistic) {
 TEST_F(BoardBuilderTest, EveryUserIsFoundThroughTheNameIndex) {
   const SampleBoard board = MakeSampleBoard({400, 5});
   WriteBoard(dir_.Path(), board);
-  IndexPrefix = dir_.Path() + "\\PCBNDX.";
+  const std::string prefix = dir_.Path() + "\\PCBNDX.";
   std::set<char> firsts;
   for (const UserRecord& u : board.users) {
     firsts.insert(IndexFileLetter(u.UserName[0]));
-    const auto found = LookupIndexedName(TrimRight(TextView(u.UserName)));
+    const auto found = LookupIndexedName(prefix, TrimRight(TextView(u.UserName)));
     ASSERT_TRUE(found.has_value()) << TextView(u.UserName);
     // Names repeat on a big board; the index gives one user of that name.
     EXPECT_EQ(TextView(board.users.at(*found - 1u).UserName), TextView(u.UserName));
@@ -222,9 +225,9 @@ TEST_F(BoardBuilderTest, EveryUserIsFoundThroughTheNameIndex) {
 TEST_F(BoardBuilderTest, EmptyBoardHasTheDirectoryAndNoUsers) {
   WriteBoard(dir_.Path(), BoardOptions{0, 1});
   EXPECT_TRUE(ReadAll(dir_ / "USERS").empty());
-  OpenBoard(dir_.Path());
-  EXPECT_TRUE(FindTaltuEntry());
-  EXPECT_EQ(RecordCount(UsersFile), 0);
+  OpenFiles(dir_.Path());
+  EXPECT_TRUE(FindTaltu());
+  EXPECT_EQ(RecordCount(board_.users), 0);
 }
 
 TEST_F(BoardBuilderTest, WritingOverAnOldBoardRemovesItsUnusedIndexFiles) {

@@ -11,7 +11,9 @@
 #include "tests/support/typical_board.h"
 #include "tests/userbase/userbase_fixture.h"
 #include "userbase/board.h"
-#include "userbase/inf_file.h"
+#include "userbase/inf_layout.h"
+#include "userbase/safe_save.h"
+#include "userbase/user_loading.h"
 
 namespace taltu {
 namespace {
@@ -84,9 +86,21 @@ class InfFileTest : public testing::BoardFilesTest {
     WriteFile(InfPath(), MakeInf(apps, size, records, taltuOffset));
   }
   void OpenAndFind() {
-    OpenBoard(dir_.Path());
-    ASSERT_TRUE(FindTaltuEntry());
-    ASSERT_FALSE(CheckInfLayout().has_value());
+    OpenFiles(dir_.Path());
+    ASSERT_TRUE(FindTaltu());
+    ASSERT_FALSE(CheckLayout().has_value());
+  }
+  // The typical board's USERS.INF record r names USER n, as the board keeps it, so that
+  // a save of that user goes ahead.
+  void NameInfRecord(std::int32_t r, int n) {
+    Bytes inf = ReadAll(InfPath());
+    FixedText<25> name;
+    SetText(name, "USER " + std::to_string(n));
+    std::copy(name.begin(), name.end(), inf.begin() + 118 + (r - 1) * testing::kTypicalInfRecordSize);
+    WriteFile(InfPath(), inf);
+  }
+  SaveOutcome Save(std::int16_t balance) {
+    return SafeSave(board_, RequestFor(board_, user_, balance, "test"), SaveSettings{});
   }
   std::string UsersPath() const { return dir_ / "USERS"; }
   std::string InfPath() const { return dir_ / "USERS.INF"; }
@@ -97,38 +111,38 @@ class InfFileTest : public testing::BoardFilesTest {
 TEST_F(InfFileTest, TypicalRunFindsTheUserRecordAt1270AndTheTimeBankAt1310) {
   WriteTypicalBoard({10, 3});
   OpenAndFind();
-  EXPECT_EQ(InfFileHeader.AppCount, 3);
-  EXPECT_EQ(InfFileHeader.InfRecordSize, 128);
-  EXPECT_EQ(AppNameOf(TaltuEntry), "TALTU");
-  EXPECT_EQ(TaltuEntry.AppDataOffset, 40);
-  EXPECT_EQ(InfDataStart, 118);
+  EXPECT_EQ(board_.layout.header.AppCount, 3);
+  EXPECT_EQ(board_.layout.header.InfRecordSize, 128);
+  EXPECT_EQ(AppNameOf(board_.layout.taltu), "TALTU");
+  EXPECT_EQ(board_.layout.taltu.AppDataOffset, 40);
+  EXPECT_EQ(board_.layout.dataStart, 118);
 
-  LoadUser(1);
-  EXPECT_EQ(TextView(LoadedUser.UserName), "USER 1                   ");
-  EXPECT_EQ(LoadedUser.InfRecordNumber, 10);
-  EXPECT_EQ(TimeBankPos, 1310);
+  Load(1);
+  EXPECT_EQ(TextView(user_.record.UserName), "USER 1                   ");
+  EXPECT_EQ(user_.record.InfRecordNumber, 10);
+  EXPECT_EQ(user_.bankPos, 1310);
   const Bytes inf = ReadAll(InfPath());
   const InfUserHead atHead =
       DecodeInfUserHead(std::span<const std::uint8_t, kInfUserHeadSize>(inf.data() + 1270, kInfUserHeadSize));
   EXPECT_EQ(TextView(atHead.InfUserName), TextView(HeadFor(10).InfUserName));
-  EXPECT_EQ(TextView(LoadedInfHead.InfUserName), TextView(HeadFor(10).InfUserName));
-  EXPECT_EQ(LoadedInfHead.MessagesRead, 100);
-  EXPECT_EQ(LoadedInfHead.MessagesLeft, -10);
-  EXPECT_EQ(LoadedTimeBank.LastVisitDay, 30010);
-  EXPECT_EQ(LoadedTimeBank.BalanceMinutes, -30);
+  EXPECT_EQ(TextView(user_.head.InfUserName), TextView(HeadFor(10).InfUserName));
+  EXPECT_EQ(user_.head.MessagesRead, 100);
+  EXPECT_EQ(user_.head.MessagesLeft, -10);
+  EXPECT_EQ(user_.bank.LastVisitDay, 30010);
+  EXPECT_EQ(user_.bank.BalanceMinutes, -30);
 
-  LoadUser(2);  // replaces everything of user 1
-  EXPECT_EQ(TimeBankPos, 118 + 2 * 128 + 40);
-  EXPECT_EQ(LoadedInfHead.MessagesRead, 30);
-  EXPECT_EQ(LoadedTimeBank.LastVisitDay, 30003);
+  Load(2);  // replaces everything of user 1
+  EXPECT_EQ(user_.bankPos, 118 + 2 * 128 + 40);
+  EXPECT_EQ(user_.head.MessagesRead, 30);
+  EXPECT_EQ(user_.bank.LastVisitDay, 30003);
 }
 
 TEST_F(InfFileTest, InfRecordNumberOneReadsTheHeadAtInfDataStart) {
   WriteTypicalBoard({1});
   OpenAndFind();
-  LoadUser(1);
-  EXPECT_EQ(TextView(LoadedInfHead.InfUserName), TextView(HeadFor(1).InfUserName));
-  EXPECT_EQ(TimeBankPos, 118 + 40);
+  Load(1);
+  EXPECT_EQ(TextView(user_.head.InfUserName), TextView(HeadFor(1).InfUserName));
+  EXPECT_EQ(user_.bankPos, 118 + 40);
 }
 
 TEST_F(InfFileTest, SaveWritesOnlyTheFiveBytesOfTheTimeBankRecord) {
@@ -137,14 +151,15 @@ TEST_F(InfFileTest, SaveWritesOnlyTheFiveBytesOfTheTimeBankRecord) {
   const std::uint8_t stored[5] = {0x00, 0x00, 0x7F, 0x80, 0xFF};
   std::copy(std::begin(stored), std::end(stored), inf.begin() + 1310);
   WriteFile(InfPath(), inf);
+  NameInfRecord(10, 1);
+  inf = ReadAll(InfPath());
   const Bytes usersBefore = ReadAll(UsersPath());
   OpenAndFind();
 
-  LoadUser(1);
-  EXPECT_EQ(LoadedTimeBank.LastVisitDay, 0);
-  EXPECT_EQ(LoadedTimeBank.BalanceMinutes, -128);
-  LoadedTimeBank.BalanceMinutes = 15;
-  EXPECT_TRUE(SaveTimeBank());
+  Load(1);
+  EXPECT_EQ(user_.bank.LastVisitDay, 0);
+  EXPECT_EQ(user_.bank.BalanceMinutes, -128);
+  EXPECT_EQ(Save(15).result, SaveResult::Written);
 
   Bytes expected = inf;
   const std::uint8_t written[5] = {0x00, 0x00, 0x7F, 0x0F, 0x00};
@@ -152,8 +167,8 @@ TEST_F(InfFileTest, SaveWritesOnlyTheFiveBytesOfTheTimeBankRecord) {
   EXPECT_EQ(ReadAll(InfPath()), expected);
   EXPECT_EQ(ReadAll(UsersPath()), usersBefore);
 
-  LoadUser(1);  // reads back what was written
-  EXPECT_EQ(LoadedTimeBank.BalanceMinutes, 15);
+  Load(1);  // reads back what was written
+  EXPECT_EQ(user_.bank.BalanceMinutes, 15);
 }
 
 TEST_F(InfFileTest, FindTaltuEntryTakesTheFirstExactNameAndTestsTheLastEntry) {
@@ -176,16 +191,15 @@ TEST_F(InfFileTest, FindTaltuEntryTakesTheFirstExactNameAndTestsTheLastEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBoard(c.apps, 64, 2, 33, {1});
-    OpenBoard(dir_.Path());
-    EXPECT_EQ(FindTaltuEntry(), c.found);
+    OpenFiles(dir_.Path());
+    EXPECT_EQ(FindTaltu(), c.found);
     if (c.found) {
-      EXPECT_EQ(TaltuEntry.AppDataOffset, c.offset);
-      EXPECT_EQ(InfDataStart, 16 + 34 * c.apps.size());
+      EXPECT_EQ(board_.layout.taltu.AppDataOffset, c.offset);
+      EXPECT_EQ(board_.layout.dataStart, 16 + 34 * c.apps.size());
     }
     // The entries are read one after the other, up to the one that matched.
-    EXPECT_EQ(InfFile.Position(), static_cast<std::int64_t>(16 + 34 * c.entriesRead));
-    CloseFile(UsersFile);
-    CloseFile(InfFile);
+    EXPECT_EQ(board_.inf.Position(), static_cast<std::int64_t>(16 + 34 * c.entriesRead));
+    CloseFiles();
   }
 }
 
@@ -197,9 +211,9 @@ TEST_F(InfFileTest, NoApplicationsGivesFalseWithoutReadingPastTheHeader) {
   Append(inf, EncodeInfHeader(header));  // the file ends with the header
   WriteFile(InfPath(), inf);
   WriteFile(UsersPath(), MakeUsers({1}));
-  OpenBoard(dir_.Path());
-  EXPECT_FALSE(FindTaltuEntry());
-  EXPECT_EQ(InfFile.Position(), 16);
+  OpenFiles(dir_.Path());
+  EXPECT_FALSE(FindTaltu());
+  EXPECT_EQ(board_.inf.Position(), 16);
 }
 
 TEST_F(InfFileTest, FilesThatEndEarlyAreShortReads) {
@@ -224,14 +238,13 @@ TEST_F(InfFileTest, FilesThatEndEarlyAreShortReads) {
       inf.resize(c.infLength);
       WriteFile(InfPath(), inf);
     }
-    OpenBoard(dir_.Path());
+    OpenFiles(dir_.Path());
     const int code = ExitCodeOf([&] {
-      ASSERT_TRUE(FindTaltuEntry());
-      if (c.load >= 0) LoadUser(static_cast<std::uint16_t>(c.load));
+      ASSERT_TRUE(FindTaltu());
+      if (c.load >= 0) Load(static_cast<std::uint16_t>(c.load));
     });
     EXPECT_EQ(code, kErrShortRead);
-    CloseFile(UsersFile);
-    CloseFile(InfFile);
+    CloseFiles();
   }
 }
 
@@ -241,28 +254,26 @@ TEST_F(InfFileTest, UserWithoutInfRecordReadsNothingFromUsersInfAndSavesNothing)
     WriteTypicalBoard({5, r});
     const Bytes infBefore = ReadAll(InfPath());
     OpenAndFind();
-    LoadUser(1);  // leaves data of another user in the buffers
-    ASSERT_GE(TimeBankPos, 0);
+    Load(1);  // leaves data of another user in the buffers
+    ASSERT_GE(user_.bankPos, 0);
 
     const FileOperationCounts counts;
-    LoadUser(2);
+    Load(2);
     EXPECT_EQ(counts.Of(FileOp::Read), 1u);  // the USERS record alone
     EXPECT_EQ(counts.Of(FileOp::Seek), 1u);
-    EXPECT_EQ(TextView(LoadedUser.UserName), "USER 2                   ");
-    EXPECT_EQ(TimeBankPos, -1);
-    EXPECT_EQ(TextView(LoadedInfHead.InfUserName), std::string(25, '\0'));
-    EXPECT_EQ(LoadedInfHead.MessagesRead, 0);
-    EXPECT_EQ(LoadedInfHead.MessagesLeft, 0);
-    EXPECT_EQ(LoadedTimeBank.LastVisitDay, 0);
-    EXPECT_EQ(LoadedTimeBank.Kept, 0);
-    EXPECT_EQ(LoadedTimeBank.BalanceMinutes, 0);
+    EXPECT_EQ(TextView(user_.record.UserName), "USER 2                   ");
+    EXPECT_EQ(user_.bankPos, -1);
+    EXPECT_EQ(TextView(user_.head.InfUserName), std::string(25, '\0'));
+    EXPECT_EQ(user_.head.MessagesRead, 0);
+    EXPECT_EQ(user_.head.MessagesLeft, 0);
+    EXPECT_EQ(user_.bank.LastVisitDay, 0);
+    EXPECT_EQ(user_.bank.Kept, 0);
+    EXPECT_EQ(user_.bank.BalanceMinutes, 0);
 
-    LoadedTimeBank.BalanceMinutes = 99;
-    EXPECT_FALSE(SaveTimeBank());
+    EXPECT_EQ(Save(99).result, SaveResult::NoInfRecord);
     EXPECT_EQ(counts.Of(FileOp::Write), 0u);
     EXPECT_EQ(ReadAll(InfPath()), infBefore);
-    CloseFile(UsersFile);
-    CloseFile(InfFile);
+    CloseFiles();
   }
 }
 
@@ -274,9 +285,8 @@ TEST_F(InfFileTest, HugeInfRecordNumbersAreShortReadsWithoutOverflow) {
     SCOPED_TRACE(r);
     WriteTypicalBoard({r});
     OpenAndFind();
-    EXPECT_EQ(ExitCodeOf([] { LoadUser(1); }), kErrShortRead);
-    CloseFile(UsersFile);
-    CloseFile(InfFile);
+    EXPECT_EQ(ExitCodeOf([&] { Load(1); }), kErrShortRead);
+    CloseFiles();
   }
 }
 
@@ -310,10 +320,10 @@ TEST_F(InfFileTest, RecordLayoutRefusesLayoutsThatLeaveTheUsersOwnRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.appCount << " apps, size " << c.size << ", offset " << c.offset);
-    InfFileHeader.AppCount = static_cast<std::uint16_t>(c.appCount);
-    InfFileHeader.InfRecordSize = c.size;
-    TaltuEntry = MakeAppEntry("TALTU", c.offset);
-    const auto problem = RecordLayoutProblem(InfFileHeader, TaltuEntry);
+    board_.layout.header.AppCount = static_cast<std::uint16_t>(c.appCount);
+    board_.layout.header.InfRecordSize = c.size;
+    board_.layout.taltu = MakeAppEntry("TALTU", c.offset);
+    const auto problem = RecordLayoutProblem(board_.layout.header, board_.layout.taltu);
     if (c.exitCode == 0) {
       EXPECT_FALSE(problem.has_value());
     } else {
@@ -325,36 +335,37 @@ TEST_F(InfFileTest, RecordLayoutRefusesLayoutsThatLeaveTheUsersOwnRecord) {
     }
   }
   // A slice in the head is refused as such, not as lying outside the record.
-  InfFileHeader.InfRecordSize = 128;
-  TaltuEntry = MakeAppEntry("TALTU", 25);
-  EXPECT_NE(RecordLayoutProblem(InfFileHeader, TaltuEntry).value().message.find("33-byte user head"), std::string::npos);
+  board_.layout.header.InfRecordSize = 128;
+  board_.layout.taltu = MakeAppEntry("TALTU", 25);
+  EXPECT_NE(RecordLayoutProblem(board_.layout.header, board_.layout.taltu).value().message.find("33-byte user head"), std::string::npos);
 }
 
 TEST_F(InfFileTest, DirectoryOfMoreThan1926EntriesIsFoundThenRefused) {
   std::vector<AppEntry> apps(1927, MakeAppEntry("OTHER", 33));
   apps[0] = MakeAppEntry("TALTU", 40);
   WriteBoard(apps, 128, 0, 40, {1});
-  OpenBoard(dir_.Path());
-  ASSERT_TRUE(FindTaltuEntry());
-  const auto problem = CheckInfLayout();
+  OpenFiles(dir_.Path());
+  ASSERT_TRUE(FindTaltu());
+  const auto problem = CheckLayout();
   ASSERT_TRUE(problem.has_value());
   EXPECT_EQ(problem->exitCode, kExitTooManyApps);
 }
 
 TEST_F(InfFileTest, FailedFileOperationsEndTheProgramWithTheirErrorNumbers) {
   WriteTypicalBoard({10});
+  NameInfRecord(10, 1);
   OpenAndFind();
-  LoadUser(1);
+  Load(1);
 
   {
     const ScopedFileFaultInjector injector(
         [](FileOp op, const std::string&) { return op == FileOp::Write ? kInjectShortTransfer : 0; });
-    EXPECT_EQ(ExitCodeOf([] { SaveTimeBank(); }), kErrShortWrite);
+    EXPECT_EQ(ExitCodeOf([&] { Save(15); }), kErrShortWrite);
   }
   const ScopedFileFaultInjector injector([this](FileOp op, const std::string& path) {
     return op == FileOp::Read && path == InfPath() ? EACCES : 0;
   });
-  EXPECT_EQ(ExitCodeOf([] { LoadUser(1); }), kErrAccessDenied);
+  EXPECT_EQ(ExitCodeOf([&] { Load(1); }), kErrAccessDenied);
 }
 
 }  // namespace

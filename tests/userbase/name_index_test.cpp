@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include "platform/files.h"
 #include "tests/support/exit_code.h"
 #include "tests/support/file_test_hooks.h"
+#include "tests/support/unprivileged.h"
 #include "tests/userbase/userbase_fixture.h"
 #include "userbase/board.h"
 #include "userbase/name_index.h"
@@ -30,16 +33,13 @@ Bytes IndexBytes(const std::vector<std::pair<std::uint16_t, std::string>>& entri
 
 class NameIndexTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // As file location builds it: the directory, a backslash, "PCBNDX.".
-    IndexPrefix = dir_.Path() + "\\PCBNDX.";
-  }
+  // As file location builds it: the directory, a backslash, "PCBNDX.".
+  std::string Prefix() const { return dir_.Path() + "\\PCBNDX."; }
   void WriteIndex(char first, const Bytes& bytes) {
     WriteFile(dir_ / (std::string("PCBNDX.") + first), bytes);
   }
 
   testing::TempDir dir_{"taltu-ub"};
-  ScopedShareMode shareMode_{kShareDefault};  // each test starts in the mode a program starts in
 };
 
 TEST_F(NameIndexTest, FirstEntryWhoseNameBeginsWithTheTextWins) {
@@ -59,7 +59,7 @@ TEST_F(NameIndexTest, FirstEntryWhoseNameBeginsWithTheTextWins) {
       {"S", 12},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LookupIndexedName(c.text), c.result) << '"' << c.text << '"';
+    EXPECT_EQ(LookupIndexedName(Prefix(), c.text), c.result) << '"' << c.text << '"';
   }
 }
 
@@ -74,7 +74,7 @@ TEST_F(NameIndexTest, LookupFromAnEntryGoesOnAfterTheMatchBefore) {
       {"SMITH JOHN", 3, std::nullopt}, {"SMA", 2, std::nullopt}, {"S", 1000000, std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto match = LookupIndexedNameFrom(c.text, c.from);
+    const auto match = LookupIndexedNameFrom(Prefix(), c.text, c.from);
     ASSERT_EQ(match.has_value(), c.result.has_value()) << c.text << " from " << c.from;
     if (match) {
       EXPECT_EQ(match->UserNumber, c.result->first) << c.text << " from " << c.from;
@@ -86,9 +86,9 @@ TEST_F(NameIndexTest, LookupFromAnEntryGoesOnAfterTheMatchBefore) {
 TEST_F(NameIndexTest, SingleLetterOpensThatLettersFileAndMatchesItsFirstEntry) {
   WriteIndex('A', IndexBytes({{7, "ADAMS AMY"}, {2, "ALLEN BOB"}}));
   WriteIndex('B', IndexBytes({{9, "BAKER ZED"}}));
-  EXPECT_EQ(LookupIndexedName("A"), 7);
-  EXPECT_EQ(LookupIndexedName("B"), 9);
-  EXPECT_EQ(LookupIndexedName("AL"), 2);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "A"), 7);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "B"), 9);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "AL"), 2);
 }
 
 TEST(IndexFileLetter, NamesBeforeAAndAfterZShareThoseLettersFiles) {
@@ -124,76 +124,73 @@ TEST_F(NameIndexTest, NamesOutsideTheLettersAreFoundWhereTheBoardFilesThem) {
   };
   for (const Case& c : cases) {
     opened.clear();
-    EXPECT_EQ(LookupIndexedName(c.text), c.result) << '"' << c.text << '"';
+    EXPECT_EQ(LookupIndexedName(Prefix(), c.text), c.result) << '"' << c.text << '"';
     EXPECT_EQ(opened, std::vector<std::string>{c.file}) << '"' << c.text << '"';
   }
 }
 
 TEST_F(NameIndexTest, LowerCaseEntriesNeverMatch) {
   WriteIndex('J', IndexBytes({{5, "john smith"}, {6, "jOHN DOE"}}));
-  EXPECT_EQ(LookupIndexedName("JOHN"), std::nullopt);
-  EXPECT_EQ(LookupIndexedName("J"), std::nullopt);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "JOHN"), std::nullopt);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "J"), std::nullopt);
 }
 
 TEST_F(NameIndexTest, EntriesHoldingZeroOrAnyNumberAreReturnedAsTheyStand) {
   WriteIndex('Z', IndexBytes({{0, "ZERO"}, {65535, "ZMAX"}}));
-  EXPECT_EQ(LookupIndexedName("ZE"), 0);
-  EXPECT_EQ(LookupIndexedName("ZM"), 65535);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "ZE"), 0);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "ZM"), 65535);
 }
 
 TEST_F(NameIndexTest, EmptyFileIsOpenedAndClosedAndGivesNotFound) {
   WriteIndex('E', {});
   const FileOperationCounts counts;
-  EXPECT_EQ(LookupIndexedName("EVANS"), std::nullopt);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "EVANS"), std::nullopt);
   EXPECT_EQ(counts.Of(FileOp::Open), 1u);
   EXPECT_EQ(counts.Of(FileOp::Close), 1u);
   EXPECT_EQ(counts.Of(FileOp::Read), 0u);
 }
 
-TEST_F(NameIndexTest, OpensReadOnlyAndPutsTheShareModeBack) {
+// The index is opened for reading only: a lookup works in a file nobody may write.
+TEST_F(NameIndexTest, OpensReadOnly) {
   WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}}));
-  std::uint8_t modeAtOpen = 0;
-  const ScopedFileFaultInjector injector([&](FileOp op, const std::string&) {
-    if (op == FileOp::Open) modeAtOpen = ShareMode;
-    return 0;
-  });
-  ShareMode = 0x42;
-  EXPECT_EQ(LookupIndexedName("SMITH"), 12);
-  EXPECT_EQ(modeAtOpen, kShareReadOnly);
-  EXPECT_EQ(ShareMode, 0x42);
+  ASSERT_EQ(::chmod((dir_ / "PCBNDX.S").c_str(), 0444), 0);
+  EXPECT_EQ(testing::AsUnprivileged([&] {
+              std::optional<std::uint16_t> found;
+              const int code = ExitCodeOf([&] { found = LookupIndexedName(Prefix(), "SMITH"); });
+              return code == -1 && found == 12 ? 0 : 1;
+            }),
+            0);
 }
 
 TEST_F(NameIndexTest, NoIndexFileForTheFirstCharacterIsNotFound) {
   WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}}));
   std::filesystem::create_directory(dir_ / "PCBNDX.D");  // a directory is no index file
   const FileOperationCounts counts;
-  ShareMode = 0x42;
   for (const char* text : {"QUINN", "7 OF NINE", "!BANG", "DAVIS", ".", "-"}) {
-    EXPECT_EQ(LookupIndexedName(text), std::nullopt) << text;
+    EXPECT_EQ(LookupIndexedName(Prefix(), text), std::nullopt) << text;
   }
   EXPECT_EQ(counts.Of(FileOp::Open), 0u);
-  EXPECT_EQ(ShareMode, 0x42);
 }
 
 TEST_F(NameIndexTest, IndexFileFoundUnderAnotherCaseIsUsed) {
   WriteFile(dir_ / "pcbndx.k", IndexBytes({{21, "KING LEE"}}));
-  EXPECT_EQ(LookupIndexedName("KING"), 21);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "KING"), 21);
 }
 
 TEST_F(NameIndexTest, ShortLastEntryIsAShortReadUnlessAnEarlierEntryMatched) {
   Bytes bytes = IndexBytes({{12, "SMITH JOHN"}, {3, "SMALL ANN"}});
   bytes.resize(bytes.size() - 1);
   WriteIndex('S', bytes);
-  EXPECT_EQ(LookupIndexedName("SMI"), 12);
-  EXPECT_EQ(ExitCodeOf([] { LookupIndexedName("SMA"); }), kErrShortRead);
-  EXPECT_EQ(ExitCodeOf([] { LookupIndexedName("SX"); }), kErrShortRead);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "SMI"), 12);
+  EXPECT_EQ(ExitCodeOf([&] { LookupIndexedName(Prefix(), "SMA"); }), kErrShortRead);
+  EXPECT_EQ(ExitCodeOf([&] { LookupIndexedName(Prefix(), "SX"); }), kErrShortRead);
 }
 
 TEST_F(NameIndexTest, IndexFileThatCannotBeOpenedIsARunTimeError) {
   WriteIndex('S', IndexBytes({{12, "SMITH JOHN"}}));
   const ScopedFileFaultInjector injector(
       [](FileOp op, const std::string&) { return op == FileOp::Open ? EACCES : 0; });
-  EXPECT_EQ(ExitCodeOf([] { LookupIndexedName("SMITH"); }), kErrAccessDenied);
+  EXPECT_EQ(ExitCodeOf([&] { LookupIndexedName(Prefix(), "SMITH"); }), kErrAccessDenied);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "userbase/slice_check.h"
+#include "userbase/inf_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -70,23 +70,22 @@ TEST_F(SliceCheckFile, TheDirectoryIsReadAsFarAsTheFileHoldsIt) {
   SampleBoard board = testing::TypicalBoard(2);
   board.apps[2] = MakeAppEntry("BLTNS", 44, 10);  // after TALTU, overlapping its last byte
   WriteBoard(dir_.Path(), board);
-  OpenBoard(dir_.Path());
-  ASSERT_TRUE(FindTaltuEntry());
-  EXPECT_EQ(ReadAppDirectory().size(), 3u);
-  const auto problem = CheckInfLayout();
+  OpenFiles(dir_.Path());
+  ASSERT_TRUE(FindTaltu());
+  EXPECT_EQ(ReadAppDirectory(board_.inf, board_.layout.header).size(), 3u);
+  const auto problem = CheckLayout();
   ASSERT_TRUE(problem.has_value());
   EXPECT_EQ(problem->message, "USERS.INF entry 2, TALTU (40-44), overlaps entry 3, BLTNS (44-53).");
-  CloseFile(UsersFile);
-  CloseFile(InfFile);
+  CloseFiles();
 
   // Cut inside the third entry: two entries are there to check, and nothing clashes.
   testing::Bytes inf = testing::ReadAll(dir_ / "USERS.INF");
   inf.resize(kInfHeaderSize + 2 * kAppEntrySize + 20);
   testing::WriteFile(dir_ / "USERS.INF", inf);
-  OpenBoard(dir_.Path());
-  ASSERT_TRUE(FindTaltuEntry());
-  EXPECT_EQ(ReadAppDirectory().size(), 2u);
-  EXPECT_FALSE(CheckInfLayout().has_value());
+  OpenFiles(dir_.Path());
+  ASSERT_TRUE(FindTaltu());
+  EXPECT_EQ(ReadAppDirectory(board_.inf, board_.layout.header).size(), 2u);
+  EXPECT_FALSE(CheckLayout().has_value());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Times of the journal (UTC) as the operator's local time.
+// The journal's clock: the time now in UTC, and UTC times shown as the operator's local
+// time.
 #pragma once
 
 #include <optional>
@@ -6,6 +7,9 @@
 #include <string_view>
 
 namespace taltu {
+
+// Now in UTC, ISO 8601 to the second: "2026-12-24T02:40:43Z".
+std::string UtcTimestampNow();
 
 // "2026-12-24T02:40:43Z" as local time, "2026-12-24 03:40:43" (the TZ of this process);
 // nothing when the text is not such a time.

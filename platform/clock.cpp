@@ -1,9 +1,20 @@
-#include "platform/local_time.h"
+#include "platform/clock.h"
 
 #include <charconv>
 #include <ctime>
 
 namespace taltu {
+
+
+std::string UtcTimestampNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
 
 namespace {
 

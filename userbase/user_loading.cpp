@@ -1,0 +1,57 @@
+#include "userbase/user_loading.h"
+
+#include <array>
+#include <limits>
+#include <string>
+
+#include "platform/process.h"
+
+namespace taltu {
+
+InfUserHead ReadInfUserHead(const Board& board, std::int64_t start, const Site& site) {
+  std::array<std::uint8_t, kInfUserHeadSize> bytes;
+  SeekRecord(board.inf, static_cast<std::int32_t>(start), site);
+  ReadBlock(board.inf, bytes, kInfUserHeadSize, site);
+  return DecodeInfUserHead(bytes);
+}
+
+TimeBankRecord ReadTimeBankRecord(const Board& board, std::int32_t position, const Site& site) {
+  std::array<std::uint8_t, kTimeBankRecordSize> bytes;
+  SeekRecord(board.inf, position, site);
+  ReadBlock(board.inf, bytes, kTimeBankRecordSize, site);
+  return DecodeTimeBankRecord(bytes);
+}
+
+LoadedUser LoadUser(const Board& board, std::uint16_t n, LoadPart part) {
+  // Record numbers count from 1; a 0 (say from a damaged index entry) names no record,
+  // just as a number beyond the last one does.
+  if (n == 0) RunError(kErrShortRead, "read of USERS record 0: records are counted from 1");
+  std::array<std::uint8_t, kUserRecordSize> userBytes;
+  SeekRecord(board.users, static_cast<std::int32_t>(n) - 1);
+  ReadRecord(board.users, userBytes);
+
+  LoadedUser loaded;
+  loaded.number = n;
+  loaded.record = DecodeUserRecord(userBytes);
+  const std::int32_t r = loaded.record.InfRecordNumber;
+  if (r >= 1) {
+    const std::int64_t start = board.layout.RecordStart(r);
+    const std::int64_t bankStart = start + board.layout.taltu.AppDataOffset;
+    constexpr std::int64_t kLastPosition = std::numeric_limits<std::int32_t>::max();
+    if (start > kLastPosition || bankStart > kLastPosition) {
+      RunError(kErrShortRead, "read of USERS.INF record " + std::to_string(r) + " at byte " +
+                                  std::to_string(start) +
+                                  ": beyond the 2 GiB that file positions reach");
+    }
+    const std::int64_t readEnd = start + board.layout.BytesLoaded();
+    // A scan of the USERS fields alone leaves the rest as for a user without a record.
+    if (part == LoadPart::Whole || readEnd > RecordCount(board.inf)) {
+      loaded.head = ReadInfUserHead(board, start);
+      loaded.bankPos = static_cast<std::int32_t>(bankStart);
+      loaded.bank = ReadTimeBankRecord(board, loaded.bankPos);
+    }
+  }
+  return loaded;
+}
+
+}  // namespace taltu

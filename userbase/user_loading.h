@@ -1,0 +1,44 @@
+// One user as the screen and the commands show and change them: the USERS record with
+// that user's USERS.INF head and time-bank slice, read from the open board.
+#pragma once
+
+#include <cstdint>
+
+#include "userbase/board.h"
+#include "userbase/inf_format.h"
+#include "userbase/user_record.h"
+
+namespace taltu {
+
+struct LoadedUser {
+  std::uint16_t number = 0;  // USERS record number, 1-based; 0: nobody loaded
+  UserRecord record;
+  InfUserHead head;
+  TimeBankRecord bank;
+  std::int32_t bankPos = -1;  // byte position of bank in USERS.INF; -1: none
+
+  bool HasInfRecord() const { return bankPos >= 0; }
+};
+
+enum class LoadPart {
+  Whole,
+  // Only the USERS record of a user whose USERS.INF record lies wholly inside the file,
+  // as its size tells: the head and the time bank are then left zero and bankPos -1, as
+  // for a user without a record. A record that does not lie inside is read as always,
+  // so that such a load fails where and as it always did. For a scan that tests the
+  // USERS fields alone; whoever shows or changes the user loads it again.
+  UsersRecordOnly,
+};
+
+// Loads USERS record n (1-based) and that user's USERS.INF head and time-bank record.
+// A user whose InfRecordNumber is below 1 has no USERS.INF data: nothing is read from
+// USERS.INF, the head and time-bank record are all zero and bankPos is -1.
+LoadedUser LoadUser(const Board& board, std::uint16_t n, LoadPart part = LoadPart::Whole);
+
+// The head of the per-user record at start, and the time bank at position, read from
+// the board's USERS.INF (both positions inside what file positions reach); a failure
+// names the caller's check site.
+InfUserHead ReadInfUserHead(const Board& board, std::int64_t start, const Site& site = Site::current());
+TimeBankRecord ReadTimeBankRecord(const Board& board, std::int32_t position, const Site& site = Site::current());
+
+}  // namespace taltu
