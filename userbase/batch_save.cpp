@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/forced_write.h"
 #include "platform/journal_file.h"
+#include "platform/operator_name.h"
 #include "platform/process.h"
 #include "userbase/board.h"
 #include "userbase/change_guard.h"
@@ -63,13 +64,14 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   std::vector<SaveOutcome> outcomes(requests.size());
   std::vector<std::size_t> planned;
   std::vector<JournalEntry> entries;
+  const std::string operatorName = OperatorName();
   for (std::size_t i = 0; i < requests.size(); ++i) {
     if (auto refused = RefusedUpFront(requests[i], settings)) {
       outcomes[i] = *refused;
       continue;
     }
     planned.push_back(i);
-    entries.push_back(SaveJournalEntry(requests[i], settings));
+    entries.push_back(SaveJournalEntry(requests[i], settings, operatorName));
   }
 
   // Every planned line on disk before the first write.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/change_id.h"
 #include "platform/forced_write.h"
@@ -120,10 +121,10 @@ std::optional<SaveOutcome> CheckUnchanged(const Board& board, const SaveRequest&
   return std::nullopt;
 }
 
-JournalEntry JournalEntryFor(const SaveRequest& r, const SaveSettings& settings) {
+JournalEntry JournalEntryFor(const SaveRequest& r, const SaveSettings& settings, std::string operatorName) {
   JournalEntry entry;
   entry.time = UtcTimestampNow();
-  entry.operatorName = OperatorName();
+  entry.operatorName = std::move(operatorName);
   entry.usersPath = settings.usersPath;
   entry.infPath = settings.infPath;
   entry.user = r.user;
@@ -214,7 +215,7 @@ SaveOutcome SafeSave(Board& board, const SaveRequest& r, const SaveSettings& set
 
   // The journal line goes to disk before the locks are taken, so that none of them is
   // held for a flush. Should the change then be refused, a second line says so.
-  const JournalEntry entry = JournalEntryFor(r, settings);
+  const JournalEntry entry = JournalEntryFor(r, settings, OperatorName());
   if (settings.journal) {
     if (auto failure = AppendJournalLine(*settings.journal, FormatJournalLine(entry))) {
       SaveOutcome outcome = Result(SaveResult::JournalFailed);
@@ -259,8 +260,8 @@ std::optional<SaveOutcome> CheckSaveUnchanged(const Board& board, const SaveRequ
   return CheckUnchanged(board, request);
 }
 
-JournalEntry SaveJournalEntry(const SaveRequest& request, const SaveSettings& settings) {
-  return JournalEntryFor(request, settings);
+JournalEntry SaveJournalEntry(const SaveRequest& request, const SaveSettings& settings, std::string operatorName) {
+  return JournalEntryFor(request, settings, std::move(operatorName));
 }
 
 std::string SaveRefusalReason(const SaveOutcome& outcome) { return RefusalReason(outcome); }

@@ -17,8 +17,9 @@ namespace taltu {
 // the system, never the read-ahead.
 std::optional<SaveOutcome> CheckSaveUnchanged(const Board& board, const SaveRequest& request);
 
-// The journal entry of the change: a fresh change id and the run's batch.
-JournalEntry SaveJournalEntry(const SaveRequest& request, const SaveSettings& settings);
+// The journal entry of the change made by operatorName (OperatorName(), asked once for
+// a run of many): a fresh change id and the run's batch.
+JournalEntry SaveJournalEntry(const SaveRequest& request, const SaveSettings& settings, std::string operatorName);
 
 // The reason a follow-up "refused" line gives for the refusal.
 std::string SaveRefusalReason(const SaveOutcome& outcome);
