@@ -20,6 +20,7 @@ enum class Command {
   Set,      // --set N=MINUTES, --add N=+-MINUTES (repeatable), --apply FILE, --all
   History,  // --history
   Revert,   // --revert ENTRY
+  Stats,    // --stats
 };
 
 enum class ListFormat { Text, Csv, Json };
@@ -46,7 +47,7 @@ struct CommandLine {
   std::optional<std::string> journalFile;  // --journal FILE
 
   // The commands without a screen.
-  ListFormat listFormat = ListFormat::Text;  // --csv, --json
+  ListFormat listFormat = ListFormat::Text;  // --csv, --json (--stats: --json)
   std::optional<std::int64_t> minBalance;    // --min N
   std::optional<std::int64_t> maxBalance;    // --max N
   bool notesOnly = false;                    // --notes

@@ -9,6 +9,7 @@
 #include "app/list_command.h"
 #include "app/revert_command.h"
 #include "app/set_command.h"
+#include "app/stats_command.h"
 
 namespace taltu {
 
@@ -201,6 +202,11 @@ constexpr OptionSpec kSetAskedBy[] = {
 
 constexpr OptionSpec kRevertOptions[] = {kDryRun};
 
+// The same --json as --list's (the parser finds that one; it stores the same).
+constexpr OptionSpec kStatsOptions[] = {
+    {"--json", "", "", StoreFormat<ListFormat::Json>, "one JSON object"},
+};
+
 // A new command adds its row here and its own files beside the others.
 constexpr CommandSpec kCommands[] = {
     {Command::List,
@@ -213,6 +219,13 @@ constexpr CommandSpec kCommands[] = {
       "report everything on the board that would trip the\n"
       "program up; exit 1 when anything was found"},
      RunCheckCommand, BoardAccess::Inspect, {}, nullptr},
+    {Command::Stats,
+     {"--stats", "", "", nullptr,
+      "the balances at a glance: users, total, mean,\n"
+      "median, lowest and highest, negative balances,\n"
+      "visits over a year old and a histogram (today is\n"
+      "TALTUCHK_TODAY=YYYY-MM-DD when that is set)"},
+     RunStatsCommand, BoardAccess::Report, kStatsOptions, CheckStatsOptions},
     {Command::Set,
      {"--set", "", "N=MINUTES", StoreSet,
       "set the balance of USERS record N with the checks,\n"

@@ -1,24 +1,12 @@
-#include <langinfo.h>
-
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
+#include "platform/output_kind.h"
 #include "platform/terminal/terminal_backend.h"
-
-namespace {
-
-bool LocaleIsUtf8() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // A closed pipe must show as a failed write, not kill the program mid-report.
@@ -27,7 +15,7 @@ int main(int argc, char** argv) {
   // its run-time error, not kill the program between the two halves of a record.
   std::signal(SIGXFSZ, SIG_IGN);
   std::setlocale(LC_ALL, "");
-  const auto backend = taltu::MakeTerminalBackend(0, 1, std::getenv("TERM"), LocaleIsUtf8());
+  const auto backend = taltu::MakeTerminalBackend(0, 1, std::getenv("TERM"), taltu::LocaleIsUtf8());
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return taltu::RunProgram(std::move(args), *backend);
 }

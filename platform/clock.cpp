@@ -1,6 +1,8 @@
 #include "platform/clock.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace taltu {
@@ -45,6 +47,58 @@ std::optional<std::string> LocalTimeOfUtcStamp(std::string_view stamp) {
   char text[32];
   if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) return std::nullopt;
   return std::string(text);
+}
+
+namespace {
+
+bool Digits(std::string_view text, int& value) {
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return !text.empty();
+}
+
+int DaysInMonth(int year, int month) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+std::optional<CalendarDate> ParseIsoDate(std::string_view text) {
+  CalendarDate date;
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !Digits(text.substr(0, 4), date.year) ||
+      !Digits(text.substr(5, 2), date.month) || !Digits(text.substr(8, 2), date.day)) {
+    return std::nullopt;
+  }
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > DaysInMonth(date.year, date.month)) {
+    return std::nullopt;
+  }
+  return date;
+}
+
+std::string IsoDateText(const CalendarDate& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return text;
+}
+
+std::optional<CalendarDate> Today(std::string& problem) {
+  if (const char* given = std::getenv(kTodayVariable.data()); given != nullptr) {
+    if (auto date = ParseIsoDate(given)) return date;
+    problem = std::string(kTodayVariable) + " needs a date YYYY-MM-DD, not '" + given + "'";
+    return std::nullopt;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (now == static_cast<std::time_t>(-1) || ::localtime_r(&now, &local) == nullptr) {
+    problem = "the local date cannot be worked out";
+    return std::nullopt;
+  }
+  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 }  // namespace taltu

@@ -20,9 +20,13 @@ BoundedString TwoDigits(std::int64_t value) {
   return BoundedString(2, text);
 }
 
-}  // namespace
+struct YearMonthDay {
+  std::int64_t year = 0;   // counted from year 00
+  std::int64_t month = 0;  // 1-12
+  std::int64_t day = 0;    // of the month
+};
 
-DayNumberTexts DayNumberToText(std::int32_t n) {
+YearMonthDay Split(std::int32_t n) {
   // 64-bit so that no argument can overflow; for day numbers the results are those of
   // 32-bit arithmetic. Division truncates toward zero in both.
   const std::int64_t year = static_cast<std::int64_t>(n) * 100 / 36525;
@@ -35,12 +39,35 @@ DayNumberTexts DayNumberToText(std::int32_t n) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (table[i] < day) month = i;
   }
+  return {year, static_cast<std::int64_t>(month) + 1, day - table[month]};
+}
+
+}  // namespace
+
+DayNumberTexts DayNumberToText(std::int32_t n) {
+  const YearMonthDay date = Split(n);
   DayNumberTexts out;
-  out.DayText = TwoDigits(day - table[month]);
-  out.MonthText = TwoDigits(static_cast<std::int64_t>(month) + 1);
+  out.DayText = TwoDigits(date.day);
+  out.MonthText = TwoDigits(date.month);
   // Years 100 to 179 have three digits; two characters show the last two.
-  out.YearText = TwoDigits(year % 100);
+  out.YearText = TwoDigits(date.year % 100);
   return out;
+}
+
+CalendarDate DayNumberToCalendar(std::int32_t n) {
+  const YearMonthDay date = Split(n);
+  return {static_cast<int>(date.year) + kDayNumberFirstYear, static_cast<int>(date.month),
+          static_cast<int>(date.day)};
+}
+
+std::int32_t DayNumberOfCalendar(const CalendarDate& date) {
+  const std::int64_t year = date.year - kDayNumberFirstYear;
+  // A year starts on 365.25 x year rounded up (a leap year on the whole number), the
+  // first day number the year's split gives; before 1900 the count goes on below 0.
+  const std::int64_t quarters = year * 36525;
+  const std::int64_t start = quarters >= 0 ? (quarters + 99) / 100 : -(-quarters / 100);
+  const auto& table = year % 4 == 0 ? kLeapYearDays : kCommonYearDays;
+  return static_cast<std::int32_t>(start + table[static_cast<std::size_t>(date.month - 1)] + date.day - 1);
 }
 
 std::string DayNumberDate(std::int32_t n) {

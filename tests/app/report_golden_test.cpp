@@ -64,11 +64,12 @@ void WriteNotedBoard(const std::string& at) {
 
 class ReportGoldenTest : public ::testing::Test {
  protected:
-  // The program with a fixed time zone, locale and operator, so that nothing of this
+  // The program with a fixed time zone, locale, operator and day, so that nothing of this
   // machine or this run reaches the output but the temporary directory, which is
   // written as "<dir>" (its name has the same length every time, so no column moves).
   ProcessRun Taltu(std::vector<std::string> args) {
-    args.insert(args.begin(), {"env", "TZ=UTC", "LC_ALL=C.UTF-8", "SUDO_USER=operator", ProgramBinary()});
+    args.insert(args.begin(), {"env", "TZ=UTC", "LC_ALL=C.UTF-8", "SUDO_USER=operator",
+                             "TALTUCHK_TODAY=1998-06-30", ProgramBinary()});
     ProcessRun run = RunProcess(args, scratch.Path());
     run.out = ReplaceAll(run.out, dir.Path(), "<dir>");
     run.err = ReplaceAll(run.err, dir.Path(), "<dir>");
@@ -111,6 +112,8 @@ TEST_F(ReportGoldenTest, ListAndCheckPrintWhatTheyPrintedBefore) {
       {"list_notes.txt", {"--list", "--notes"}},
       {"list_notes.json", {"--list", "--json", "--notes"}},
       {"check.txt", {"--check"}},
+      {"stats.txt", {"--stats"}},
+      {"stats.json", {"--stats", "--json"}},
   };
   WriteBoard(dir / "plain", BoardOptions{kUsers, 1, false});
   WriteBoard(dir / "shuffled", BoardOptions{kUsers, 1, true});

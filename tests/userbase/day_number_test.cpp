@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,33 @@ TEST(DayNumberToText, EveryDayNumberGivesAValidDateOneDayAfterTheLast) {
     ASSERT_EQ(std::stoi(t.DayText.Str()), day) << "n = " << n;
     ASSERT_EQ(std::stoi(t.MonthText.Str()), month) << "n = " << n;
     ASSERT_EQ(std::stoi(t.YearText.Str()), year % 100) << "n = " << n;
+  }
+}
+
+// The calendar date of a day number and back: 1900 is year 00 (the door's leap year
+// too), every day number comes back to itself and shows the date it was made from.
+TEST(DayNumberCalendar, EveryDayNumberRoundTrips) {
+  const struct {
+    std::int32_t n;
+    CalendarDate date;
+  } known[] = {
+      {0, {1900, 1, 1}},     {59, {1900, 2, 29}},    {366, {1901, 1, 1}},   {425, {1901, 3, 1}},
+      {32000, {1987, 8, 12}}, {36525, {2000, 1, 1}}, {46380, {2026, 12, 25}}, {65535, {2079, 6, 5}},
+  };
+  for (const auto& k : known) {
+    EXPECT_EQ(DayNumberToCalendar(k.n), k.date) << k.n;
+    EXPECT_EQ(DayNumberOfCalendar(k.date), k.n) << k.n;
+  }
+  EXPECT_EQ(DayNumberOfCalendar({2079, 6, 6}), 65536) << "past the last day number";
+  EXPECT_EQ(DayNumberOfCalendar({1899, 12, 31}), -1) << "before the first";
+  EXPECT_EQ(DayNumberOfCalendar({1899, 1, 1}), -365);
+  EXPECT_EQ(DayNumberOfCalendar({1896, 1, 1}), -1461);
+  for (std::int32_t n = 0; n <= 65535; ++n) {
+    const CalendarDate date = DayNumberToCalendar(n);
+    ASSERT_EQ(DayNumberOfCalendar(date), n);
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%02d-%02d-%02d", date.month, date.day, date.year % 100);
+    ASSERT_EQ(Shown(n), shown) << n;
   }
 }
 

@@ -1,0 +1,60 @@
+#include "app/stats_command.h"
+
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/command_table.h"
+#include "app/exit_codes.h"
+#include "app/session.h"
+#include "app/stats_report.h"
+#include "platform/clock.h"
+#include "platform/output_kind.h"
+#include "platform/output_stream.h"
+#include "platform/process.h"
+#include "userbase/balance_stats.h"
+#include "userbase/board_scan.h"
+#include "userbase/day_number.h"
+
+namespace taltu {
+
+std::optional<std::string> CheckStatsOptions(const CommandLine& line) {
+  const auto unused = [](const char* option) {
+    return "option '" + std::string(option) + "' does not go with '--stats'; see 'taltuchk --help'";
+  };
+  if (line.listFormat == ListFormat::Csv) return unused("--csv");
+  if (line.minBalance) return unused("--min");
+  if (line.maxBalance) return unused("--max");
+  if (line.notesOnly) return unused("--notes");
+  std::string problem;
+  if (!Today(problem)) return problem;
+  return std::nullopt;
+}
+
+int RunStatsCommand(CommandContext& context) {
+  std::string problem;
+  const std::optional<CalendarDate> today = Today(problem);
+  if (!today) RefuseToRun(kExitUsage, problem);
+  const StatsDay day{*today, YearBefore(*today)};
+
+  BalanceStatsBuilder builder(DayNumberOfCalendar(day.visitBefore));
+  {
+    const Board& board = context.session.board;
+    std::vector<ScannedUser> users = ReadAllUsers(board);
+    ReadInfRecords(board, users, true);
+    for (std::uint32_t i = 0; i < users.size(); ++i) {
+      const ScannedUser& user = users[i];
+      std::optional<BankedTime> bank;
+      if (user.infRead) bank = BankedTime{user.bank.BalanceMinutes, user.bank.LastVisitDay};
+      builder.Add(i + 1, user.name, bank);
+    }
+  }
+  const BalanceStats stats = builder.Finish();
+  if (context.options.listFormat == ListFormat::Json) {
+    context.out.Write(StatsJson(stats, day));
+  } else {
+    context.out.Write(StatsText(stats, day, OutputColumns(1), LocaleIsUtf8()));
+  }
+  return 0;
+}
+
+}  // namespace taltu
