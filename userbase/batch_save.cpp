@@ -1,18 +1,26 @@
 #include "userbase/batch_save.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/dos_errors.h"
+#include "platform/file_identity.h"
 #include "platform/forced_write.h"
 #include "platform/journal_file.h"
 #include "platform/operator_name.h"
+#include "platform/host_paths.h"
 #include "platform/process.h"
 #include "userbase/board.h"
 #include "userbase/change_guard.h"
 #include "userbase/journal_line.h"
+#include "userbase/fixed_text.h"
+#include "userbase/inf_format.h"
 #include "userbase/name_check.h"
 #include "userbase/save_steps.h"
+#include "userbase/user_record.h"
 
 namespace taltu {
 
@@ -31,6 +39,81 @@ std::optional<SaveOutcome> RefusedUpFront(const SaveRequest& r, const SaveSettin
   if (!InfNameMatches(r.infName, r.usersName)) return Result(SaveResult::NameMismatch);
   return std::nullopt;
 }
+
+// The check under each user's guard, as the single save makes it (the files' paths, the
+// USERS record, the layout, the slice and the record's name), in fewer reads: the
+// paths resolved once for the run, the header and the TALTU entry in one read, the
+// record's name and its slice in another, whose length also shows the file's end.
+class GuardedCheck {
+ public:
+  explicit GuardedCheck(const Board& board)
+      : board_(board), usersHost_(ResolveHostPath(board.users.Path())), infHost_(ResolveHostPath(board.inf.Path())) {}
+
+  std::optional<SaveOutcome> operator()(const SaveRequest& r) {
+    if (!Names(board_.users, usersHost_, r.usersIdentity) || !Names(board_.inf, infHost_, r.infIdentity)) {
+      return Changed(ChangeKind::Files);
+    }
+    std::array<std::uint8_t, kUserRecordSize> userBytes;
+    if (ReadFresh(board_.users, (static_cast<std::int64_t>(r.user) - 1) * kUserRecordSize, userBytes) !=
+        userBytes.size()) {
+      return Changed(ChangeKind::UserRecord);
+    }
+    const UserRecord user = DecodeUserRecord(userBytes);
+    if (user.UserName != r.usersName || user.InfRecordNumber != r.infRecord) return Changed(ChangeKind::UserRecord);
+
+    head_.resize(kInfHeaderSize + (static_cast<std::size_t>(r.taltuIndex) + 1) * kAppEntrySize);
+    if (ReadFresh(board_.inf, 0, head_) != head_.size()) return Changed(ChangeKind::Layout);
+    const InfHeader header = DecodeInfHeader(std::span<const std::uint8_t, kInfHeaderSize>(head_.data(), kInfHeaderSize));
+    const AppEntry entry =
+        DecodeAppEntry(std::span<const std::uint8_t, kAppEntrySize>(head_.data() + head_.size() - kAppEntrySize, kAppEntrySize));
+    if (header.AppCount != r.appCount || header.InfRecordSize != r.infRecordSize ||
+        !(AppNameOf(entry) == "TALTU") || entry.AppDataOffset != r.taltuOffset) {
+      return Changed(ChangeKind::Layout);
+    }
+
+    const std::int64_t recordStart = r.slicePosition - r.taltuOffset;
+    record_.resize(static_cast<std::size_t>(
+        std::max<std::int64_t>(kNameBytes, r.taltuOffset + static_cast<std::int64_t>(kTimeBankRecordSize))));
+    if (ReadFresh(board_.inf, recordStart, record_) != record_.size()) return Changed(ChangeKind::Size);
+    std::array<std::uint8_t, kTimeBankRecordSize> slice;
+    std::copy_n(record_.begin() + r.taltuOffset, slice.size(), slice.begin());
+    const std::int16_t balance = DecodeTimeBankRecord(slice).BalanceMinutes;
+    if (slice != r.shownBytes) return Changed(ChangeKind::Slice, balance);
+    FixedText<25> infName;
+    CopyText(record_.data(), infName);
+    if (!InfNameMatches(infName, r.usersName)) return Changed(ChangeKind::InfRecord, balance);
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr std::int64_t kNameBytes = 25;
+
+  static SaveOutcome Changed(ChangeKind kind, std::optional<std::int16_t> balance = std::nullopt) {
+    SaveOutcome outcome;
+    outcome.result = SaveResult::Changed;
+    outcome.change = kind;
+    outcome.balanceOnDisk = balance;
+    return outcome;
+  }
+
+  // Whether the file's path still names the open file that was read.
+  static bool Names(const RecordFile& file, const std::string& host, const FileIdentity& shown) {
+    const auto now = IdentityOfHostPath(host, file.Path());
+    if (!now) {
+      const int err = errno;
+      // Gone from its place (renamed away, or in the middle of being replaced).
+      if (err == ENOENT || err == ENOTDIR) return false;
+      RunError(DosErrorFromErrno(err), "identity of \"" + file.Path() + "\": " + std::strerror(err));
+    }
+    return *now == shown;
+  }
+
+  const Board& board_;
+  const std::string usersHost_;
+  const std::string infHost_;
+  std::vector<std::uint8_t> head_;
+  std::vector<std::uint8_t> record_;
+};
 
 struct FollowUp {
   std::size_t request = 0;
@@ -91,6 +174,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   std::vector<FollowUp> followUps;
   std::size_t written = 0;
   ChangeGuard guard;
+  GuardedCheck check(board);
   for (std::size_t k = 0; k < planned.size(); ++k) {
     const std::size_t i = planned[k];
     const SaveRequest& r = requests[i];
@@ -98,7 +182,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
     std::optional<SaveOutcome> refusal;
     if (state == GuardState::BoardHolds) refusal = Result(SaveResult::InUse);
     if (state == GuardState::ToolHolds) refusal = Result(SaveResult::BeingChanged);
-    if (!refusal) refusal = CheckSaveUnchanged(board, r);
+    if (!refusal) refusal = check(r);
     if (refusal) {
       guard.Release();
       outcomes[i] = *refusal;

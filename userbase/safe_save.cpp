@@ -256,10 +256,6 @@ SaveOutcome SafeSave(Board& board, const SaveRequest& r, const SaveSettings& set
   return written;
 }
 
-std::optional<SaveOutcome> CheckSaveUnchanged(const Board& board, const SaveRequest& request) {
-  return CheckUnchanged(board, request);
-}
-
 JournalEntry SaveJournalEntry(const SaveRequest& request, const SaveSettings& settings, std::string operatorName) {
   return JournalEntryFor(request, settings, std::move(operatorName));
 }
