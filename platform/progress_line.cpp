@@ -10,7 +10,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::seconds kQuietFor{2};
 constexpr std::chrono::milliseconds kRedrawEvery{100};
 constexpr std::size_t kBarWidth = 30;
 
@@ -37,13 +36,13 @@ std::string ProgressText(std::size_t done, std::size_t total, std::chrono::nanos
   return text;
 }
 
-ProgressLine::ProgressLine(std::size_t total, int fd)
-    : total_(total), fd_(fd), terminal_(::isatty(fd) == 1), start_(Clock::now()) {}
+ProgressLine::ProgressLine(std::size_t total, int fd, std::chrono::milliseconds quietFor)
+    : total_(total), fd_(fd), terminal_(::isatty(fd) == 1), quietFor_(quietFor), start_(Clock::now()) {}
 
 void ProgressLine::Update(std::size_t done) {
   if (!terminal_) return;
   const auto now = Clock::now();
-  if (now - start_ <= kQuietFor || now - lastDrawn_ < kRedrawEvery) return;
+  if (now - start_ < quietFor_ || now - lastDrawn_ < kRedrawEvery) return;
   Draw(done, now);
 }
 

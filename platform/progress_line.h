@@ -12,8 +12,9 @@ namespace taltu {
 
 class ProgressLine {
  public:
-  // total: the users the run goes through. fd: where the line goes (standard error).
-  explicit ProgressLine(std::size_t total, int fd = 2);
+  // total: the users the run goes through. fd: where the line goes (standard error);
+  // quietFor: how long a run goes without it.
+  explicit ProgressLine(std::size_t total, int fd = 2, std::chrono::milliseconds quietFor = std::chrono::seconds(2));
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
   ~ProgressLine() { Finish(); }
@@ -29,6 +30,7 @@ class ProgressLine {
   std::size_t total_;
   int fd_;
   bool terminal_;
+  std::chrono::milliseconds quietFor_;
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDrawn_{};
