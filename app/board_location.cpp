@@ -75,6 +75,7 @@ BoardPaths ResolveUserFiles(const CommandLine& options, const UsageOutput& outpu
   const BoardPlaces places = PlacesFromOptions(options, ArgCount() >= 1);
   if (ArgCount() < 1 && !places.users) {
     ShowUsage(output);
+    output.Line("Try 'taltuchk --help' for more.");
     RefuseToRun(kExitUsage);
   }
   BoardPaths paths;

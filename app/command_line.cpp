@@ -29,6 +29,7 @@ class Parser {
         Option(word);
       }
     }
+    CheckOptionsTogether();
     return result_;
   }
 
@@ -84,6 +85,7 @@ class Parser {
       return;
     }
     if (command != Command::Screen) SetCommand(command, name);
+    seen_.push_back({option, name});
     std::string value;
     if (option->TakesValue()) {
       auto text = Value(name, std::move(inline_));
@@ -94,10 +96,52 @@ class Parser {
     if (auto why = option->store(result_, value)) Fail(std::move(*why));
   }
 
+  // In the order given: an option of a command's own without that command, then two of
+  // one form. The table says which options are whose (an option may be the own of more
+  // than one command: --json of --list and --stats).
+  void CheckOptionsTogether() {
+    for (std::size_t i = 0; i < seen_.size() && !error_; ++i) {
+      const Seen& option = seen_[i];
+      std::string owners;
+      bool withOwner = false;
+      for (const CommandSpec& command : CommandTable()) {
+        if (!Owns(command, option.spec->name)) continue;
+        withOwner = withOwner || command.command == result_.command;
+        owners += (owners.empty() ? "'" : " or '") + std::string(command.option.name) + "'";
+      }
+      if (!owners.empty() && !withOwner) {
+        const CommandSpec* given = FindCommand(result_.command);
+        Fail(given == nullptr ? "option '" + option.name + "' goes only with " + owners
+                              : "option '" + option.name + "' does not go with '" +
+                                    std::string(given->option.name) + "'");
+        return;
+      }
+      for (std::size_t j = 0; j < i; ++j) {
+        const Seen& earlier = seen_[j];
+        if (!option.spec->form.empty() && earlier.spec->form == option.spec->form &&
+            earlier.spec != option.spec) {
+          Fail("options '" + earlier.name + "' and '" + option.name + "' cannot be combined");
+          return;
+        }
+      }
+    }
+  }
+
+  static bool Owns(const CommandSpec& command, std::string_view name) {
+    return std::any_of(command.options.begin(), command.options.end(),
+                       [name](const OptionSpec& own) { return own.name == name; });
+  }
+
+  struct Seen {
+    const OptionSpec* spec;
+    std::string name;  // as given, without its value
+  };
+
   const std::vector<std::string>& args_;
   std::optional<CommandLineError>& error_;
   CommandLine result_;
   std::size_t index_ = 0;
+  std::vector<Seen> seen_;
 };
 
 }  // namespace
@@ -138,7 +182,8 @@ std::string LinuxHelpText() {
       "with a command option, reports on or changes the board without a screen.\n"
       "PATH is the board's USERS file or the directory that holds it. Options may\n"
       "stand before or after PATH; '--' ends them, so that a PATH may begin with '-'.\n"
-      "Without any argument the program shows its usage text.\n"
+      "Without any argument the program shows its usage text. The options listed\n"
+      "under a command go only with it.\n"
       "\n"
       "Commands (at most one; without one the screen opens):\n";
   for (const CommandSpec& command : CommandTable()) {
@@ -156,6 +201,11 @@ std::string LinuxHelpText() {
     text += section.after;
   }
   return text +
+         "\n"
+         "On the record screen: PgDn, PgUp the next, previous user; Ctrl-Home, Ctrl-End\n"
+         "the first, last user; Alt-F Find User (a name's beginning, or #N for USERS\n"
+         "record N); Alt-L Locate Text; F3 search again (searches ignore the case of\n"
+         "letters); type a balance, then Enter and Y write it; Esc ends.\n"
          "\n"
          "Results go to standard output, messages to standard error. Exit status: 0 on\n"
          "success, 1 when --check found something, a change was refused or the\n"

@@ -1,5 +1,7 @@
 #include "app/command_loop.h"
 
+#include <algorithm>
+
 #include "app/dialogs.h"
 #include "app/look.h"
 #include "app/record_screen.h"
@@ -53,6 +55,16 @@ namespace {
 
 void LoadCurrentUser(Session& session) { session.user = LoadUser(session.board, session.currentUser); }
 
+// The last user that can be shown: the last USERS record, or record 65535 of a longer file.
+std::uint16_t LastUserNumber(const Board& board) {
+  return static_cast<std::uint16_t>(std::min<std::int32_t>(RecordCount(board.users), 0xFFFF));
+}
+
+void ShowUserNumbered(Session& session, std::uint16_t number) {
+  session.currentUser = number;
+  LoadCurrentUser(session);
+}
+
 }  // namespace
 
 void CommandLoop(Session& session) {
@@ -69,16 +81,27 @@ void CommandLoop(Session& session) {
       case KeyPgUp:
         if (!PrevUser(session)) ErrorTone();
         break;
+      case KeyCtrlHome:
+        ShowUserNumbered(session, 1);
+        break;
+      case KeyCtrlEnd:
+        ShowUserNumbered(session, LastUserNumber(session.board));
+        break;
+      // A dialog reads keys of its own: the note of a write made on the way in has been
+      // seen until then.
       case KeyAltF:
         if (FindUserDialog(session)) LoadCurrentUser(session);
+        session.writtenNote.clear();
         break;
       case KeyAltL:
         // The search loads other users into the buffers: read the current one again.
         LocateTextDialog(session);
         LoadCurrentUser(session);
+        session.writtenNote.clear();
         break;
       case KeyAltP:
         NotImplementedNotice();
+        session.writtenNote.clear();
         break;
       case KeyF3:
         SearchAgain(session);

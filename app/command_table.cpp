@@ -143,8 +143,10 @@ constexpr OptionSpec kListOptions[] = {
     {"--csv", "", "", StoreFormat<ListFormat::Csv>,
      "comma-separated values (RFC 4180) with a header row;\n"
      "a text cell that begins with = + - @ TAB or CR gets\n"
-     "a leading ' (spreadsheets read it as text)"},
-    {"--json", "", "", StoreFormat<ListFormat::Json>, "one JSON object per line"},
+     "a leading ' (spreadsheets read it as text);\n"
+     "not with --json",
+     "format"},
+    {"--json", "", "", StoreFormat<ListFormat::Json>, "one JSON object per line; not with --csv", "format"},
     {"--min", "", "N",
      [](CommandLine& line, const std::string& text) {
        return StoreNumber<&CommandLine::minBalance>("--min", line, text);
@@ -261,13 +263,17 @@ constexpr OptionSpec kPlaceOptions[] = {
 
 constexpr OptionSpec kChangeOptions[] = {
     {"--read-only", "-r", "", StoreFlag<&CommandLine::readOnly>,
-     "open USERS.INF for reading only; changes are refused"},
+     "open USERS.INF for reading only; changes are refused\n"
+     "(the record screen says so on every record)"},
     {"--journal", "", "FILE", StoreText<&CommandLine::journalFile>,
      "the journal of changes is FILE (default:\n"
      "TALTUCHK.LOG beside USERS.INF), also for\n"
-     "--history and --revert"},
+     "--history and --revert",
+     "journal"},
     {"--no-journal", "", "", StoreFlag<&CommandLine::noJournal>,
-     "keep no journal (not with --history or --revert)"},
+     "keep no journal (not with --journal, --history or\n"
+     "--revert)",
+     "journal"},
 };
 
 constexpr OptionSection kSections[] = {

@@ -25,6 +25,9 @@ struct OptionSpec {
   // line, or says why the value is wrong; nullptr: nothing to store (a command).
   std::optional<std::string> (*store)(CommandLine& line, const std::string& value);
   std::string_view help;  // lines joined by '\n'
+  // Options that name the same form ("--csv" and "--json") exclude one another; empty:
+  // the option excludes none.
+  std::string_view form = {};
 
   bool TakesValue() const { return !valueName.empty(); }
 };
@@ -80,7 +83,8 @@ std::span<const OptionSection> OptionSections();
 // The row of a command; nullptr for Command::Screen.
 const CommandSpec* FindCommand(Command command);
 // The option of that name or short name, with the command it asks for (Command::Screen
-// when it asks for none); nullptr when there is no such option.
+// when it asks for none); nullptr when there is no such option. An option in a
+// command's own options goes only with that command (the parser refuses it elsewhere).
 const OptionSpec* FindOption(std::string_view name, Command& command);
 
 }  // namespace taltu

@@ -11,6 +11,7 @@
 #include "app/search_again.h"
 #include "app/usage.h"
 #include "platform/console.h"
+#include "platform/cp437_case.h"
 #include "platform/text.h"
 #include "screen/text_field.h"
 #include "screen/windows.h"
@@ -34,11 +35,23 @@ void ShowNotFound(const BoundedString& input) {
 
 // The frame both dialogs share: asks until search finds something or Esc. With repeat,
 // that text is searched first, as if typed: the window is seen only when it fails.
-bool RunSearchDialog(const WindowLook& window, std::string_view prompt, WindowPlace promptPlace,
+// A hint stands centred on the row below the prompt.
+struct SearchPrompt {
+  std::string_view text;
+  WindowPlace place;
+  std::string_view hint;
+};
+
+bool RunSearchDialog(const WindowLook& window, const SearchPrompt& prompt,
                      const std::function<bool(const BoundedString&)>& search,
                      const BoundedString* repeat = nullptr) {
   const ScopedWindow dialog = ShowWindow(window);
-  WriteAt(prompt, promptPlace.column, promptPlace.row);
+  WriteAt(prompt.text, prompt.place.column, prompt.place.row);
+  if (!prompt.hint.empty()) {
+    WriteAt(prompt.hint,
+            static_cast<std::uint8_t>((window.InsideWidth() - static_cast<int>(prompt.hint.size())) / 2 + 1),
+            static_cast<std::uint8_t>(prompt.place.row + 1));
+  }
   bool found = false;
   KeyCode key;
   do {
@@ -65,10 +78,6 @@ bool RunSearchDialog(const WindowLook& window, std::string_view prompt, WindowPl
     }
   } while (!found && key != KeyEsc);
   return found;
-}
-
-bool Contains(std::string_view field, std::string_view text) {
-  return field.find(text) != std::string_view::npos;
 }
 
 // "#" and digits: a USERS record number rather than a name.
@@ -109,7 +118,7 @@ bool LocateAfter(Session& session, const BoundedString& input, std::uint16_t aft
   // whole again.
   while (!found && NextUser(session, LoadPart::UsersRecordOnly)) {
     for (std::string_view field : SearchableTexts(session.user.record)) {
-      if (Contains(field, input.View())) {
+      if (ContainsIgnoringCase(field, input.View())) {
         found = true;
         break;
       }
@@ -123,18 +132,19 @@ bool LocateAfter(Session& session, const BoundedString& input, std::uint16_t aft
   return found;
 }
 
-constexpr std::string_view kFindPrompt = " Enter user name to be located (FIRST LAST)  ";
-constexpr std::string_view kLocatePrompt = " Enter text to search for  ";
+constexpr SearchPrompt kFindPrompt{" Enter user name to be located (FIRST LAST)  ", kFindPromptPlace,
+                                   "or #N for USERS record N"};
+constexpr SearchPrompt kLocatePrompt{" Enter text to search for  ", kLocatePromptPlace, ""};
 
 }  // namespace
 
 bool FindUserDialog(Session& session) {
-  return RunSearchDialog(kFindUserWindow, kFindPrompt, kFindPromptPlace,
+  return RunSearchDialog(kFindUserWindow, kFindPrompt,
                          [&](const BoundedString& input) { return FindName(session, input, 0); });
 }
 
 bool LocateTextDialog(Session& session) {
-  return RunSearchDialog(kLocateTextWindow, kLocatePrompt, kLocatePromptPlace,
+  return RunSearchDialog(kLocateTextWindow, kLocatePrompt,
                          [&](const BoundedString& input) { return LocateAfter(session, input, 0); });
 }
 
@@ -142,7 +152,7 @@ bool FindUserAgain(Session& session, std::string_view text, std::size_t afterEnt
   const BoundedString repeat(kSearchFieldWidth, text);
   bool first = true;
   return RunSearchDialog(
-      kFindUserWindow, kFindPrompt, kFindPromptPlace,
+      kFindUserWindow, kFindPrompt,
       [&](const BoundedString& input) {
         const std::size_t from = first ? afterEntry + 1 : 0;
         first = false;
@@ -156,7 +166,7 @@ bool LocateTextAgain(Session& session, std::string_view text) {
   const std::uint16_t after = session.currentUser;
   bool first = true;
   return RunSearchDialog(
-      kLocateTextWindow, kLocatePrompt, kLocatePromptPlace,
+      kLocateTextWindow, kLocatePrompt,
       [&](const BoundedString& input) {
         const std::uint16_t from = first ? after : 0;
         first = false;

@@ -197,6 +197,10 @@ inline constexpr std::uint8_t kSearchFieldWidth = kIndexNameWidth;
 static_assert(kSearchFieldWidth == 25 && kSearchField.column + kSearchFieldWidth - 1 <=
                                              kSearchDialogWindow.InsideWidth());
 
+// The row of the confirmation between its two texts: the balance it would write, centred.
+inline constexpr std::uint8_t kConfirmBalanceRow = 3;
+static_assert(kConfirmWindow.y1 + kConfirmBalanceRow == 8);
+
 // The answer field of the confirmation: one character, between the question and "(Y/N)".
 inline constexpr WindowPlace kConfirmAnswerField{34, 4};
 inline constexpr std::uint8_t kConfirmAnswerWidth = 1;
@@ -213,5 +217,11 @@ static_assert(kRefusalMargins == 4);
 inline constexpr std::uint8_t kNameWarningRow = kHelpLineArea.y1 - 1;
 inline constexpr WindowPlace kNameWarningText{2, 1};
 static_assert(kNameWarningRow == 23);
+
+// The same row's other notes, from the same place: that the run is read-only, in the
+// frame's colours, and the write just made, in the title's.
+inline constexpr std::uint8_t kReadOnlyNoteAttribute = kRecordWindow.frameAttribute;
+inline constexpr std::uint8_t kWrittenNoteAttribute = kRecordWindow.titleAttribute;
+static_assert(kReadOnlyNoteAttribute == Attr(kBlue, kBlack) && kWrittenNoteAttribute == Attr(kLightGreen, kBlack));
 
 }  // namespace taltu

@@ -17,13 +17,14 @@ static_assert(kInsideWidth == 78);
 
 }  // namespace
 
-void PaintNameWarning(const LoadedUser& user) {
+bool PaintNameWarning(const LoadedUser& user) {
   const KeptRegion kept;
   const std::uint8_t attribute = ConAttr;
   ConAttr = kRecordWindow.attribute;
   ConSetRegion(kHelpLineArea.x1, kNameWarningRow, kHelpLineArea.x2, kNameWarningRow);
   ConClearRegion();
-  if (user.HasInfRecord() && !InfNameMatches(user.head.InfUserName, user.record.UserName)) {
+  const bool warned = user.HasInfRecord() && !InfNameMatches(user.head.InfUserName, user.record.UserName);
+  if (warned) {
     ConSetFore(kYellow);
     ConSetBack(kRed);
     std::string text = " USERS.INF record " + std::to_string(user.record.InfRecordNumber) +
@@ -32,6 +33,7 @@ void PaintNameWarning(const LoadedUser& user) {
     WriteAt(text, kNameWarningText.column, kNameWarningText.row);
   }
   ConAttr = attribute;
+  return warned;
 }
 
 }  // namespace taltu

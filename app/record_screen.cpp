@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/look.h"
-#include "app/name_warning.h"
+#include "app/status_row.h"
 #include "app/time_bank_editor.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -174,7 +174,7 @@ KeyCode ShowRecord(Session& session) {
   const std::string counter =
       "Record " + std::to_string(session.currentUser) + " of " + std::to_string(RecordCount(session.board.users));
   WriteAt(counter, static_cast<std::uint8_t>(kCounterEndColumn + 1 - counter.size()), kCounterRow);
-  PaintNameWarning(session.user);
+  PaintStatusRow(session);
   return EditTimeBank(session);
 }
 

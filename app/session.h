@@ -38,6 +38,9 @@ struct Session {
   // The user read last: the one on screen, but while a search runs through the users.
   LoadedUser user;
   LastSearch lastSearch;
+  // "Written: OLD -> NEW Min." after a write, shown on the record screen until the next
+  // key; empty otherwise.
+  std::string writtenNote;
 
   // The infAccess USERS.INF is opened with: read-only with --read-only.
   Access InfAccess() const { return options.readOnly ? Access::ReadOnly : Access::ReadWrite; }

@@ -17,14 +17,8 @@
 
 namespace taltu {
 
-std::optional<std::string> CheckStatsOptions(const CommandLine& line) {
-  const auto unused = [](const char* option) {
-    return "option '" + std::string(option) + "' does not go with '--stats'; see 'taltuchk --help'";
-  };
-  if (line.listFormat == ListFormat::Csv) return unused("--csv");
-  if (line.minBalance) return unused("--min");
-  if (line.maxBalance) return unused("--max");
-  if (line.notesOnly) return unused("--notes");
+std::optional<std::string> CheckStatsOptions(const CommandLine&) {
+  // The options of other commands are refused by the parser, from the table.
   std::string problem;
   if (!Today(problem)) return problem;
   return std::nullopt;

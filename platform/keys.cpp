@@ -19,6 +19,8 @@ std::string KeyName(KeyCode key) {
     case KeyEnd: return "End";
     case KeyDown: return "Down";
     case KeyPgDn: return "PgDn";
+    case KeyCtrlHome: return "Ctrl-Home";
+    case KeyCtrlEnd: return "Ctrl-End";
     case KeyIns: return "Ins";
     case KeyDel: return "Del";
     default: break;

@@ -36,6 +36,8 @@ inline constexpr KeyCode KeyDown = 336;
 inline constexpr KeyCode KeyPgDn = 337;
 inline constexpr KeyCode KeyIns = 338;
 inline constexpr KeyCode KeyDel = 339;
+inline constexpr KeyCode KeyCtrlEnd = 373;
+inline constexpr KeyCode KeyCtrlHome = 375;
 
 // Extended key from its scan code.
 constexpr KeyCode ExtendedKey(std::uint8_t scan) { return static_cast<KeyCode>(256 + scan); }

@@ -1,8 +1,10 @@
 #include "screen/text_field.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/cp437_case.h"
 #include "screen/field_output.h"
 
 namespace taltu {
@@ -41,7 +43,7 @@ char AcceptedChar(FieldMode mode, char c, bool atFirstColumn) {
   switch (mode) {
     case FieldPlain: return c;
     case FieldYesNo: return IsYesNo(UpperChar(c)) ? UpperChar(c) : 0;
-    case FieldUpper: return UpperChar(c);
+    case FieldUpper: return Cp437Upper(c);
     case FieldLower: return LowerChar(c);
     case FieldNumeric: return (IsDigit(c) || (c == '-' && atFirstColumn)) ? c : 0;
   }
@@ -50,7 +52,7 @@ char AcceptedChar(FieldMode mode, char c, bool atFirstColumn) {
 
 }  // namespace
 
-BoundedString UpperText(std::string_view text) { return MapCharacters(text, UpperChar); }
+BoundedString UpperText(std::string_view text) { return MapCharacters(text, Cp437Upper); }
 
 BoundedString LowerText(std::string_view text) { return MapCharacters(text, LowerChar); }
 
@@ -134,7 +136,8 @@ KeyCode TextField::Edit() {
     const auto under = [&] { return static_cast<std::size_t>(cursor - first); };
     bool typed = false;
 
-    if (key >= 32 && key <= 127) {
+    // Printable: ASCII and the code page's characters above it (é typed is 0x82).
+    if (key >= 32 && key <= 255) {
       const char accepted =
           AcceptedChar(Mode, static_cast<char>(key), firstKey || cursor == first);
       // A key the mode refuses leaves the field as it was, first-key state included: a
@@ -161,7 +164,8 @@ KeyCode TextField::Edit() {
         case KeyHome: case KeyCtrlA: cursor = first; break;
         case KeyEnd: case KeyCtrlF: cursor = first + static_cast<int>(text.Length()); break;
         default:
-          finished = IsFieldExitKey(key) || (ExtraExitKey != 0 && key == ExtraExitKey);
+          finished = IsFieldExitKey(key) ||
+                     std::find(ExtraExitKeys.begin(), ExtraExitKeys.end(), key) != ExtraExitKeys.end();
           break;
       }
     }

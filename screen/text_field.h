@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/keys.h"
 #include "platform/text.h"
@@ -15,12 +16,12 @@ namespace taltu {
 enum FieldMode : std::uint8_t {
   FieldPlain = 0,
   FieldYesNo = 1,    // one column; only Y or N, upper-cased
-  FieldUpper = 2,    // a..z upper-cased
+  FieldUpper = 2,    // letters upper-cased (Cp437Upper)
   FieldLower = 3,    // A..Z lower-cased
   FieldNumeric = 4,  // digits; a minus sign only at the first column
 };
 
-// a..z upper-cased, cut to 80 characters; other characters pass unchanged.
+// Letters upper-cased (Cp437Upper), cut to 80 characters; other characters pass unchanged.
 BoundedString UpperText(std::string_view text);
 // A..Z lower-cased, cut to 80 characters.
 BoundedString LowerText(std::string_view text);
@@ -72,8 +73,8 @@ class TextField {
   std::uint8_t Width = 0;
   FieldMode Mode = FieldPlain;
   BoundedString* TextRef = nullptr;  // the caller's variable; none until Init
-  // One more key that ends this field beside the usual exit keys (0: none).
-  KeyCode ExtraExitKey = 0;
+  // More keys that end this field beside the usual exit keys.
+  std::vector<KeyCode> ExtraExitKeys;
 };
 
 }  // namespace taltu

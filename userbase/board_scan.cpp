@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/cp437_case.h"
 #include "platform/dos_errors.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
@@ -139,7 +140,7 @@ int ReadNameIndex(const Board& board, std::vector<ScannedUser>& users,
         problem(IndexProblem::Kind::RecordZero);
       } else if (entry.UserNumber > users.size()) {
         problem(IndexProblem::Kind::PastEndOfUsers);
-      } else if (ScannedUser& user = users[entry.UserNumber - 1u]; user.name != entry.IndexName) {
+      } else if (ScannedUser& user = users[entry.UserNumber - 1u]; !EqualIgnoringCase(TextView(user.name), TextView(entry.IndexName))) {
         problem(IndexProblem::Kind::OtherName);
       } else if (!user.indexed) {
         const BoundedString home = IndexFilePath(board.paths.indexPrefix, TextView(user.name));

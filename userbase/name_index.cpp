@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/cp437_case.h"
 #include "platform/files.h"
 #include "platform/host_paths.h"
 #include "platform/path_report.h"
@@ -65,7 +66,7 @@ std::optional<IndexMatch> LookupIndexedNameFrom(std::string_view indexPrefix, st
   for (std::size_t number = start; !found && !AtEnd(index); ++number) {
     ReadRecord(index, bytes);
     const IndexEntry entry = DecodeIndexEntry(bytes);
-    if (TextView(entry.IndexName).starts_with(text)) found = IndexMatch{entry.UserNumber, number};
+    if (StartsWithIgnoringCase(TextView(entry.IndexName), text)) found = IndexMatch{entry.UserNumber, number};
   }
   CloseFile(index);
   return found;

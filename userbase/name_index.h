@@ -35,8 +35,9 @@ char IndexFileLetter(char first);
 // the choice lives in one place.
 BoundedString IndexFilePath(std::string_view indexPrefix, std::string_view name);
 
-// The UserNumber of the first entry, in file order, whose name begins with text (byte for
-// byte) in the index file IndexFilePath(indexPrefix, text). The file is opened read-only for this
+// The UserNumber of the first entry, in file order, whose name begins with text (letters
+// compared regardless of case, Cp437Upper) in the index file IndexFilePath(indexPrefix,
+// text). The file is opened read-only for this
 // lookup alone. No index file for that character is "not found"; any other failure of
 // the file is a run-time error.
 std::optional<std::uint16_t> LookupIndexedName(std::string_view indexPrefix, std::string_view text);

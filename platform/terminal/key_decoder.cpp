@@ -58,6 +58,25 @@ std::optional<KeyCode> LetterKey(unsigned char final) {
   }
 }
 
+// Ctrl-Home and Ctrl-End are keys of their own; Ctrl on any other key is dropped.
+KeyCode WithCtrl(KeyCode key, bool ctrl) {
+  if (!ctrl) return key;
+  if (key == KeyHome) return KeyCtrlHome;
+  if (key == KeyEnd) return KeyCtrlEnd;
+  return key;
+}
+
+// The digits up to the next separator as a number; 0 for none or any other byte.
+int ModifierParameter(std::string_view text) {
+  int value = 0;
+  for (char ch : text) {
+    if (ch == ';' || ch == ':') break;
+    if (ch < '0' || ch > '9' || value > 999) return 0;
+    value = value * 10 + (ch - '0');
+  }
+  return value;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(bool utf8, std::vector<KeySequence> terminalKeys)
@@ -234,24 +253,32 @@ KeyDecoder::Step KeyDecoder::ParseCsi(std::string_view b, std::size_t start, boo
   if (!params.empty() && (params[0] < '0' || params[0] > ';')) {
     return {used, std::nullopt};  // private sequences (mouse, reports)
   }
-  // The first parameter is the key; the rest (modifiers) the PC key set cannot express.
+  // The first parameter is the key, the second its modifiers; of those the PC key set
+  // keeps only Ctrl on Home and End.
   int first = 0;
   bool hasFirst = false;
-  for (char ch : params) {
-    if (ch == ';' || ch == ':') break;
+  std::size_t k = 0;
+  for (; k < params.size() && params[k] != ';' && params[k] != ':'; ++k) {
+    const char ch = params[k];
     if (ch < '0' || ch > '9') return {used, std::nullopt};
     first = first * 10 + (ch - '0');
     hasFirst = true;
     if (first > 9999) return {used, std::nullopt};
   }
+  // rxvt's '^' is Ctrl; xterm's modifier is 1 + a bit mask in which 4 is Ctrl.
+  bool ctrl = final == '^';
+  if (k < params.size() && params[k] == ';') {
+    const int modifiers = ModifierParameter(params.substr(k + 1));
+    ctrl = ctrl || (modifiers > 1 && ((modifiers - 1) & 4) != 0);
+  }
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     if (!hasFirst) return {used, std::nullopt};
-    if (auto key = TildeKey(first)) return {used, Key(*key)};
+    if (auto key = TildeKey(first)) return {used, Key(WithCtrl(*key, ctrl))};
     return {used, std::nullopt};
   }
   if (final == 'Z') return {used, Key(KeyShiftTab)};
   if (hasFirst && first != 1) return {used, std::nullopt};
-  if (auto key = LetterKey(final)) return {used, Key(*key)};
+  if (auto key = LetterKey(final)) return {used, Key(WithCtrl(*key, ctrl))};
   return {used, std::nullopt};
 }
 
@@ -261,6 +288,8 @@ KeyDecoder::Step KeyDecoder::ParseSs3(std::string_view b, std::size_t start, boo
   std::size_t j = start;
   // Old xterms put a modifier digit here (ESC O 5 A).
   while (j < end && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';')) ++j;
+  const int modifiers = ModifierParameter(b.substr(start, j - start));
+  const bool ctrl = modifiers > 1 && ((modifiers - 1) & 4) != 0;
   if (j == end) {
     if (j >= kMaxSequence) return {j, std::nullopt, true};
     if (settle) return {j, std::nullopt};
@@ -268,7 +297,7 @@ KeyDecoder::Step KeyDecoder::ParseSs3(std::string_view b, std::size_t start, boo
   }
   const auto final = static_cast<unsigned char>(b[j]);
   const std::size_t used = j + 1;
-  if (auto key = LetterKey(final)) return {used, Key(*key)};
+  if (auto key = LetterKey(final)) return {used, Key(WithCtrl(*key, ctrl))};
   // PuTTY's rxvt Home and End setting sends this for End; only keypad 7 in application
   // mode, which is never asked for, would send it otherwise.
   if (final == 'w') return {used, Key(KeyEnd)};

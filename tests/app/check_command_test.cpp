@@ -72,6 +72,37 @@ TEST_F(CheckTest, EachPlantedProblemIsFoundOnce) {
   EXPECT_EQ(Inf(), infBefore) << "nothing written";
 }
 
+// Names in mixed case in USERS, and in the index in either case: the cross-check
+// compares them as the searches do, code page letters included.
+TEST_F(CheckTest, IndexNamesMatchUsersNamesRegardlessOfCase) {
+  SampleBoard mixed = TypicalBoard();
+  SetText(mixed.users[3].UserName, "John Doe");
+  SetText(mixed.users[7].UserName, "Jos\x82 Nu\xA4" "ez");
+  for (std::uint16_t n : {4, 8}) {
+    InfUserHead head = InfHeadOf(mixed, n);
+    head.InfUserName = mixed.users[n - 1u].UserName;
+    SetInfHead(mixed, n, head);
+  }
+  SampleBoard upper = mixed;
+  SetText(upper.users[3].UserName, "JOHN DOE");
+  SetText(upper.users[7].UserName, "JOS\x90 NU\xA5" "EZ");
+  for (const SampleBoard* index : {&mixed, &upper}) {
+    ClearDir();
+    std::vector<BoardFile> files;
+    const auto isIndex = [](const BoardFile& f) { return f.name.rfind("PCBNDX.", 0) == 0; };
+    for (BoardFile& f : EncodeBoard(mixed)) {
+      if (!isIndex(f)) files.push_back(std::move(f));
+    }
+    for (BoardFile& f : EncodeBoard(*index)) {
+      if (isIndex(f)) files.push_back(std::move(f));
+    }
+    WriteBoardFiles(dir.string(), files);
+    const ProcessRun run = Check();
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out, "check: 12 users, " + std::to_string(IndexFiles()) + " index files; no problems found\n");
+  }
+}
+
 TEST_F(CheckTest, LayoutTheStartUpRefusesIsReportedAndTheIndexStillChecked) {
   const struct {
     int installedApps;

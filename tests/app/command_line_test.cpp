@@ -101,6 +101,20 @@ TEST(CommandLine, RefusalsNameTheOption) {
   }
 }
 
+// The command a command's own option goes with, as arguments (with a sample value);
+// none for an option of every command.
+std::vector<std::string> OwnerArgs(const OptionSpec* option, const std::map<std::string, std::string>& sample) {
+  for (const CommandSpec& spec : CommandTable()) {
+    for (const OptionSpec& own : spec.options) {
+      if (&own != option) continue;
+      std::vector<std::string> args = {std::string(spec.option.name)};
+      if (spec.option.TakesValue()) args.push_back(sample.at(std::string(spec.option.valueName)));
+      return args;
+    }
+  }
+  return {};
+}
+
 // Every option the parser takes is in the help, with its value's name where it has one.
 TEST(CommandLine, HelpListsEveryOptionItTakes) {
   const struct {
@@ -110,17 +124,17 @@ TEST(CommandLine, HelpListsEveryOptionItTakes) {
       {{"--help"}, "  -h, --help "},         {{"--version"}, "  --version "},
       {{"--list"}, "  --list "},             {{"--check"}, "  --check "},
       {{"--history"}, "  --history "},       {{"--revert", "2"}, "  --revert ENTRY "},
-      {{"--set", "1=2"}, "  --set N=MINUTES "}, {{"--expect", "3"}, "  --expect OLD "},
-      {{"--csv"}, "  --csv "},               {{"--json"}, "  --json "},
-      {{"--min", "1"}, "  --min N "},        {{"--max", "1"}, "  --max N "},
-      {{"--notes"}, "  --notes "},           {{"-r"}, "  -r, --read-only "},
+      {{"--set", "1=2"}, "  --set N=MINUTES "}, {{"--set", "1=2", "--expect", "3"}, "  --expect OLD "},
+      {{"--list", "--csv"}, "  --csv "},     {{"--list", "--json"}, "  --json "},
+      {{"--list", "--min", "1"}, "  --min N "}, {{"--list", "--max", "1"}, "  --max N "},
+      {{"--list", "--notes"}, "  --notes "}, {{"-r"}, "  -r, --read-only "},
       {{"--read-only"}, "  -r, --read-only "}, {{"--journal", "J"}, "  --journal FILE "},
       {{"--no-journal"}, "  --no-journal "}, {{"--inf", "F"}, "  --inf FILE "},
       {{"--index", "D"}, "  --index DIR "},  {{"--config", "F"}, "  --config FILE "},
       {{"--drive", "C=/x"}, "  --drive L=DIR "},
       {{"--add", "1=-2"}, "  --add N=+-MINUTES "}, {{"--apply", "F"}, "  --apply FILE "},
-      {{"--all"}, "  --all "},               {{"--partial"}, "  --partial "},
-      {{"--dry-run"}, "  --dry-run "},
+      {{"--all"}, "  --all "},               {{"--apply", "F", "--partial"}, "  --partial "},
+      {{"--revert", "2", "--dry-run"}, "  --dry-run "},
   };
   const std::string help = LinuxHelpText();
   for (const auto& option : options) {
@@ -159,7 +173,10 @@ TEST(CommandLine, HelpRowsAndTheTableAgree) {
     std::vector<std::string> names = {m[2].str()};
     if (m[1].matched) names.push_back(m[1].str());
     for (const std::string& name : names) {
-      std::vector<std::string> args = {name};
+      // A command's own option is given with its command.
+      std::vector<std::string> args = OwnerArgs(option, sample);
+      const Command expected = args.empty() ? command : Parse(args).command;
+      args.push_back(name);
       if (option->TakesValue()) {
         ASSERT_EQ(sample.count(m[3].str()), 1u) << "a sample value for " << m[3];
         args.push_back(sample.at(m[3].str()));
@@ -167,7 +184,7 @@ TEST(CommandLine, HelpRowsAndTheTableAgree) {
       std::string error;
       const CommandLine parsed = Parse(args, &error);
       EXPECT_EQ(error, "") << name;
-      EXPECT_EQ(parsed.command, command) << name;
+      EXPECT_EQ(parsed.command, expected) << name;
     }
   }
   std::vector<std::string> table;

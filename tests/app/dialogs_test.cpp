@@ -17,7 +17,8 @@ class DialogTest : public AppTest {
     SetText(b.users[1].City, "AURORA, CO");
     SetText(b.users[1].Password, "SECRETPW");
     SetText(b.users[6].Comment2, "FINDME NOW");
-    SetText(b.users[8].City, "findme too");  // stored lower case never matches
+    SetText(b.users[8].City, "findme too");  // stored in lower case, found all the same
+    SetText(b.users[10].Comment1, "caf\x82 z\x81rich");  // code page letters in lower case
     Write(b);
   }
   bool LastShows(const std::string& counter) const {
@@ -98,6 +99,24 @@ TEST_F(DialogTest, FindUserNotFoundShowsTheFailureAndAsksAgain) {
   EXPECT_EQ(FrameRow(-1, 6), FrameRow(WaitShowing("Record 2 of 12"), 6)) << "the record screen is back";
 }
 
+// A board that keeps names in mixed case, in USERS and in its index: what is typed is
+// shown upper-cased and finds them, F3 too.
+TEST_F(DialogTest, FindUserFindsMixedCaseNamesOfUsersAndIndex) {
+  SampleBoard b = board;
+  SetText(b.users[3].UserName, "John Doe");
+  SetText(b.users[7].UserName, "Jos\x82 Nu\xA4" "ez");
+  SetText(b.users[9].UserName, "john dory");
+  Write(b);
+  ASSERT_TRUE(std::filesystem::exists(dir / "PCBNDX.J"));
+  ExpectFindUserShows({{"john d", "Record 4 of 12"}, {"JOHN DOR", "Record 10 of 12"},
+                       {"jos\x82 nu\xA4", "Record 8 of 12"}, {"#10", "Record 10 of 12"}});
+  NewConsole();
+  EXPECT_EQ(Run(Seq({KeyAltF, "john do", KeyEnter, KeyF3, KeyEsc})), 0);
+  WaitShowing("JOHN DO");
+  EXPECT_TRUE(LastShows("Record 10 of 12")) << "F3 goes on to the next entry";
+  EXPECT_EQ(ErrorTones(), 0);
+}
+
 TEST_F(DialogTest, FindUserDialogLooksAsDesigned) {
   EXPECT_EQ(Run({KeyAltF, KeyEsc, KeyEsc}), 0);
   const int dialog = WaitShowing("( Find User )");
@@ -108,7 +127,7 @@ TEST_F(DialogTest, FindUserDialogLooksAsDesigned) {
       "║  B/D Phone   ╒═════════════════( Find User )═════════════════╕07:21          ║",
       "║  H/V Phone   │                                               │     933       ║",
       "║  Password    │  Enter user name to be located (FIRST LAST)   │     275       ║",
-      "║  Security    │                                               │     886       ║",
+      "║  Security    │           or #N for USERS record N            │     886       ║",
       "║  Expert      │                                               │ 1123025       ║",
       "║  Protocol    │                                               │50391797       ║",
       "║  Page Len    │                                               │3768247600     ║",
@@ -138,6 +157,10 @@ TEST_F(DialogTest, LocateFindsTheFirstUserWithTheTextInASearchedField) {
   const Case cases[] = {
       {Seq({KeyAltL, "findme", KeyEnter, KeyEsc}), "Record 7 of 12"},
       {Seq({KeyAltL, "FINDME NOW ", KeyEnter, KeyEsc}), "Record 7 of 12"},  // the blank filling
+      {Seq({KeyAltL, "me too", KeyEnter, KeyEsc}), "Record 9 of 12"},
+      // Typed é and ü are shown as É and Ü and find the stored small letters.
+      {Seq({KeyAltL, "CAF\x82 Z\x81R", KeyEnter, KeyEsc}), "Record 11 of 12"},
+      {Seq({KeyAltL, "caf\x90 z\x9A", KeyEnter, KeyEsc}), "Record 11 of 12"},
       {Seq({KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyPgDn, KeyAltL, "ANN", KeyEnter, KeyEsc}),
        "Record 5 of 12"},  // from the first user on, whoever is shown
   };
@@ -198,10 +221,11 @@ TEST_F(DialogTest, SearchAgainWithF3) {
   // After a Locate: on from the user after the one shown; at the end, Locate's failure
   // with its two tones, and the user found last stays.
   NewConsole();
-  EXPECT_EQ(Run(Seq({KeyAltL, "FINDME", KeyEnter, KeyF3, KeyEsc, KeyEsc})), 0);
+  EXPECT_EQ(Run(Seq({KeyAltL, "FINDME", KeyEnter, KeyF3, KeyF3, KeyEsc, KeyEsc})), 0);
   EXPECT_EQ(ErrorTones(), 2);
+  WaitShowing("Record 9 of 12");  // "findme too", in lower case
   WaitShowing("FINDME not found!");
-  EXPECT_TRUE(LastShows("Record 7 of 12"));
+  EXPECT_TRUE(LastShows("Record 9 of 12"));
 
   // A changed balance is asked about first, as before any command key.
   NewConsole();

@@ -52,6 +52,8 @@ std::string UsageText() {
 }
 
 const std::string kNotFound = "\nI can't find your USERS file!\n\n";
+// Only the program run without arguments points on to the help.
+const std::string kTryHelp = "Try 'taltuchk --help' for more.\n";
 
 using testing::TempDir;
 
@@ -71,7 +73,7 @@ ProgramRun RunWith(std::vector<std::string> args) {
 TEST(Entry, NoArgumentShowsUsageWithOneToneAndExits255) {
   const ProgramRun run = RunWith({});
   EXPECT_EQ(run.code, 255);
-  EXPECT_EQ(run.output, UsageText());
+  EXPECT_EQ(run.output, UsageText() + kTryHelp);
   EXPECT_EQ(run.errorTones, 1);
   EXPECT_EQ(run.sounds, 3u) << "ErrorTone and nothing else";
   EXPECT_EQ(run.output.substr(1, 25), std::string(24, ' ') + "T");
@@ -313,7 +315,7 @@ BinaryRun RunBinary(const std::string& args, const std::string& stderrTo = "/dev
 TEST(Binary, RefusalsAndHelpThroughAPipe) {
   const BinaryRun none = RunBinary("");
   EXPECT_EQ(none.code, 255);
-  EXPECT_EQ(none.out, UsageText());
+  EXPECT_EQ(none.out, UsageText() + kTryHelp);
 
   const BinaryRun missing = RunBinary("/nonexistent/taltu/USERS");
   EXPECT_EQ(missing.code, 127);
@@ -363,6 +365,39 @@ TEST(Binary, NotFoundNamesThePathTriedAndTheReason) {
     std::ifstream in(errFile);
     const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(err, "taltuchk: " + c.line + "\n") << c.argument;
+  }
+}
+
+// A directory that holds a USERS file, given by a path of 74 to 81 characters: the
+// USERS path made from it would pass 79 characters, and the line says by how much (or,
+// past 79 characters, that the path itself is too long), not that there is no USERS file.
+TEST(Binary, PathReasonsNameTheLimitThatWasHit) {
+  TempDir base{"taltu-entry"};
+  const std::string tooLong =
+      ": the path is longer than 79 characters; start the program from the board's directory with a shorter path";
+  for (std::size_t length = 74; length <= 81; ++length) {
+    for (const bool slash : {false, true}) {
+      // <dir> or <dir>/ of that length, holding USERS.
+      std::string dir = base.Path() + "/";
+      dir += std::string(length - dir.size() - (slash ? 1 : 0), 'd');
+      fs::create_directories(dir);
+      std::ofstream(dir + "/USERS") << "x";
+      const std::string argument = dir + (slash ? "/" : "");
+      ASSERT_EQ(argument.size(), length);
+      // A backslash goes after the directory, also after its '/', then USERS.
+      const std::string line =
+          length > 79 ? argument + tooLong
+                      : argument + ": the USERS path would be " + std::to_string(length + 6) + " characters; at most 79 fit";
+      const std::string errFile = base / "stderr.txt";
+      const BinaryRun run = RunBinary("'" + argument + "'", "'" + errFile + "'");
+      SCOPED_TRACE(argument);
+      EXPECT_EQ(run.code, 127);
+      EXPECT_EQ(run.out, kNotFound + UsageText());
+      std::ifstream in(errFile);
+      const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(err, "taltuchk: " + line + "\n");
+      fs::remove_all(dir);
+    }
   }
 }
 

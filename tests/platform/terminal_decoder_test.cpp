@@ -72,6 +72,13 @@ const Case kCommonForms[] = {
     {"\x1b[2~", "Ins"}, {"\x1b[3~", "Del"}, {"\x1b[5~", "PgUp"}, {"\x1b[6~", "PgDn"},
     {"\x1b[5;5~", "PgUp"}, {"\x1b[3;2~", "Del"}, {"\x1b[6^", "PgDn"}, {"\x1b[2$", "Ins"},
     {"\x1b[Z", "Shift-Tab"}, {"\x1b[1;2Z", "Shift-Tab"},
+    // Ctrl on Home and End (xterm, tmux, rxvt, old xterm) is a key of its own; Shift or
+    // Alt alone is not, and Ctrl on other keys is dropped.
+    {"\x1b[1;5H", "Ctrl-Home"}, {"\x1b[1;5F", "Ctrl-End"}, {"\x1b[1;5~", "Ctrl-Home"},
+    {"\x1b[4;5~", "Ctrl-End"}, {"\x1b[7;5~", "Ctrl-Home"}, {"\x1b[8;5~", "Ctrl-End"},
+    {"\x1b[7^", "Ctrl-Home"}, {"\x1b[8^", "Ctrl-End"}, {"\x1bO5H", "Ctrl-Home"},
+    {"\x1bO5F", "Ctrl-End"}, {"\x1b[1;6H", "Ctrl-Home"}, {"\x1b[1;7F", "Ctrl-End"},
+    {"\x1b[1;2H", "Home"}, {"\x1b[1;3F", "End"}, {"\x1b[4;2~", "End"}, {"\x1b[1;5D", "Left"},
     // Function keys: xterm, VT220, PuTTY, Linux console.
     {"\x1bOP", "F1"}, {"\x1bOQ", "F2"}, {"\x1bOR", "F3"}, {"\x1bOS", "F4"}, {"\x1b[1;2P", "F1"},
     {"\x1b[11~", "F1"}, {"\x1b[15~", "F5"}, {"\x1b[17~", "F6"}, {"\x1b[21~", "F10"},

@@ -89,14 +89,15 @@ TEST_F(TextFieldTest, EditingRules) {
       // Ignored keys still end the first-key state.
       {"lone zero ends first key", FieldPlain, 10, "abc", true, {0, 'x', KeyEnter}, "xabc", 6},
       {"lone zero ends first key (ovr)", FieldPlain, 10, "abc", false, {0, 'x', KeyEnter}, "xbc", 6},
-      {"code 200 ends first key", FieldPlain, 10, "abc", true, {200, 'x', KeyEnter}, "xabc", 6},
+      {"Alt-Z ends first key", FieldPlain, 10, "abc", true, {ExtendedKey(44), 'x', KeyEnter}, "xabc", 6},
+      {"code page characters are printable", FieldPlain, 10, "abc", true, {200, 0x82, KeyEnter}, "\xC8\x82", 7},
       {"F1 ends first key", FieldPlain, 10, "abc", true, {KeyF1, 'x', KeyEnter}, "xabc", 6},
       // The Insert key switches the way of editing for the next keys.
       {"Ins to insert", FieldPlain, 10, "abc", false, {KeyHome, KeyIns, 'x', KeyEnter}, "xabc", 6},
       {"Ins to overwrite", FieldPlain, 10, "abc", true, {KeyHome, KeyIns, 'x', KeyEnter}, "xbc", 6},
       // Filters.
       {"127 is printable", FieldPlain, 10, "", true, {127, KeyEnter}, "\x7f", 6},
-      {"upper", FieldUpper, 10, "", true, {'a', 'B', '1', 127, 0xE9, KeyEnter}, "AB1\x7f", 9},
+      {"upper", FieldUpper, 10, "", true, {'a', 'B', '1', 127, 0xE9, 0x82, 0xA0, KeyEnter}, "AB1\x7f\xE9\x90\xA0", 12},
       {"lower", FieldLower, 10, "", true, {'A', 'b', 'Z', 127, KeyEnter}, "abz\x7f", 9},
       // Growth: the text may reach Width + 10 characters, one more cuts it to Width + 9.
       {"35 characters", FieldPlain, 25, "", true, Then(Typed(letters36.substr(0, 35)), {KeyEnter}),
@@ -135,7 +136,7 @@ TEST_F(TextFieldTest, RefusedKeysLeaveTheFieldAlone) {
     std::string replaced;  // the text after that key as the first accepted one
   };
   std::string allButYesNo, allButDigitsAndMinus;
-  for (int c = 32; c <= 127; ++c) {
+  for (int c = 32; c <= 255; ++c) {
     const char ch = static_cast<char>(c);
     if (std::string_view("yYnN").find(ch) == std::string_view::npos) allButYesNo += ch;
     if ((ch < '0' || ch > '9') && ch != '-') allButDigitsAndMinus += ch;
@@ -149,7 +150,7 @@ TEST_F(TextFieldTest, RefusedKeysLeaveTheFieldAlone) {
   };
   for (const ModeCase& m : modes) {
     for (bool insert : {false, true}) {
-      for (int c = 32; c <= 127; ++c) {
+      for (int c = 32; c <= 255; ++c) {
         const bool refused = m.refused.find(static_cast<char>(c)) != std::string::npos;
         SCOPED_TRACE(testing::Message() << "mode " << int(m.mode) << (insert ? " ins" : " ovr")
                                         << " key " << c << (refused ? " refused" : " taken"));
@@ -236,7 +237,7 @@ TEST_F(TextFieldTest, InitPreparesTheTextForTheMode) {
       {FieldNumeric, "-12a3", "123"},    {FieldNumeric, "x", ""},
       {FieldYesNo, "yes", "yes"},        {FieldYesNo, "No way", "No way"},
       {FieldYesNo, " Y", ""},            {FieldYesNo, "x", ""},
-      {FieldYesNo, "", ""},              {FieldUpper, "abc-\x82z", "ABC-\x82Z"},
+      {FieldYesNo, "", ""},              {FieldUpper, "abc-\x82z\xA0", "ABC-\x90Z\xA0"},
       {FieldLower, "ABC-\x90Z", "abc-\x90z"}, {FieldPlain, " a B ", " a B "},
       {FieldUpper, std::string(90, 'q'), std::string(80, 'Q')},
   };

@@ -119,8 +119,8 @@ TEST_F(NameIndexTest, NamesOutsideTheLettersAreFoundWhereTheBoardFilesThem) {
     const char* file;
   } cases[] = {
       {"1ST", 8, "PCBNDX.A"},  {"!", 4, "PCBNDX.A"},      {"~FIDO~", 5, "PCBNDX.Z"},
-      {"~", 5, "PCBNDX.Z"},    {"a", 6, "PCBNDX.A"},      {"A", 2, "PCBNDX.A"},
-      {"\x9A", 3, "PCBNDX.Z"}, {"7", std::nullopt, "PCBNDX.A"}, {"ZELDA", 9, "PCBNDX.Z"},
+      {"~", 5, "PCBNDX.Z"},    {"aa", 6, "PCBNDX.A"},     {"A", 2, "PCBNDX.A"},
+      {"\x9A", 3, "PCBNDX.Z"}, {"\x81", 3, "PCBNDX.Z"}, {"7", std::nullopt, "PCBNDX.A"}, {"ZELDA", 9, "PCBNDX.Z"},
   };
   for (const Case& c : cases) {
     opened.clear();
@@ -129,10 +129,18 @@ TEST_F(NameIndexTest, NamesOutsideTheLettersAreFoundWhereTheBoardFilesThem) {
   }
 }
 
-TEST_F(NameIndexTest, LowerCaseEntriesNeverMatch) {
-  WriteIndex('J', IndexBytes({{5, "john smith"}, {6, "jOHN DOE"}}));
-  EXPECT_EQ(LookupIndexedName(Prefix(), "JOHN"), std::nullopt);
-  EXPECT_EQ(LookupIndexedName(Prefix(), "J"), std::nullopt);
+// Boards that keep names in mixed case file them under the upper-case letter's index.
+TEST_F(NameIndexTest, EntriesMatchRegardlessOfCaseCodePageLettersIncluded) {
+  WriteIndex('J', IndexBytes({{5, "john smith"}, {6, "jOHN DOE"}, {7, "Jos\x82 N\xA4" "ez"}}));
+  EXPECT_EQ(LookupIndexedName(Prefix(), "JOHN"), 5);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "JOHN D"), 6);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "john d"), 6);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "JOS\x90 N\xA5"), 7);
+  EXPECT_EQ(LookupIndexedName(Prefix(), "JOSE"), std::nullopt);
+  const auto after = LookupIndexedNameFrom(Prefix(), "J", 1);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->UserNumber, 6);
+  EXPECT_EQ(after->Entry, 1u);
 }
 
 TEST_F(NameIndexTest, EntriesHoldingZeroOrAnyNumberAreReturnedAsTheyStand) {

@@ -1,0 +1,50 @@
+// Letters compared regardless of case: the whole upper-case mapping of the code page,
+// and the comparisons every search makes with it.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/cp437_case.h"
+
+namespace taltu {
+namespace {
+
+TEST(Cp437Case, EachSmallLetterWithACapitalInTheCodePageMapsToItAndNothingElseChanges) {
+  std::map<int, int> expected = {
+      {0x81, 0x9A},  // ü Ü
+      {0x82, 0x90},  // é É
+      {0x84, 0x8E},  // ä Ä
+      {0x86, 0x8F},  // å Å
+      {0x87, 0x80},  // ç Ç
+      {0x91, 0x92},  // æ Æ
+      {0x94, 0x99},  // ö Ö
+      {0xA4, 0xA5},  // ñ Ñ
+      {0xE5, 0xE4},  // σ Σ
+      {0xED, 0xE8},  // φ Φ
+  };
+  for (int c = 'a'; c <= 'z'; ++c) expected[c] = c - 'a' + 'A';
+  for (int b = 0; b < 256; ++b) {
+    const auto found = expected.find(b);
+    const int want = found == expected.end() ? b : found->second;
+    EXPECT_EQ(static_cast<unsigned char>(Cp437Upper(static_cast<char>(b))), want) << std::hex << b;
+  }
+}
+
+TEST(Cp437Case, ComparisonsIgnoreCaseOfLettersOnly) {
+  EXPECT_EQ(Cp437UpperText("m\x81nchen \xA0z"), "M\x9ANCHEN \xA0Z");
+  EXPECT_TRUE(ContainsIgnoringCase("Lake Z\x81rich", "E Z\x9AR"));
+  EXPECT_TRUE(ContainsIgnoringCase("anything", ""));
+  EXPECT_FALSE(ContainsIgnoringCase("Caf\x82", "CAFE"));
+  EXPECT_FALSE(ContainsIgnoringCase("ab", "abc"));
+  EXPECT_TRUE(StartsWithIgnoringCase("John Doe", "JOHN D"));
+  EXPECT_FALSE(StartsWithIgnoringCase("John Doe", "OHN"));
+  EXPECT_FALSE(StartsWithIgnoringCase("Jo", "JOHN"));
+  EXPECT_TRUE(EqualIgnoringCase("Jos\x82", "JOS\x90"));
+  EXPECT_FALSE(EqualIgnoringCase("Jos\x82", "JOSE"));
+  EXPECT_FALSE(EqualIgnoringCase("Jo", "Jo "));
+  // Brackets and the like are not letters: [ is not {.
+  EXPECT_FALSE(EqualIgnoringCase("[", "{"));
+}
+
+}  // namespace
+}  // namespace taltu
