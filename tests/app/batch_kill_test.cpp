@@ -54,6 +54,8 @@ TEST(BatchKill, EverySliceHoldsItsOldBytesOrItsJournalledNewOnes) {
   const Bytes users = ReadAll(dir / "USERS");
   const Bytes original = ReadAll(dir / "USERS.INF");
   const std::string journalPath = dir / "TALTUCHK.LOG";
+  std::vector<std::size_t> sliceAt(kUsers + 1, 0);
+  for (std::uint32_t user = 1; user <= kUsers; ++user) sliceAt[user] = SliceOf(users, original, user).offset;
 
   // How long a whole run takes here (sanitizers or not), to spread the kills over it.
   const auto started = std::chrono::steady_clock::now();
@@ -67,7 +69,8 @@ TEST(BatchKill, EverySliceHoldsItsOldBytesOrItsJournalledNewOnes) {
   std::mt19937 random(24);
   std::uniform_int_distribution<long> delay(0, runUs);
   int killedMidway = 0;
-  for (int round = 0; round < 60; ++round) {
+  // 40 rounds, and more (up to 200) until a few kills have fallen among the writes.
+  for (int round = 0; round < 200 && (round < 40 || killedMidway < 3); ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     WriteFile(dir / "USERS.INF", original);
     std::filesystem::remove(journalPath);
@@ -90,25 +93,22 @@ TEST(BatchKill, EverySliceHoldsItsOldBytesOrItsJournalledNewOnes) {
     Bytes expected = original;
     std::size_t changed = 0;
     for (std::uint32_t user = 1; user <= kUsers; ++user) {
-      const Slice slice = SliceOf(users, original, user);
-      if (slice.offset == 0) continue;
-      const Bytes before(original.begin() + static_cast<std::ptrdiff_t>(slice.offset),
-                         original.begin() + static_cast<std::ptrdiff_t>(slice.offset + 5));
-      const Bytes now(inf.begin() + static_cast<std::ptrdiff_t>(slice.offset),
-                      inf.begin() + static_cast<std::ptrdiff_t>(slice.offset + 5));
+      const auto at = static_cast<std::ptrdiff_t>(sliceAt[user]);
+      const Bytes before(original.begin() + at, original.begin() + at + 5);
+      const Bytes now(inf.begin() + at, inf.begin() + at + 5);
       if (now == before) continue;
       ++changed;
       const auto line = lineOf.find(user);
       ASSERT_NE(line, lineOf.end()) << "user " << user << " changed without its journal line";
       EXPECT_EQ(Bytes(line->second->oldBytes.begin(), line->second->oldBytes.end()), before) << "user " << user;
       ASSERT_EQ(Bytes(line->second->newBytes.begin(), line->second->newBytes.end()), now) << "user " << user;
-      std::copy(now.begin(), now.end(), expected.begin() + static_cast<std::ptrdiff_t>(slice.offset));
+      std::copy(now.begin(), now.end(), expected.begin() + at);
     }
     ASSERT_EQ(inf, expected) << "only slices change";
     if (changed > 0 && changed < lineOf.size()) ++killedMidway;
   }
   // The kills fell among the writes, not only before or after them.
-  EXPECT_GT(killedMidway, 0);
+  EXPECT_GE(killedMidway, 3);
 }
 
 }  // namespace
