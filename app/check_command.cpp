@@ -23,7 +23,7 @@ std::string Plural(std::int64_t n, std::string_view one, std::string_view many) 
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-std::string IndexLine(const IndexProblem& p, const std::vector<ScannedUser>& users) {
+std::string IndexLine(const IndexProblem& p, const BoardScan& scan) {
   if (p.kind == IndexProblem::Kind::PartialEntry) {
     return p.file + " entry " + std::to_string(p.entry) + ": only " +
            Plural(p.index.UserNumber, "byte", "bytes") + " of 27 (the file ends part-way)";
@@ -35,13 +35,13 @@ std::string IndexLine(const IndexProblem& p, const std::vector<ScannedUser>& use
       return head + "record number 0 (records are counted from 1)";
     case IndexProblem::Kind::PastEndOfUsers:
       return head + "record " + std::to_string(p.index.UserNumber) + " is past the end of USERS (" +
-             Plural(static_cast<std::int64_t>(users.size()), "record", "records") + ")";
+             Plural(static_cast<std::int64_t>(scan.size()), "record", "records") + ")";
     case IndexProblem::Kind::OtherName:
     case IndexProblem::Kind::PartialEntry:
       break;
   }
   return head + "record " + std::to_string(p.index.UserNumber) + " is " +
-         Quoted(TextView(users[p.index.UserNumber - 1u].name));
+         Quoted(TextView(scan.names[p.index.UserNumber - 1u]));
 }
 
 class Report {
@@ -58,37 +58,26 @@ class Report {
   int count_ = 0;
 };
 
-// USERS.INF against the users: records past its end, shared, or naming someone else.
-void CheckInfRecords(const Board& board, const std::vector<ScannedUser>& users, Report& report) {
-  const InfExtent extent = InfFileExtent(board);
-  // The first user of each USERS.INF record, for the users that share it.
-  std::vector<std::uint32_t> order(users.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return users[a].infRecord < users[b].infRecord; });
-  std::vector<std::uint32_t> firstOwner(users.size(), 0);  // 1-based USERS record; 0: none
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    const ScannedUser& user = users[order[k]];
-    const std::uint32_t previous = order[k - 1];
-    if (user.infRecord >= 1 && user.infRecord == users[previous].infRecord) {
-      firstOwner[order[k]] = firstOwner[previous] != 0 ? firstOwner[previous] : previous + 1;
-    }
-  }
+std::string UserHead(const BoardScan& scan, std::uint32_t i) {
+  return "USERS record " + std::to_string(i + 1) + " " + Quoted(TextView(scan.names[i]));
+}
 
-  for (std::uint32_t i = 0; i < users.size(); ++i) {
-    const ScannedUser& user = users[i];
-    const std::string head = "USERS record " + std::to_string(i + 1) + " " + Quoted(TextView(user.name)) +
-                             ": USERS.INF record " + std::to_string(user.infRecord);
+// USERS.INF against the users: records past its end, shared, or naming someone else.
+// The lines are made only for the users they are about.
+void CheckInfRecords(const Board& board, const BoardScan& scan, Report& report) {
+  const InfExtent extent = InfFileExtent(board);
+  for (std::uint32_t i = 0; i < scan.size(); ++i) {
+    const ScannedUser& user = scan.users[i];
+    const bool otherName = user.infRead && user.infOtherName;
+    if (!user.infPastEnd && scan.firstOwner[i] == 0 && !otherName) continue;
+    const std::string head = UserHead(scan, i) + ": USERS.INF record " + std::to_string(user.infRecord);
     if (user.infPastEnd) {
-      report.Line(head + " is past the end of USERS.INF (" +
-                  Plural(extent.recordCount, "record", "records") + ")");
+      report.Line(head + " is past the end of USERS.INF (" + Plural(extent.recordCount, "record", "records") + ")");
     }
-    if (firstOwner[i] != 0) {
-      report.Line(head + " is also that of USERS record " + std::to_string(firstOwner[i]));
+    if (scan.firstOwner[i] != 0) {
+      report.Line(head + " is also that of USERS record " + std::to_string(scan.firstOwner[i]));
     }
-    if (user.infRead && !InfNameMatches(user.infName, user.name)) {
-      report.Line(head + " names " + Quoted(TextView(user.infName)));
-    }
+    if (otherName) report.Line(head + " names " + Quoted(TextView(scan.otherInfNames.at(i))));
   }
 }
 
@@ -100,33 +89,30 @@ int RunCheckCommand(CommandContext& context) {
   OutputStream& out = context.out;
   Report report(out);
   if (layout && layout->exitCode == kExitSameFile) {
-    // Nothing is read: every record read would be another file's bytes.
+    // Nothing was opened: every record read would be another file's bytes.
     report.Line(layout->message);
     out.Write("check: board files not read; 1 problem found\n");
     return 1;
   }
   if (layout) report.Line("USERS.INF: " + layout->message);
 
-  std::vector<ScannedUser> users = ReadAllUsers(board);
+  BoardScan scan = ReadAllUsers(board);
   if (const std::int64_t partial = UsersPartialRecordBytes(board); partial != 0) {
-    report.Line("USERS record " + std::to_string(users.size() + 1) + ": only " + Plural(partial, "byte", "bytes") +
+    report.Line("USERS record " + std::to_string(scan.size() + 1) + ": only " + Plural(partial, "byte", "bytes") +
                 " of 400 (the file ends part-way)");
   }
-  if (!layout) ReadInfRecords(board, users, false);
+  if (!layout) ReadInfRecords(board, scan, false, true);
   const int indexFiles =
-      ReadNameIndex(board, users, [&](const IndexProblem& p) { report.Line(IndexLine(p, users)); });
-  if (!layout) CheckInfRecords(board, users, report);
-  for (std::uint32_t i = 0; i < users.size(); ++i) {
-    if (!users[i].indexed && !IsBlankName(users[i].name)) {
-      report.Line("USERS record " + std::to_string(i + 1) + " " + Quoted(TextView(users[i].name)) +
-                  ": not in the index");
-    }
+      ReadNameIndex(board, scan, [&](const IndexProblem& p) { report.Line(IndexLine(p, scan)); });
+  if (!layout) CheckInfRecords(board, scan, report);
+  for (std::uint32_t i = 0; i < scan.size(); ++i) {
+    if (!scan.users[i].indexed && !IsBlankName(scan.names[i])) report.Line(UserHead(scan, i) + ": not in the index");
   }
 
   const int found = report.Count();
   const std::string outcome =
       found == 0 ? std::string("no problems found") : Plural(found, "problem", "problems") + " found";
-  out.Write("check: " + Plural(static_cast<std::int64_t>(users.size()), "user", "users") + ", " +
+  out.Write("check: " + Plural(static_cast<std::int64_t>(scan.size()), "user", "users") + ", " +
             Plural(indexFiles, "index file", "index files") + "; " + outcome +
             (layout ? " (USERS.INF not checked)" : "") + "\n");
   return found == 0 ? 0 : 1;

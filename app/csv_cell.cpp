@@ -1,5 +1,7 @@
 #include "app/csv_cell.h"
 
+#include <algorithm>
+
 namespace taltu {
 
 namespace {
@@ -13,7 +15,10 @@ bool StartsFormula(std::string_view text) {
 
 void AppendCsvText(std::string& line, std::string_view text) {
   const bool apostrophe = StartsFormula(text);
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const bool plain = std::none_of(text.begin(), text.end(), [](char ch) {
+    return ch == ',' || ch == '"' || ch == '\r' || ch == '\n';
+  });
+  if (plain) {
     if (apostrophe) line += '\'';
     line += text;
     return;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <limits>
-#include <span>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -25,7 +25,6 @@ namespace taltu {
 namespace {
 
 constexpr std::size_t kColumns = 9;
-using Cells = std::array<std::string, kColumns>;
 
 std::string StateText(SliceState state) {
   switch (state) {
@@ -123,38 +122,128 @@ std::vector<std::string> StatesOf(const Board& board, const Changes& changes) {
   return states;
 }
 
-Cells RowOf(const NumberedJournalEntry& numbered, std::string state) {
-  const JournalEntry& e = numbered.entry;
-  const auto time = LocalTimeOfUtcStamp(e.time);
-  std::string via = PrintableHostText(e.via);
-  if (e.reverts != 0) via += " of " + std::to_string(e.reverts);
-  return {std::to_string(numbered.number),
-          time ? PrintableHostText(*time) : PrintableHostText(e.time),
-          PrintableHostText(e.operatorName),
-          std::to_string(e.user),
-          BoardTextUtf8(e.name),
-          std::to_string(DecodeTimeBankRecord(e.oldBytes).BalanceMinutes) + " -> " +
-              std::to_string(DecodeTimeBankRecord(e.newBytes).BalanceMinutes),
-          via,
-          std::move(state),
-          PrintableHostText(e.batch)};
-}
-
-void WriteTable(const std::vector<Cells>& rows, OutputStream& out) {
-  constexpr std::array<bool, kColumns> kRight = {true, false, false, true, false, true, false, false, false};
-  const Cells header = {"Entry", "Time", "Operator", "User", "Name", "Balance", "Via", "State", "Batch"};
-  std::array<std::size_t, kColumns> width{};
-  for (std::size_t c = 0; c < kColumns; ++c) width[c] = header[c].size();
-  for (const Cells& row : rows) {
-    for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], Utf8Length(row[c]));
+// The table's cells in one text, row after row, each with where it ends and its length
+// in characters: no string per cell, and the widths known once every row is in.
+class CellTable {
+ public:
+  CellTable() {
+    for (std::string_view title :
+         std::initializer_list<std::string_view>{"Entry", "Time", "Operator", "User", "Name", "Balance", "Via", "State", kBatch}) {
+      Cell(title);
+    }
   }
-  // A journal written before changes had their batch shows no Batch column.
-  const std::size_t shown = width[kColumns - 1] > header[kColumns - 1].size() ? kColumns : kColumns - 1;
-  const auto line = [&](const Cells& cells) {
-    out.Write(AlignedLine(std::span(cells).first(shown), std::span(width).first(shown), std::span(kRight).first(shown)));
-  };
-  line(header);
-  for (const Cells& row : rows) line(row);
+  std::string& Text() { return text_; }
+  // The text appended since the last cell is the next cell, of length characters.
+  void Close(std::size_t length) {
+    const std::size_t column = ends_.size() % kColumns;
+    width_[column] = std::max(width_[column], length);
+    lengths_.push_back(static_cast<std::uint32_t>(length));
+    ends_.push_back(text_.size());
+  }
+  void Cell(std::string_view cell) {
+    text_ += cell;
+    Close(LengthOf(cell));
+  }
+  void Number(std::int64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    Cell(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+
+  // Numbers to the right, text to the left, two blanks between, none at the end. A
+  // journal written before changes had their batch shows no Batch column.
+  void Write(OutputStream& out) const {
+    constexpr std::array<bool, kColumns> kRight = {true, false, false, true, false, true, false, false, false};
+    const std::size_t shown = width_[kColumns - 1] > kBatch.size() ? kColumns : kColumns - 1;
+    std::string line;
+    std::size_t start = 0;
+    for (std::size_t cell = 0; cell < ends_.size(); ++cell) {
+      const std::size_t column = cell % kColumns;
+      if (column >= shown) {
+        start = ends_[cell];
+      } else {
+        if (column > 0) line += "  ";
+        const std::size_t pad = width_[column] - lengths_[cell];
+        if (kRight[column]) line.append(pad, ' ');
+        line.append(text_, start, ends_[cell] - start);
+        if (!kRight[column]) line.append(pad, ' ');
+        start = ends_[cell];
+      }
+      if (column == kColumns - 1) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        line += '\n';
+        out.Write(line);
+        line.clear();
+      }
+    }
+  }
+
+  static std::size_t LengthOf(std::string_view cell) {
+    const bool ascii = std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? cell.size() : Utf8Length(cell);
+  }
+
+ private:
+  static constexpr std::string_view kBatch = "Batch";
+
+  std::string text_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::uint32_t> lengths_;
+  std::array<std::size_t, kColumns> width_{};
+};
+
+// A text worked out from the last one it was asked for: the journal's lines mostly repeat
+// the line before in their time, operator and way.
+class LastText {
+ public:
+  template <typename Make>
+  const std::string& Of(std::string_view key, const Make& make) {
+    if (!known_ || key != key_) {
+      key_ = key;
+      text_ = make();
+      known_ = true;
+    }
+    return text_;
+  }
+
+ private:
+  bool known_ = false;
+  std::string key_;
+  std::string text_;
+};
+
+struct RowTexts {
+  LastText time, operatorName, via, batch;
+};
+
+void AddRow(CellTable& table, RowTexts& texts, const NumberedJournalEntry& numbered, std::string_view state) {
+  const JournalEntry& e = numbered.entry;
+  table.Number(numbered.number);
+  table.Cell(texts.time.Of(e.time, [&] {
+    const auto time = LocalTimeOfUtcStamp(e.time);
+    return time ? PrintableHostText(*time) : PrintableHostText(e.time);
+  }));
+  table.Cell(texts.operatorName.Of(e.operatorName, [&] { return PrintableHostText(e.operatorName); }));
+  table.Number(e.user);
+  table.Close(AppendBoardTextUtf8(table.Text(), e.name));
+  const std::size_t start = table.Text().size();
+  char digits[24];
+  table.Text().append(digits, std::to_chars(digits, digits + sizeof digits, DecodeTimeBankRecord(e.oldBytes).BalanceMinutes).ptr);
+  table.Text() += " -> ";
+  table.Text().append(digits, std::to_chars(digits, digits + sizeof digits, DecodeTimeBankRecord(e.newBytes).BalanceMinutes).ptr);
+  table.Close(table.Text().size() - start);
+  const std::string& way = texts.via.Of(e.via, [&] { return PrintableHostText(e.via); });
+  table.Text() += way;
+  std::size_t wayLength = CellTable::LengthOf(way);
+  if (e.reverts != 0) {
+    const std::size_t before = table.Text().size();
+    table.Text() += " of ";
+    table.Text().append(digits, std::to_chars(digits, digits + sizeof digits, e.reverts).ptr);
+    wayLength += table.Text().size() - before;
+  }
+  table.Close(wayLength);
+  table.Cell(state);
+  table.Cell(texts.batch.Of(e.batch, [&] { return PrintableHostText(e.batch); }));
 }
 
 }  // namespace
@@ -166,20 +255,23 @@ int RunHistoryCommand(CommandContext& context) {
   const Changes changes = ChangesOf(*journal, context.err);
   std::vector<std::string> states = StatesOf(context.session.board, changes);
   // The changes and the lines that are none, by line; follow-up lines are no rows.
-  std::vector<Cells> rows;
-  rows.reserve(changes.entries.size() + journal->problems.size());
+  CellTable table;
+  RowTexts texts;
   auto problem = journal->problems.begin();
   const auto unreadableUpTo = [&](std::uint32_t number) {
     for (; problem != journal->problems.end() && problem->number < number; ++problem) {
-      rows.push_back({std::to_string(problem->number), "", "", "", "", "", "", "unreadable", ""});
+      table.Number(problem->number);
+      for (int c = 1; c < 7; ++c) table.Cell("");
+      table.Cell("unreadable");
+      table.Cell("");
     }
   };
   for (std::size_t i = 0; i < changes.entries.size(); ++i) {
     unreadableUpTo(changes.entries[i]->number);
-    rows.push_back(RowOf(*changes.entries[i], std::move(states[i])));
+    AddRow(table, texts, *changes.entries[i], states[i]);
   }
   unreadableUpTo(std::numeric_limits<std::uint32_t>::max());
-  WriteTable(rows, context.out);
+  table.Write(context.out);
   return kExitSuccess;
 }
 

@@ -1,24 +1,87 @@
 #include "app/shell_text.h"
 
+#include <array>
 #include <cstdint>
 
 #include "platform/cp437_utf8.h"
+#include "platform/json_string.h"
 
 namespace taltu {
 
-std::string BoardTextUtf8(std::string_view bytes) {
+namespace {
+
+std::string_view Trimmed(std::string_view bytes) {
   while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.remove_suffix(1);
-  std::string out;
-  out.reserve(bytes.size());
-  for (char ch : bytes) {
-    const auto byte = static_cast<std::uint8_t>(ch);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out.push_back(ch);
-    } else {
-      AppendUtf8(out, Cp437ToUnicode(byte));
+  return bytes;
+}
+
+// Each byte's glyph as UTF-8, and as it stands inside a JSON string, worked out once.
+struct GlyphTables {
+  std::array<std::string, 256> utf8;
+  std::array<std::string, 256> json;
+  // The bytes that stand for themselves, in UTF-8 and inside a JSON string.
+  std::array<bool, 256> plainUtf8{};
+  std::array<bool, 256> plainJson{};
+  GlyphTables() {
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      plainUtf8[b] = byte >= 0x20 && byte < 0x7F;
+      plainJson[b] = plainUtf8[b] && byte != '"' && byte != '\\';
+      if (byte >= 0x20 && byte < 0x7F) {
+        utf8[b] = std::string(1, static_cast<char>(byte));
+      } else {
+        AppendUtf8(utf8[b], Cp437ToUnicode(byte));
+      }
+      const std::string literal = JsonStringFromHostText(utf8[b]);
+      json[b] = literal.substr(1, literal.size() - 2);
     }
   }
+};
+
+const GlyphTables& Glyphs() {
+  static const GlyphTables tables;
+  return tables;
+}
+
+}  // namespace
+
+std::string BoardTextUtf8(std::string_view bytes) {
+  std::string out;
+  AppendBoardTextUtf8(out, bytes);
   return out;
+}
+
+std::size_t AppendBoardTextUtf8(std::string& out, std::string_view bytes) {
+  const GlyphTables& glyphs = Glyphs();
+  const std::string_view text = Trimmed(bytes);
+  std::size_t plain = 0;  // the start of the run of printable ASCII, kept as it is
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (glyphs.plainUtf8[byte]) continue;
+    out.append(text.data() + plain, i - plain);
+    out += glyphs.utf8[byte];
+    plain = i + 1;
+  }
+  out.append(text.data() + plain, text.size() - plain);
+  return text.size();
+}
+
+std::size_t BoardTextLength(std::string_view bytes) { return Trimmed(bytes).size(); }
+
+void AppendBoardTextJson(std::string& out, std::string_view bytes) {
+  const GlyphTables& glyphs = Glyphs();
+  const std::string_view text = Trimmed(bytes);
+  out.push_back('"');
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (glyphs.plainJson[byte]) continue;
+    out.append(text.data() + plain, i - plain);
+    out += glyphs.json[byte];
+    plain = i + 1;
+  }
+  out.append(text.data() + plain, text.size() - plain);
+  out.push_back('"');
 }
 
 std::size_t Utf8Length(std::string_view text) {

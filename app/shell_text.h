@@ -12,6 +12,12 @@ namespace taltu {
 
 // The bytes as UTF-8, trailing blanks and zero bytes (the field's padding) dropped.
 std::string BoardTextUtf8(std::string_view bytes);
+// The same appended to out; gives its length in characters (one per byte kept).
+std::size_t AppendBoardTextUtf8(std::string& out, std::string_view bytes);
+std::size_t BoardTextLength(std::string_view bytes);
+// The same as a JSON string literal, quotes included, appended to out: what
+// JsonStringFromHostText makes of BoardTextUtf8(bytes).
+void AppendBoardTextJson(std::string& out, std::string_view bytes);
 
 // Characters, not bytes, of a UTF-8 text (for column alignment).
 std::size_t Utf8Length(std::string_view text);

@@ -33,13 +33,13 @@ int RunStatsCommand(CommandContext& context) {
   BalanceStatsBuilder builder(DayNumberOfCalendar(day.visitBefore));
   {
     const Board& board = context.session.board;
-    std::vector<ScannedUser> users = ReadAllUsers(board);
-    ReadInfRecords(board, users, true);
-    for (std::uint32_t i = 0; i < users.size(); ++i) {
-      const ScannedUser& user = users[i];
+    BoardScan scan = ReadAllUsers(board);
+    ReadInfRecords(board, scan, true);
+    for (std::uint32_t i = 0; i < scan.size(); ++i) {
+      const ScannedUser& user = scan.users[i];
       std::optional<BankedTime> bank;
-      if (user.infRead) bank = BankedTime{user.bank.BalanceMinutes, user.bank.LastVisitDay};
-      builder.Add(i + 1, user.name, bank);
+      if (user.infRead) bank = BankedTime{user.balance, user.lastVisitDay};
+      builder.Add(i + 1, scan.names[i], bank);
     }
   }
   const BalanceStats stats = builder.Finish();

@@ -35,7 +35,13 @@ const std::array<char, 256>& UpperTable() {
   return table;
 }
 
-bool SameLetter(char a, char b) { return Cp437Upper(a) == Cp437Upper(b); }
+// The comparison with the table asked for once, not once a byte: a Locate scan
+// compares every byte of every user's fields.
+auto SameLetterIn(const std::array<char, 256>& table) {
+  return [&table](char a, char b) {
+    return table[static_cast<unsigned char>(a)] == table[static_cast<unsigned char>(b)];
+  };
+}
 
 }  // namespace
 
@@ -48,7 +54,7 @@ std::string Cp437UpperText(std::string_view text) {
 }
 
 bool ContainsIgnoringCase(std::string_view field, std::string_view text) {
-  return std::search(field.begin(), field.end(), text.begin(), text.end(), SameLetter) != field.end();
+  return std::search(field.begin(), field.end(), text.begin(), text.end(), SameLetterIn(UpperTable())) != field.end();
 }
 
 bool StartsWithIgnoringCase(std::string_view field, std::string_view text) {
@@ -56,7 +62,7 @@ bool StartsWithIgnoringCase(std::string_view field, std::string_view text) {
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameLetter);
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameLetterIn(UpperTable()));
 }
 
 }  // namespace taltu

@@ -99,6 +99,12 @@ std::size_t ReadThroughWindow(const RecordFile* file, int fd, std::uint8_t* into
                               std::int64_t position, int* err) {
   *err = 0;
   Window& w = WindowFor(file);
+  if (count >= kWindowCapacity / 2) {
+    // A read of a whole block of records goes straight to the caller: through the window
+    // it would only be copied twice.
+    w.holdsBytes = false;
+    return ReadAt(fd, into, count, position, err);
+  }
   if (!w.holdsBytes || position < w.start || position + static_cast<std::int64_t>(count) > w.End()) {
     // Reading on from the window (perhaps skipping a little, as a reader of one part of
     // each record does) doubles it; a jump elsewhere starts small again.

@@ -1,6 +1,7 @@
 #include "userbase/board.h"
 
 #include "platform/file_identity.h"
+#include "userbase/index_files.h"
 #include "userbase/user_record.h"
 
 namespace taltu {
@@ -73,13 +74,13 @@ std::optional<std::string> SharedBoardFileProblem(const BoardPaths& paths) {
   if (Same(users, inf)) return std::string(kInfIsUsers);
   // Every index file a Find User text can name: it begins with a typed character (32 to
   // 127, upper-cased; names match regardless of case). A separator would name another
-  // directory's file.
+  // directory's file. The directory is listed once; only the names there are asked after.
+  IndexFiles indexFiles(paths.indexPrefix.View());
   for (int c = 32; c <= 127; ++c) {
     if ((c >= 'a' && c <= 'z') || c == '/' || c == '\\') continue;
     const std::string suffix(1, static_cast<char>(c));
-    BoundedString path(kMaxPathLength, paths.indexPrefix);
-    path += suffix;
-    const auto index = IdentityOfPath(path.View());
+    if (!indexFiles.HostPathOf(suffix)) continue;
+    const auto index = IdentityOfPath(indexFiles.DosPathOf(suffix));
     if (!index) continue;
     const char* other = Same(index, users) ? "USERS" : Same(index, inf) ? "USERS.INF" : nullptr;
     if (other != nullptr) {

@@ -5,20 +5,17 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <numeric>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "platform/cp437_case.h"
 #include "platform/dos_errors.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
-#include "platform/path_report.h"
 #include "platform/process.h"
 #include "userbase/user_loading.h"
+#include "userbase/index_files.h"
 #include "userbase/le.h"
-#include "userbase/user_record.h"
+#include "userbase/name_check.h"
 
 namespace taltu {
 
@@ -31,24 +28,100 @@ std::string LastComponent(std::string_view path) {
   return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
 }
 
+// A file read in blocks of up to 64 KiB, each a whole number of its records, the bytes
+// asked for served from the block held: one checked read per block, not per record.
+class BlockReader {
+ public:
+  // size: the bytes of the file that may be asked for.
+  BlockReader(RecordFile& file, std::int64_t size)
+      : file_(file), size_(size), block_(65535 / file.RecordSize() * file.RecordSize()) {}
+
+  // The count bytes at position when the block held has them, or null (nothing is read).
+  const std::uint8_t* Held(std::int64_t position, std::size_t count) const {
+    if (position < start_ || position + static_cast<std::int64_t>(count) > start_ + static_cast<std::int64_t>(held_)) {
+      return nullptr;
+    }
+    return block_.data() + (position - start_);
+  }
+
+  // The count bytes at position (a record's start); they must lie inside size.
+  const std::uint8_t* At(std::int64_t position, std::size_t count) {
+    if (position < start_ || position + static_cast<std::int64_t>(count) > start_ + static_cast<std::int64_t>(held_)) {
+      const std::int64_t recordSize = file_.RecordSize();
+      start_ = position - position % recordSize;
+      held_ = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block_.size()), size_ - start_));
+      SeekRecord(file_, static_cast<std::int32_t>(start_ / recordSize));
+      ReadBlock(file_, block_, static_cast<std::uint16_t>(held_));
+    }
+    return block_.data() + (position - start_);
+  }
+
+ private:
+  RecordFile& file_;
+  std::int64_t size_;
+  std::vector<std::uint8_t> block_;
+  std::int64_t start_ = 0;
+  std::size_t held_ = 0;
+};
+
+// The users with a USERS.INF record number, ordered by it (users sharing one in USERS
+// order): a stable counting sort, 16 bits of the number at a time, so linear in the
+// users whatever the numbers.
+std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& users) {
+  std::vector<std::uint32_t> order;
+  order.reserve(users.size());
+  std::uint32_t highest = 0;
+  for (std::uint32_t i = 0; i < users.size(); ++i) {
+    if (users[i].infRecord < 1) continue;
+    order.push_back(i);
+    highest = std::max(highest, static_cast<std::uint32_t>(users[i].infRecord));
+  }
+  std::vector<std::uint32_t> sorted(order.size());
+  // As many counters as the numbers need: a small board sorts with a few.
+  std::vector<std::uint32_t> start(std::min<std::uint32_t>(highest, 0xFFFF) + 2);
+  for (int shift = 0; shift < 32 && (highest >> shift) != 0; shift += 16) {
+    const auto digit = [&](std::uint32_t i) { return (static_cast<std::uint32_t>(users[i].infRecord) >> shift) & 0xFFFF; };
+    if (shift > 0) start.assign(0x10001, 0);
+    for (std::uint32_t i : order) ++start[digit(i) + 1];
+    for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    for (std::uint32_t i : order) sorted[start[digit(i)]++] = i;
+    order.swap(sorted);
+  }
+  return order;
+}
+
 }  // namespace
 
 bool IsBlankName(const FixedText<25>& name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\0'; });
 }
 
-std::vector<ScannedUser> ReadAllUsers(const Board& board) {
+BoardScan ReadAllUsers(const Board& board) {
   const std::int32_t count = RecordCount(board.users);
-  std::vector<ScannedUser> users(static_cast<std::size_t>(count));
-  std::array<std::uint8_t, kUserRecordSize> bytes;
-  SeekRecord(board.users, 0);
-  for (ScannedUser& user : users) {
-    ReadRecord(board.users, bytes);
-    CopyText(bytes.data() + user_offset::kUserName, user.name);
-    CopyText(bytes.data() + user_offset::kCity, user.city);
-    user.infRecord = le::ReadI32(bytes.data() + user_offset::kInfRecordNumber);
+  BoardScan scan;
+  scan.names.resize(static_cast<std::size_t>(count));
+  scan.users.resize(static_cast<std::size_t>(count));
+  BlockReader reader(board.users, static_cast<std::int64_t>(count) * kUserRecordSize);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(i) * kUserRecordSize, kUserRecordSize);
+    CopyText(bytes + user_offset::kUserName, scan.names[i]);
+    scan.users[i].infRecord = le::ReadI32(bytes + user_offset::kInfRecordNumber);
+    std::size_t city = 24;
+    const std::uint8_t* cityBytes = bytes + user_offset::kCity;
+    while (city > 0 && (cityBytes[city - 1] == ' ' || cityBytes[city - 1] == '\0')) --city;
+    scan.users[i].cityLength = static_cast<std::uint8_t>(city);
   }
-  return users;
+  return scan;
+}
+
+void ForEachUsersRecord(
+    const Board& board, std::uint32_t count,
+    const std::function<void(std::uint32_t, std::span<const std::uint8_t, kUserRecordSize>)>& each) {
+  BlockReader reader(board.users, static_cast<std::int64_t>(count) * kUserRecordSize);
+  for (std::uint32_t record = 1; record <= count; ++record) {
+    const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(record - 1) * kUserRecordSize, kUserRecordSize);
+    each(record, std::span<const std::uint8_t, kUserRecordSize>(bytes, kUserRecordSize));
+  }
 }
 
 std::int64_t UsersPartialRecordBytes(const Board& board) {
@@ -69,82 +142,146 @@ InfExtent InfFileExtent(const Board& board) {
   return extent;
 }
 
-void ReadInfRecords(const Board& board, std::vector<ScannedUser>& users, bool stopAtPastEnd) {
+void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, bool withOwners) {
+  std::vector<ScannedUser>& users = scan.users;
   const InfExtent extent = InfFileExtent(board);
   const std::int64_t span = board.layout.BytesLoaded();
-  std::vector<std::uint32_t> order;
-  order.reserve(users.size());
   for (std::uint32_t i = 0; i < users.size(); ++i) {
     ScannedUser& user = users[i];
     if (user.infRecord < 1) continue;
     const std::int64_t start = board.layout.RecordStart(user.infRecord);
     user.infPastEnd = start > kLastPosition || start + span > extent.fileSize;
-    if (!user.infPastEnd) {
-      order.push_back(i);
-    } else if (stopAtPastEnd) {
+    if (user.infPastEnd && stopAtPastEnd) {
       // The very failure the screen shows for this user, from the same reads.
       if (i < 0xFFFF) LoadUser(board, static_cast<std::uint16_t>(i + 1));
       RunError(kErrShortRead, "read of USERS.INF record " + std::to_string(user.infRecord) +
                                   " of USERS record " + std::to_string(i + 1) + ": past the end of the file");
     }
   }
-  // In file order, so that the read-ahead brings the file in front to back.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return users[a].infRecord < users[b].infRecord; });
-  for (std::uint32_t i : order) {
+  // In file order, so that the read-ahead brings the file in front to back; the users of
+  // one record stand together, the first of them first.
+  const std::vector<std::uint32_t> order = OrderByInfRecord(users);
+  if (withOwners) scan.firstOwner.assign(users.size(), 0);
+  BlockReader reader(board.inf, extent.fileSize);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    // With the records in another order than the users, each user is a jump: the users a
+    // few places on are asked for now (see ReadNameIndex).
+    constexpr std::size_t kAhead = 16;
+    if (k + kAhead < order.size()) {
+      __builtin_prefetch(&users[order[k + kAhead]]);
+      __builtin_prefetch(&scan.names[order[k + kAhead]]);
+    }
+    const std::uint32_t i = order[k];
     ScannedUser& user = users[i];
+    if (withOwners && k > 0 && users[order[k - 1]].infRecord == user.infRecord) {
+      const std::uint32_t previous = order[k - 1];
+      scan.firstOwner[i] = scan.firstOwner[previous] != 0 ? scan.firstOwner[previous] : previous + 1;
+    }
+    if (user.infPastEnd) continue;
     const std::int64_t start = board.layout.RecordStart(user.infRecord);
-    user.infName = ReadInfUserHead(board, start).InfUserName;
-    user.bank = ReadTimeBankRecord(board, static_cast<std::int32_t>(start + board.layout.taltu.AppDataOffset));
+    const InfUserHead head = DecodeInfUserHead(
+        std::span<const std::uint8_t, kInfUserHeadSize>(reader.At(start, kInfUserHeadSize), kInfUserHeadSize));
+    const FixedText<25> infName = head.InfUserName;
+    const TimeBankRecord bank = DecodeTimeBankRecord(std::span<const std::uint8_t, kTimeBankRecordSize>(
+        reader.At(start + board.layout.taltu.AppDataOffset, kTimeBankRecordSize), kTimeBankRecordSize));
+    user.infOtherName = !InfNameMatches(infName, scan.names[i]);
+    if (user.infOtherName) scan.otherInfNames.emplace(i, infName);
+    user.lastVisitDay = bank.LastVisitDay;
+    user.balance = bank.BalanceMinutes;
     user.infRead = true;
   }
 }
 
-int ReadNameIndex(const Board& board, std::vector<ScannedUser>& users,
-                  const std::function<void(const IndexProblem&)>& report) {
-  // The host file behind each index path in use, resolved once per path.
-  std::unordered_map<std::string, std::string> hostOf;
-  const auto hostFor = [&hostOf](const std::string& dosPath) -> const std::string& {
-    auto found = hostOf.find(dosPath);
-    if (found == hostOf.end()) found = hostOf.emplace(dosPath, ResolveHostPath(dosPath)).first;
-    return found->second;
-  };
+namespace {
 
-  // Every index file the lookup can open: one per first character, as the board chooses.
-  std::vector<std::string> files;
-  std::unordered_set<std::string> seenDos, seenHost;
-  for (int c = 0x21; c <= 0xFF; ++c) {
-    const char first = static_cast<char>(c);
-    if (std::string_view("\\/:*?").find(first) != std::string_view::npos) continue;
-    const std::string path = IndexFilePath(board.paths.indexPrefix, std::string_view(&first, 1)).Str();
-    if (!seenDos.insert(path).second) continue;
-    if (!IsFileAt(path)) continue;
-    if (seenHost.insert(hostFor(path)).second) files.push_back(path);
+// The key the index cross-check compares: a hash of the name's 25 bytes, letters
+// upper-cased with the searches' one mapping (Cp437Upper), so that the entries, in name
+// order, are checked against 8 bytes per user and not the users' whole records. Names
+// equal regardless of case give equal keys; two different names one key only by a
+// chance of one in 2^64.
+std::uint64_t Mixed(std::uint64_t x) {
+  x ^= x >> 32;
+  x *= 0xD6E8FEB86659FD93u;
+  return x ^ (x >> 32);
+}
+
+std::uint64_t Word(const std::uint8_t* bytes) {
+  return le::ReadU32(bytes) | static_cast<std::uint64_t>(le::ReadU32(bytes + 4)) << 32;
+}
+
+// Cp437Upper of every byte, asked once: the keys fold two names per index entry.
+using UpperBytes = std::array<std::uint8_t, 256>;
+UpperBytes MakeUpperBytes() {
+  UpperBytes table;
+  for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(Cp437Upper(static_cast<char>(b)));
+  return table;
+}
+
+std::uint64_t IndexNameKey(const UpperBytes& toUpper, const FixedText<25>& name) {
+  std::array<std::uint8_t, 25> upper;
+  for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = toUpper[static_cast<std::uint8_t>(name[i])];
+  const std::uint8_t* bytes = upper.data();
+  std::uint64_t hash = Mixed(Word(bytes) + 0x9E3779B97F4A7C15u);
+  hash = Mixed(hash ^ Word(bytes + 8));
+  hash = Mixed(hash ^ Word(bytes + 16));
+  return Mixed(hash ^ bytes[24]);
+}
+
+}  // namespace
+
+int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(const IndexProblem&)>& report) {
+  std::vector<std::uint64_t> nameKeys(scan.size());
+  const UpperBytes toUpper = MakeUpperBytes();
+  for (std::size_t i = 0; i < scan.size(); ++i) nameKeys[i] = IndexNameKey(toUpper, scan.names[i]);
+  std::vector<bool> indexed(scan.size());  // a bit per user, beside the keys
+
+  // Every index file the lookup can open, one per letter the board files names under,
+  // found by one listing of the index directory.
+  IndexFiles directory(board.paths.indexPrefix.View());
+  struct Found {
+    std::string dosPath;
+    std::string hostPath;
+  };
+  std::vector<Found> files;
+  std::array<int, 26> fileOfLetter;  // the place in files of each letter's file; -1: none
+  fileOfLetter.fill(-1);
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string_view suffix(&letter, 1);
+    const std::optional<std::string> host = directory.FileOf(suffix);
+    if (!host) continue;
+    auto same = std::find_if(files.begin(), files.end(), [&](const Found& f) { return f.hostPath == *host; });
+    if (same == files.end()) same = files.insert(files.end(), Found{directory.DosPathOf(suffix), *host});
+    fileOfLetter[letter - 'A'] = static_cast<int>(same - files.begin());
   }
 
-  std::array<std::uint8_t, kIndexEntrySize> bytes;
-  for (const std::string& path : files) {
+  for (int f = 0; f < static_cast<int>(files.size()); ++f) {
+    const Found& file = files[f];
     RecordFile index;
-    OpenRecordFile(index, path, 1, Access::ReadOnly);
-    const std::string& host = hostFor(path);
-    const std::string name = LastComponent(path);
+    OpenRecordFile(index, file.dosPath, 1, Access::ReadOnly);
+    const std::string name = LastComponent(file.dosPath);
     const std::int32_t size = RecordCount(index);
     const std::int32_t count = size / static_cast<std::int32_t>(kIndexEntrySize);
+    BlockReader reader(index, size);
     for (std::int32_t e = 1; e <= count; ++e) {
-      ReadBlock(index, bytes, kIndexEntrySize);
-      const IndexEntry entry = DecodeIndexEntry(bytes);
+      // The entries name the users in name order, not record order: the key a few
+      // entries on is asked for now, so that it is at hand when its turn comes.
+      constexpr std::int32_t kAhead = 16;
+      if (const std::uint8_t* later = reader.Held(static_cast<std::int64_t>(e - 1 + kAhead) * kIndexEntrySize, 2)) {
+        if (const std::uint16_t n = le::ReadU16(later); n >= 1 && n <= scan.size()) __builtin_prefetch(&nameKeys[n - 1u]);
+      }
+      const IndexEntry entry = DecodeIndexEntry(std::span<const std::uint8_t, kIndexEntrySize>(
+          reader.At(static_cast<std::int64_t>(e - 1) * kIndexEntrySize, kIndexEntrySize), kIndexEntrySize));
       const auto problem = [&](IndexProblem::Kind kind) {
         report(IndexProblem{kind, name, static_cast<std::uint32_t>(e), entry});
       };
       if (entry.UserNumber == 0) {
         problem(IndexProblem::Kind::RecordZero);
-      } else if (entry.UserNumber > users.size()) {
+      } else if (entry.UserNumber > scan.size()) {
         problem(IndexProblem::Kind::PastEndOfUsers);
-      } else if (ScannedUser& user = users[entry.UserNumber - 1u]; !EqualIgnoringCase(TextView(user.name), TextView(entry.IndexName))) {
+      } else if (nameKeys[entry.UserNumber - 1u] != IndexNameKey(toUpper, entry.IndexName)) {
         problem(IndexProblem::Kind::OtherName);
-      } else if (!user.indexed) {
-        const BoundedString home = IndexFilePath(board.paths.indexPrefix, TextView(user.name));
-        user.indexed = home == path || hostFor(home.Str()) == host;
+      } else if (fileOfLetter[IndexFileLetter(entry.IndexName[0]) - 'A'] == f) {
+        indexed[entry.UserNumber - 1u] = true;
       }
     }
     if (const std::int32_t left = size % static_cast<std::int32_t>(kIndexEntrySize); left != 0) {
@@ -155,6 +292,7 @@ int ReadNameIndex(const Board& board, std::vector<ScannedUser>& users,
     }
     CloseFile(index);
   }
+  for (std::size_t i = 0; i < scan.size(); ++i) scan.users[i].indexed = indexed[i];
   return static_cast<int>(files.size());
 }
 

@@ -1,8 +1,10 @@
 #include "userbase/journal_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
-#include <map>
+#include <utility>
+#include <vector>
 #include <optional>
 
 #include "platform/cp437_utf8.h"
@@ -20,13 +22,39 @@ struct JsonValue {
   bool beyond64Bits = false;  // a whole number too large for any field
 };
 
+// The object's keys and values in the order written: a line has a dozen or so, so a
+// look along them is quicker than any tree.
+// Each key's hash beside it, so that the look compares a number, not the text, but for
+// the key it finds.
+struct Member {
+  std::uint64_t hash = 0;
+  std::string key;
+  JsonValue value;
+};
+using FlatObject = std::vector<Member>;
+
+std::uint64_t KeyHash(std::string_view key) {
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  for (char c : key) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3u;
+  return hash;
+}
+
+JsonValue* FindKey(FlatObject& object, std::string_view key) {
+  const std::uint64_t hash = KeyHash(key);
+  for (Member& member : object) {
+    if (member.hash == hash && member.key == key) return &member.value;
+  }
+  return nullptr;
+}
+
 class FlatObjectParser {
  public:
   explicit FlatObjectParser(std::string_view text) : text_(text) {}
 
   // The keys and values; nothing, with why set, when the line is not such an object.
-  std::optional<std::map<std::string, JsonValue>> Parse() {
-    std::map<std::string, JsonValue> object;
+  std::optional<FlatObject> Parse() {
+    FlatObject object;
+    object.reserve(20);
     SkipBlanks();
     if (!Take('{')) return Fail("not a JSON object");
     SkipBlanks();
@@ -40,7 +68,8 @@ class FlatObjectParser {
         SkipBlanks();
         JsonValue value;
         if (!Value(value)) return Fail(why_.empty() ? "key \"" + key + "\" has no string or whole number" : why_);
-        if (!object.emplace(key, std::move(value)).second) return Fail("key \"" + key + "\" twice");
+        if (FindKey(object, key) != nullptr) return Fail("key \"" + key + "\" twice");
+        object.push_back(Member{KeyHash(key), std::move(key), std::move(value)});
         SkipBlanks();
       } while (Take(','));
       if (!Take('}')) return Fail("no '}' at the end of the object");
@@ -116,6 +145,15 @@ class FlatObjectParser {
   bool String(std::string& out) {
     if (!Take('"')) return false;
     while (at_ < text_.size()) {
+      // The run up to the next quote, escape or control, at once.
+      std::size_t run = at_;
+      while (run < text_.size() && text_[run] != '"' && text_[run] != '\\' &&
+             static_cast<unsigned char>(text_[run]) >= 0x20) {
+        ++run;
+      }
+      out.append(text_.data() + at_, run - at_);
+      at_ = run;
+      if (at_ == text_.size()) break;
       const char c = text_[at_++];
       if (c == '"') return true;
       if (static_cast<unsigned char>(c) < 0x20) {
@@ -168,13 +206,13 @@ bool BytesFromHex(std::string_view hex, std::array<std::uint8_t, kTimeBankRecord
 
 class Fields {
  public:
-  explicit Fields(const std::map<std::string, JsonValue>& object) : object_(object) {}
+  explicit Fields(FlatObject& object) : object_(object) {}
 
   bool Text(const char* key, std::string& into) {
-    const JsonValue* value = Find(key);
+    JsonValue* value = Find(key);
     if (value == nullptr) return false;
     if (!value->isString) return Wrong(key, "a string");
-    into = value->text;
+    into = std::move(value->text);  // each key is read once
     return true;
   }
   template <typename Int>
@@ -193,7 +231,7 @@ class Fields {
     if (!Text(key, hex)) return false;
     return BytesFromHex(hex, into) || Wrong(key, "10 hexadecimal digits");
   }
-  bool Has(const char* key) const { return object_.count(key) != 0; }
+  bool Has(const char* key) { return FindKey(object_, key) != nullptr; }
   // A key that may be missing: true when it is, or when it holds what read wants.
   template <typename Read>
   bool Optional(const char* key, Read read) {
@@ -206,19 +244,16 @@ class Fields {
   }
 
  private:
-  const JsonValue* Find(const char* key) {
-    const auto found = object_.find(key);
-    if (found == object_.end()) {
-      Fail(std::string("no key \"") + key + "\"");
-      return nullptr;
-    }
-    return &found->second;
+  JsonValue* Find(const char* key) {
+    JsonValue* found = FindKey(object_, key);
+    if (found == nullptr) Fail(std::string("no key \"") + key + "\"");
+    return found;
   }
   bool Wrong(const char* key, const char* wanted) {
     return Fail(std::string("key \"") + key + "\" is not " + wanted);
   }
 
-  const std::map<std::string, JsonValue>& object_;
+  FlatObject& object_;
   std::string why_;
 };
 
@@ -226,7 +261,7 @@ class Fields {
 
 std::variant<JournalEntry, std::string> ParseJournalLine(std::string_view line) {
   FlatObjectParser parser(line);
-  const auto object = parser.Parse();
+  auto object = parser.Parse();
   if (!object) return "not a journal entry (" + parser.Why() + ")";
 
   JournalEntry e;
@@ -265,6 +300,8 @@ std::variant<JournalEntry, std::string> ParseJournalLine(std::string_view line) 
 
 JournalContents ParseJournal(std::string_view text) {
   JournalContents contents;
+  // Room for every line at once: a long journal's entries are not moved again and again.
+  contents.entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const bool complete = end != std::string_view::npos;

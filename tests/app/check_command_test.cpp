@@ -1,7 +1,10 @@
 // --check on a sound board and on one with each problem planted once.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "platform/text.h"
 #include "tests/app/app_fixture.h"
@@ -70,6 +73,49 @@ TEST_F(CheckTest, EachPlantedProblemIsFoundOnce) {
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Inf(), infBefore) << "nothing written";
+}
+
+// Record numbers far apart and alike in their low 16 bits: each shared record is
+// reported against its first user, whatever order the numbers come in.
+TEST_F(CheckTest, SharedRecordsNameTheirFirstUserWhateverTheNumbers) {
+  SampleBoard b = TypicalBoard();
+  for (const auto& [user, record] : {std::pair{2, 70000}, {3, 4464}, {5, 70000}, {6, 135536}, {9, 70000}, {11, 4464}}) {
+    b.users[user - 1].InfRecordNumber = record;
+  }
+  Write(b);
+  const auto pastEnd = [&](int user, int record) {
+    return "USERS record " + std::to_string(user) + " " + Name(static_cast<std::uint16_t>(user)) +
+           ": USERS.INF record " + std::to_string(record) + " is past the end of USERS.INF (21 records)\n";
+  };
+  const auto shared = [&](int user, int record, int first) {
+    return "USERS record " + std::to_string(user) + " " + Name(static_cast<std::uint16_t>(user)) +
+           ": USERS.INF record " + std::to_string(record) + " is also that of USERS record " + std::to_string(first) +
+           "\n";
+  };
+  const ProcessRun run = Check();
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, pastEnd(2, 70000) + pastEnd(3, 4464) + pastEnd(5, 70000) + shared(5, 70000, 2) +
+                         pastEnd(6, 135536) + pastEnd(9, 70000) + shared(9, 70000, 2) + pastEnd(11, 4464) +
+                         shared(11, 4464, 3) + "check: 12 users, " + std::to_string(IndexFiles()) +
+                         " index files; 9 problems found\n");
+}
+
+// The index files are found as the lookup finds them, whatever the case of their names.
+TEST_F(CheckTest, IndexFilesInAnotherCaseAreRead) {
+  Write(TypicalBoard());
+  const int files = IndexFiles();
+  std::vector<std::filesystem::path> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind("PCBNDX.", 0) == 0) names.push_back(entry.path());
+  }
+  for (const auto& path : names) {
+    std::string lower = path.filename().string();
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::filesystem::rename(path, dir / lower);
+  }
+  const ProcessRun run = Check();
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, "check: 12 users, " + std::to_string(files) + " index files; no problems found\n");
 }
 
 // Names in mixed case in USERS, and in the index in either case: the cross-check
