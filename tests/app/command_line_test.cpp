@@ -216,6 +216,7 @@ std::vector<OptionRow> TableRows() {
   for (const CommandSpec& spec : CommandTable()) {
     add(spec.option);
     for (const OptionSpec& option : spec.options) add(option);
+    for (const OptionSpec& option : spec.alsoAskedBy) add(option);
   }
   for (const OptionSection& section : OptionSections()) {
     for (const OptionSpec& option : section.options) add(option);
