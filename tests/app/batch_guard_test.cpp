@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -94,6 +97,56 @@ TEST_F(BatchGuard, ALockInTheMiddleOfAGroupCostsOnlyItsUser) {
           << run.out;
     }
     EXPECT_EQ(run.out.find("refused", run.out.find("refused") + 1), std::string::npos) << run.out;
+  }
+}
+
+// A board that keeps write-locking slices here and there for a moment, as doors do
+// around their updates, while the run changes every user: the groups it meets keep
+// falling back to each user's guard, which waits the lock out. Every round, every
+// user is written once, and no other byte changes.
+TEST_F(BatchGuard, SlicesLockedForAMomentAreWaitedFor) {
+  Write(TypicalBoard(kUsers));
+  std::vector<off_t> slices;
+  for (std::uint16_t n = 1; n <= kUsers; ++n) slices.push_back(static_cast<off_t>(SliceOf(usersBefore, infBefore, n).offset));
+  const std::vector<std::uint8_t> fresh = infBefore;
+  std::vector<std::uint8_t> want = infBefore;
+  for (std::uint16_t n = 1; n <= kUsers; ++n) {
+    const Slice s = SliceOf(usersBefore, infBefore, n);
+    s.PutBalance(want, static_cast<std::int16_t>(s.Balance() + 1));
+  }
+  const std::string inf = (dir / "USERS.INF").string();
+  TempDir scratch("taltu-out");
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    WriteFile(dir / "USERS.INF", fresh);
+    std::filesystem::remove(dir / "TALTUCHK.LOG");
+    const pid_t door = ::fork();
+    ASSERT_GE(door, 0);
+    if (door == 0) {
+      // Only system calls here; ended by SIGKILL.
+      const int fd = ::open(inf.c_str(), O_RDWR);
+      unsigned pick = static_cast<unsigned>(round) * 2654435761u;
+      for (;;) {
+        pick = pick * 1103515245u + 12345u;
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        range.l_start = slices[(pick >> 8) % slices.size()];
+        range.l_len = 5;
+        if (fd >= 0 && ::fcntl(fd, F_SETLKW, &range) == 0) {
+          ::usleep(300);
+          range.l_type = F_UNLCK;
+          ::fcntl(fd, F_SETLK, &range);
+        }
+        ::usleep(200);
+      }
+    }
+    const ProcessRun run = RunProcess({ProgramBinary(), "--all", "--add", "+1", dir.string()}, scratch.Path());
+    ::kill(door, SIGKILL);
+    ::waitpid(door, nullptr, 0);
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    ASSERT_EQ(Inf(), want);
+    ASSERT_EQ(JournalEntries().size(), kUsers);
   }
 }
 
