@@ -186,7 +186,10 @@ std::string LinuxHelpText() {
       "under a command go only with it.\n"
       "\n"
       "Commands (at most one; without one the screen opens):\n";
-  for (const CommandSpec& command : CommandTable()) AppendRows(text, {&command.option, 1});
+  for (const CommandSpec& command : CommandTable()) {
+    AppendRows(text, {&command.option, 1});
+    AppendRows(text, command.alsoAskedBy);
+  }
   for (const CommandSpec& command : CommandTable()) {
     if (command.options.empty()) continue;
     text += "\nOptions of " + std::string(command.option.name) + ":\n";

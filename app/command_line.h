@@ -17,7 +17,7 @@ enum class Command {
   Version,  // --version
   List,     // --list
   Check,    // --check
-  Set,      // --set N=MINUTES (repeatable)
+  Set,      // --set N=MINUTES, --add N=+-MINUTES (repeatable), --apply FILE, --all
   History,  // --history
   Revert,   // --revert ENTRY
   Stats,    // --stats
@@ -26,8 +26,9 @@ enum class Command {
 enum class ListFormat { Text, Csv, Json };
 
 struct BalanceChange {
-  std::uint32_t record = 0;  // USERS record number
+  std::uint32_t record = 0;  // USERS record number; 0 for every user (--all)
   std::int64_t minutes = 0;  // as given; the range is checked where it is applied
+  bool relative = false;     // --add: minutes added to the balance on disk
 };
 
 struct CommandLine {
@@ -50,9 +51,15 @@ struct CommandLine {
   std::optional<std::int64_t> minBalance;    // --min N
   std::optional<std::int64_t> maxBalance;    // --max N
   bool notesOnly = false;                    // --notes
-  std::vector<BalanceChange> changes;        // --set N=MINUTES
+  std::vector<BalanceChange> changes;        // --set N=MINUTES, --add N=+-MINUTES, in order
+  std::optional<BalanceChange> everyone;     // --set MINUTES, --add +-MINUTES (with --all)
+  bool all = false;                          // --all
+  std::optional<std::string> applyFile;      // --apply FILE ("-": standard input)
+  bool partial = false;                      // --partial
+  bool dryRun = false;                       // --dry-run
   std::optional<std::int64_t> expect;        // --expect OLD
   std::uint32_t revertEntry = 0;             // --revert ENTRY
+  std::string revertBatch;                   // --revert BATCH
 };
 
 // Parsing failure: one line naming the option, for standard error.

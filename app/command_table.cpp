@@ -40,20 +40,44 @@ Stored StoreNumber(std::string_view option, CommandLine& line, const std::string
   return std::nullopt;
 }
 
-Stored StoreSet(CommandLine& line, const std::string& text) {
+// "N=MINUTES" for one user, or "MINUTES" alone for every user (with --all); --add
+// takes a sign, which may be left off for an addition.
+Stored StoreChange(std::string_view option, bool relative, CommandLine& line, const std::string& text) {
   const auto eq = text.find('=');
   std::int64_t record = 0;
   std::int64_t minutes = 0;
-  if (eq == std::string::npos || !ParseInteger(std::string_view(text).substr(0, eq), record) ||
-      !ParseInteger(std::string_view(text).substr(eq + 1), minutes) || record < 1 || record > 0xFFFFFFFFLL) {
-    return "option '--set' needs RECORD=MINUTES, not '" + text + "'";
+  std::string_view value = eq == std::string::npos ? std::string_view(text) : std::string_view(text).substr(eq + 1);
+  const bool negative = value.starts_with('-');
+  if (negative || value.starts_with('+')) value.remove_prefix(1);
+  const bool recordOk = eq == std::string::npos ||
+                        (ParseInteger(std::string_view(text).substr(0, eq), record) && record >= 1 && record <= 0xFFFFFFFFLL);
+  if (!recordOk || value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos ||
+      !ParseInteger(value, minutes)) {
+    const std::string minutesName = relative ? "+-MINUTES" : "MINUTES";
+    return "option '" + std::string(option) + "' needs RECORD=" + minutesName + " (or " + minutesName +
+           " with '--all'), not '" + text + "'";
   }
-  line.changes.push_back({static_cast<std::uint32_t>(record), minutes});
+  if (negative) minutes = -minutes;
+  if (eq == std::string::npos) {
+    if (line.everyone) return "option '" + std::string(option) + "' for every user is given twice";
+    line.everyone = BalanceChange{0, minutes, relative};
+  } else {
+    line.changes.push_back({static_cast<std::uint32_t>(record), minutes, relative});
+  }
   return std::nullopt;
 }
 
+Stored StoreSet(CommandLine& line, const std::string& text) { return StoreChange("--set", false, line, text); }
+Stored StoreAdd(CommandLine& line, const std::string& text) { return StoreChange("--add", true, line, text); }
+
+// A journal entry's number, or a run's batch name (which is never a number alone).
 Stored StoreRevert(CommandLine& line, const std::string& text) {
   std::int64_t value = 0;
+  if (!text.empty() && !ParseInteger(text, value) && text.find_first_of(" \t\n") == std::string::npos &&
+      text.find_first_not_of("0123456789+-") != std::string::npos) {
+    line.revertBatch = text;
+    return std::nullopt;
+  }
   if (Stored why = WholeNumber("--revert", text, value)) return why;
   if (value < 1 || value > 0xFFFFFFFFLL) return std::string("option '--revert' needs a journal entry number of 1 or more");
   line.revertEntry = static_cast<std::uint32_t>(value);
@@ -87,10 +111,21 @@ Stored StoreFormat(CommandLine& line, const std::string&) {
   return std::nullopt;
 }
 
+std::optional<std::string> Refusal(std::string_view text) { return std::string(text) + "; see 'taltuchk --help'"; }
+
 std::optional<std::string> CheckSet(const CommandLine& line) {
-  if (line.expect && line.changes.size() != 1) {
-    return std::string("option '--expect' goes with a single '--set'; see 'taltuchk --help'");
+  const bool single = line.changes.size() == 1 && !line.changes.front().relative && !line.all && !line.applyFile;
+  if (line.expect && !single) return Refusal("option '--expect' goes with a single '--set'");
+  if (line.all && !line.everyone) return Refusal("option '--all' needs '--set MINUTES' or '--add +-MINUTES'");
+  if (line.everyone && !line.all) {
+    return Refusal("'--set MINUTES' or '--add +-MINUTES' without a record number goes with '--all'");
   }
+  if (line.all && (!line.changes.empty() || line.applyFile)) {
+    return Refusal("option '--all' changes every user: no RECORD=MINUTES or '--apply' beside it");
+  }
+  if (line.applyFile && !line.changes.empty()) return Refusal("option '--apply' takes its changes from FILE alone");
+  if (line.partial && !line.applyFile) return Refusal("option '--partial' goes with '--apply'");
+  if ((line.minBalance || line.maxBalance) && !line.all) return Refusal("options '--min' and '--max' of a change go with '--all'");
   return std::nullopt;
 }
 
@@ -125,6 +160,10 @@ constexpr OptionSpec kListOptions[] = {
     {"--notes", "", "", StoreFlag<&CommandLine::notesOnly>, "only users with a note"},
 };
 
+constexpr OptionSpec kDryRun = {"--dry-run", "", "", StoreFlag<&CommandLine::dryRun>,
+                                 "the same checks and lines, each ending \"would be\n"
+                                 "written\"; nothing written, nothing journalled"};
+
 constexpr OptionSpec kSetOptions[] = {
     {"--expect", "", "OLD",
      [](CommandLine& line, const std::string& text) {
@@ -132,7 +171,38 @@ constexpr OptionSpec kSetOptions[] = {
      },
      "change only when the balance is OLD now (with a\n"
      "single --set)"},
+    {"--partial", "", "", StoreFlag<&CommandLine::partial>,
+     "with --apply: write the lines that pass their checks\n"
+     "even when others are refused"},
+    {"--min", "", "N",
+     [](CommandLine& line, const std::string& text) {
+       return StoreNumber<&CommandLine::minBalance>("--min", line, text);
+     },
+     "with --all: only users whose balance is N or more"},
+    {"--max", "", "N",
+     [](CommandLine& line, const std::string& text) {
+       return StoreNumber<&CommandLine::maxBalance>("--max", line, text);
+     },
+     "with --all: only users whose balance is N or less"},
+    kDryRun,
 };
+
+constexpr OptionSpec kSetAskedBy[] = {
+    {"--add", "", "N=+-MINUTES", StoreAdd,
+     "add to the balance of USERS record N (or take off),\n"
+     "worked out from the balance on disk and kept within\n"
+     "-32768..32767 (repeatable, also beside --set)"},
+    {"--apply", "", "FILE", StoreText<&CommandLine::applyFile>,
+     "the changes of a CSV file (- for standard input):\n"
+     "lines USER,MINUTES or USER,+MINUTES or USER,-MINUTES,\n"
+     "USER a record number or a name as Find User takes it;\n"
+     "every line checked first, one refused line refuses\n"
+     "the file"},
+    {"--all", "", "", StoreFlag<&CommandLine::all>,
+     "every user, with --set MINUTES or --add +-MINUTES"},
+};
+
+constexpr OptionSpec kRevertOptions[] = {kDryRun};
 
 // The same --json as --list's (the parser finds that one; it stores the same).
 constexpr OptionSpec kStatsOptions[] = {
@@ -162,8 +232,9 @@ constexpr CommandSpec kCommands[] = {
      {"--set", "", "N=MINUTES", StoreSet,
       "set the balance of USERS record N with the checks,\n"
       "lock and journal of a change on the screen\n"
-      "(repeatable; one line per change)"},
-     RunSetCommand, BoardAccess::Change, kSetOptions, CheckSet},
+      "(repeatable; one line per change; a run of several\n"
+      "changes journals them all before writing any)"},
+     RunSetCommand, BoardAccess::Change, kSetOptions, CheckSet, kSetAskedBy},
     {Command::History,
      {"--history", "", "", nullptr,
       "show the journal: each change, and whether the\n"
@@ -173,8 +244,9 @@ constexpr CommandSpec kCommands[] = {
      {"--revert", "", "ENTRY", StoreRevert,
       "put back the bytes that journal entry ENTRY\n"
       "replaced, only while the balance on disk is still\n"
-      "the one it wrote"},
-     RunRevertCommand, BoardAccess::Change, {}, CheckRevert},
+      "the one it wrote; ENTRY may be a batch name (as\n"
+      "--history shows it): each change of that run"},
+     RunRevertCommand, BoardAccess::Change, kRevertOptions, CheckRevert},
     {Command::Help, {"--help", "-h", "", nullptr, "show this help and exit"}, nullptr, BoardAccess::None, {}, nullptr},
     {Command::Version, {"--version", "", "", nullptr, "show the version and exit"}, nullptr, BoardAccess::None, {},
      nullptr},
@@ -237,6 +309,12 @@ const OptionSpec* FindOption(std::string_view name, Command& command) {
     if (Named(spec.option, name)) {
       command = spec.command;
       return &spec.option;
+    }
+    for (const OptionSpec& option : spec.alsoAskedBy) {
+      if (Named(option, name)) {
+        command = spec.command;
+        return &option;
+      }
     }
     for (const OptionSpec& option : spec.options) {
       if (Named(option, name)) return &option;

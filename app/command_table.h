@@ -64,6 +64,9 @@ struct CommandSpec {
   BoardAccess access;
   std::span<const OptionSpec> options;  // the options that are its alone ("Options of --list:")
   OptionCheck check;                    // nullptr: none
+  // Other options that ask for the same command (--add, --apply and --all for --set),
+  // listed among the commands by --help.
+  std::span<const OptionSpec> alsoAskedBy{};
 };
 
 // A group of the options that every command and the screen take, as --help shows it.

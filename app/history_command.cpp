@@ -24,7 +24,7 @@ namespace taltu {
 
 namespace {
 
-constexpr std::size_t kColumns = 8;
+constexpr std::size_t kColumns = 9;
 
 std::string StateText(SliceState state) {
   switch (state) {
@@ -127,7 +127,8 @@ std::vector<std::string> StatesOf(const Board& board, const Changes& changes) {
 class CellTable {
  public:
   CellTable() {
-    for (std::string_view title : {"Entry", "Time", "Operator", "User", "Name", "Balance", "Via", "State"}) {
+    for (std::string_view title :
+         std::initializer_list<std::string_view>{"Entry", "Time", "Operator", "User", "Name", "Balance", "Via", "State", kBatch}) {
       Cell(title);
     }
   }
@@ -149,19 +150,25 @@ class CellTable {
     Cell(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   }
 
-  // Numbers to the right, text to the left, two blanks between, none at the end.
+  // Numbers to the right, text to the left, two blanks between, none at the end. A
+  // journal written before changes had their batch shows no Batch column.
   void Write(OutputStream& out) const {
-    constexpr std::array<bool, kColumns> kRight = {true, false, false, true, false, true, false, false};
+    constexpr std::array<bool, kColumns> kRight = {true, false, false, true, false, true, false, false, false};
+    const std::size_t shown = width_[kColumns - 1] > kBatch.size() ? kColumns : kColumns - 1;
     std::string line;
     std::size_t start = 0;
     for (std::size_t cell = 0; cell < ends_.size(); ++cell) {
       const std::size_t column = cell % kColumns;
-      if (column > 0) line += "  ";
-      const std::size_t pad = width_[column] - lengths_[cell];
-      if (kRight[column]) line.append(pad, ' ');
-      line.append(text_, start, ends_[cell] - start);
-      if (!kRight[column]) line.append(pad, ' ');
-      start = ends_[cell];
+      if (column >= shown) {
+        start = ends_[cell];
+      } else {
+        if (column > 0) line += "  ";
+        const std::size_t pad = width_[column] - lengths_[cell];
+        if (kRight[column]) line.append(pad, ' ');
+        line.append(text_, start, ends_[cell] - start);
+        if (!kRight[column]) line.append(pad, ' ');
+        start = ends_[cell];
+      }
       if (column == kColumns - 1) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
         line += '\n';
@@ -177,6 +184,8 @@ class CellTable {
   }
 
  private:
+  static constexpr std::string_view kBatch = "Batch";
+
   std::string text_;
   std::vector<std::size_t> ends_;
   std::vector<std::uint32_t> lengths_;
@@ -204,7 +213,7 @@ class LastText {
 };
 
 struct RowTexts {
-  LastText time, operatorName, via;
+  LastText time, operatorName, via, batch;
 };
 
 void AddRow(CellTable& table, RowTexts& texts, const NumberedJournalEntry& numbered, std::string_view state) {
@@ -234,6 +243,7 @@ void AddRow(CellTable& table, RowTexts& texts, const NumberedJournalEntry& numbe
   }
   table.Close(wayLength);
   table.Cell(state);
+  table.Cell(texts.batch.Of(e.batch, [&] { return PrintableHostText(e.batch); }));
 }
 
 }  // namespace
@@ -253,6 +263,7 @@ int RunHistoryCommand(CommandContext& context) {
       table.Number(problem->number);
       for (int c = 1; c < 7; ++c) table.Cell("");
       table.Cell("unreadable");
+      table.Cell("");
     }
   };
   for (std::size_t i = 0; i < changes.entries.size(); ++i) {

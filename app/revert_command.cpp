@@ -6,6 +6,7 @@
 #include "app/change_report.h"
 #include "app/command_line.h"
 #include "app/command_table.h"
+#include "app/batch_revert.h"
 #include "app/exit_codes.h"
 #include "app/journal_board.h"
 #include "app/shell_text.h"
@@ -18,15 +19,11 @@
 
 namespace taltu {
 
-namespace {
-
-std::string Balance(const std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
+std::string BalanceOfBytes(const std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
   return std::to_string(DecodeTimeBankRecord(bytes).BalanceMinutes);
 }
 
-// Why the entry cannot be put back as things stand (the user loaded into user); empty
-// when it can.
-std::string WhyNotRevertible(const Board& board, const JournalEntry& e, LoadedUser& user) {
+std::string WhyNotRevertible(const Board& board, const JournalEntry& e, LoadedUser& user, const SliceBytes* sliceNow) {
   if (StateOf(board, e) == SliceState::OtherFile) return "the entry changed another USERS.INF (" + e.infPath + ")";
   if (auto why = WhyUserCannotLoad(board, e.user)) return "USERS record " + std::to_string(e.user) + " is " + *why;
   user = LoadUser(board, static_cast<std::uint16_t>(e.user));
@@ -39,15 +36,17 @@ std::string WhyNotRevertible(const Board& board, const JournalEntry& e, LoadedUs
            std::to_string(e.offset);
   }
   if (std::string why = WhyLoadedUserCannotChange(user); !why.empty()) return why;
-  const auto now = EncodeTimeBankRecord(user.bank);
+  const auto now = sliceNow != nullptr ? *sliceNow : EncodeTimeBankRecord(user.bank);
   if (now == e.newBytes) return {};
   if (now == e.oldBytes) {
-    return "the slice on disk holds the entry's old bytes (balance " + Balance(now) +
+    return "the slice on disk holds the entry's old bytes (balance " + BalanceOfBytes(now) +
            "): the change was not written, or was put back since";
   }
-  return "the slice on disk has changed since the entry (balance " + Balance(now) + ", the entry left " +
-         Balance(e.newBytes) + ")";
+  return "the slice on disk has changed since the entry (balance " + BalanceOfBytes(now) + ", the entry left " +
+         BalanceOfBytes(e.newBytes) + ")";
 }
+
+namespace {
 
 const NumberedJournalEntry* FindEntry(const JournalContents& journal, std::uint32_t number) {
   for (const NumberedJournalEntry& e : journal.entries) {
@@ -64,8 +63,8 @@ std::string WhyNoEntry(const JournalContents& journal, std::uint32_t number) {
          (journal.lines == 1 ? " line" : " lines") + "); nothing written";
 }
 
-// Why the line cannot be reverted for what the journal itself says of it: a follow-up
-// line is no change, and a change refused when it was made has nothing to put back.
+}  // namespace
+
 std::string WhyNotAChange(const JournalContents& journal, const NumberedJournalEntry& numbered) {
   const JournalEntry& e = numbered.entry;
   if (!e.outcome.empty()) {
@@ -82,9 +81,8 @@ std::string WhyNotAChange(const JournalContents& journal, const NumberedJournalE
   return {};
 }
 
-}  // namespace
-
 int RunRevertCommand(CommandContext& context) {
+  if (!context.options.revertBatch.empty()) return RunBatchRevert(context);
   const std::uint32_t number = context.options.revertEntry;
   Session& session = context.session;
   Board& board = session.board;
@@ -103,12 +101,16 @@ int RunRevertCommand(CommandContext& context) {
 
   const JournalEntry& e = entry->entry;
   const std::string head = "entry " + std::to_string(number) + ", " + UserLabel(e.user, e.name) + ": " +
-                           Balance(e.newBytes) + " -> " + Balance(e.oldBytes) + " ";
+                           BalanceOfBytes(e.newBytes) + " -> " + BalanceOfBytes(e.oldBytes) + " ";
   LoadedUser user;
   const std::string why = WhyNotRevertible(board, e, user);
   bool written = false;
   if (!why.empty()) {
     context.out.Write(PrintableHostText(head + RefusedText(why)) + "\n");
+  } else if (context.options.dryRun) {
+    written = !session.saveSettings.readOnly;
+    context.out.Write(PrintableHostText(head + (written ? "would be written" : RefusedText("started with --read-only"))) +
+                      "\n");
   } else {
     SaveRequest request = RequestFor(board, user, 0, "revert");
     request.newBytes = e.oldBytes;

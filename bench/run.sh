@@ -6,7 +6,7 @@ set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 for program in mkboard taltuchk bench/bench_locate bench/bench_keystroke bench/bench_report bench/bench_fixed \
-  bench/bench_guard bench/bench_history; do
+  bench/bench_guard bench/bench_history bench/bench_bulk; do
   if [[ ! -x "$build/$program" ]]; then
     echo "run.sh: $build/$program is missing; build first (make bench)" >&2
     exit 1
@@ -29,6 +29,7 @@ echo "round); times are medians, ratios the medians of the round-by-round ratios
 "$build/mkboard" "$work/plain" --users 65535 >/dev/null
 "$build/mkboard" "$work/shuffled" --users 65535 --shuffled-inf >/dev/null
 "$build/mkboard" "$work/history" --users 65535 >/dev/null
+"$build/mkboard" "$work/bulk" --users 65535 >/dev/null
 "$build/mkboard" "$work/one" --users 1 >/dev/null
 "$build/mkboard" "$work/b250" --users 250 >/dev/null
 
@@ -37,6 +38,7 @@ rows="$work/rows"
   "$build/bench/bench_report" "$build/taltuchk" "$work/plain"
   "$build/bench/bench_report" "$build/taltuchk" "$work/shuffled" --label "USERS.INF shuffled"
   "$build/bench/bench_history" "$build/taltuchk" "$work/history"
+  "$build/bench/bench_bulk" "$build/taltuchk" "$work/bulk"
   "$build/bench/bench_fixed" "$build/taltuchk" "$work/one"
   python3 "$here/session.py" "$build/taltuchk" "$work/plain"
   python3 "$here/session.py" "$build/taltuchk" "$work/shuffled" --locate-only --label "USERS.INF shuffled"

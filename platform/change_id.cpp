@@ -5,21 +5,36 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 namespace taltu {
 
-std::string NewChangeId() {
-  static unsigned long counter = 0;
+namespace {
+
+// "20261224T024043.123456Z-4711": the time in UTC to the microsecond and the process.
+std::string TimeAndProcess() {
   struct timeval now {};
   ::gettimeofday(&now, nullptr);
   struct tm utc {};
   const time_t seconds = now.tv_sec;
   ::gmtime_r(&seconds, &utc);
   char text[96];
-  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d.%06ldZ-%ld-%lu", utc.tm_year + 1900, utc.tm_mon + 1,
+  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d.%06ldZ-%ld", utc.tm_year + 1900, utc.tm_mon + 1,
                 utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long>(now.tv_usec),
-                static_cast<long>(::getpid()), ++counter);
+                static_cast<long>(::getpid()));
   return text;
+}
+
+}  // namespace
+
+std::string NewChangeId() {
+  static unsigned long counter = 0;
+  return TimeAndProcess() + "-" + std::to_string(++counter);
+}
+
+std::string RunBatchId() {
+  static const std::string batch = TimeAndProcess();
+  return batch;
 }
 
 }  // namespace taltu

@@ -10,4 +10,8 @@ namespace taltu {
 // id and how many names it has given before.
 std::string NewChangeId();
 
+// The name of one run's changes together ("batch"): "20261224T024043.123456Z-4711",
+// the time the run first asked for it and this process's id; the same for the whole run.
+std::string RunBatchId();
+
 }  // namespace taltu

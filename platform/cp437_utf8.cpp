@@ -173,4 +173,21 @@ std::string LineModeText(std::string_view text, bool utf8) {
   return out;
 }
 
+bool Cp437FromUtf8(std::string_view text, std::string& bytes) {
+  while (!text.empty()) {
+    const Utf8Char decoded = DecodeUtf8Char(text);
+    if (decoded.status != Utf8Char::Status::Complete) return false;
+    const char32_t ch = decoded.ch;
+    text.remove_prefix(decoded.length);
+    if (ch < 0x80) {
+      bytes += static_cast<char>(ch);
+      continue;
+    }
+    const auto byte = UnicodeToCp437(ch);
+    if (!byte) return false;
+    bytes += static_cast<char>(*byte);
+  }
+  return true;
+}
+
 }  // namespace taltu

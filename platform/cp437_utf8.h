@@ -35,6 +35,10 @@ struct Utf8Char {
 };
 Utf8Char DecodeUtf8Char(std::string_view text);
 
+// UTF-8 back to code page 437 bytes, appended to bytes; false when the text is not
+// UTF-8 or a character has no place in the code page.
+bool Cp437FromUtf8(std::string_view text, std::string& bytes);
+
 // Text written in line mode: ASCII bytes (control bytes too) as they are, each byte of
 // 0x80 and up as its glyph in UTF-8, or as its ASCII look-alike when utf8 is false.
 std::string LineModeText(std::string_view text, bool utf8);

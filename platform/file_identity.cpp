@@ -45,6 +45,13 @@ std::optional<FileIdentity> IdentityOfPath(std::string_view dosPath) {
   return IdentityOf(status);
 }
 
+std::optional<FileIdentity> IdentityOfHostPath(const std::string& hostPath, std::string_view dosPath) {
+  if (Refused(std::string(dosPath))) return std::nullopt;
+  struct stat status {};
+  if (::stat(hostPath.c_str(), &status) != 0) return std::nullopt;
+  return IdentityOf(status);
+}
+
 std::optional<FileIdentity> IdentityOfOpenFile(const RecordFile& file) {
   const auto status = StatusOfOpenFile(file);
   if (!status) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/files.h"
@@ -20,6 +21,9 @@ struct FileIdentity {
 // What the DOS-style path names now, links followed; nullopt (errno set) when the system
 // cannot tell.
 std::optional<FileIdentity> IdentityOfPath(std::string_view dosPath);
+// The same for a host path already resolved (ResolveHostPath): one query, for a check
+// made again and again.
+std::optional<FileIdentity> IdentityOfHostPath(const std::string& hostPath, std::string_view dosPath);
 // The file behind an open RecordFile; nullopt (errno set) when it is not open or the
 // system cannot tell.
 std::optional<FileIdentity> IdentityOfOpenFile(const RecordFile& file);

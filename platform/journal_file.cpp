@@ -123,4 +123,13 @@ std::optional<std::string> AppendJournalLine(const JournalPlace& place, std::str
   return append.Run(line);
 }
 
+std::optional<std::string> AppendJournalLines(const JournalPlace& place, std::span<const std::string> lines) {
+  std::string text;
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size();
+  text.reserve(size);
+  for (const std::string& line : lines) text += line;
+  return AppendJournalLine(place, text);
+}
+
 }  // namespace taltu

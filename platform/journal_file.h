@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,5 +47,9 @@ struct JournalPlace {
 // fails too, the reason says so. A termination signal while it waits ends the program
 // as a hang-up does.
 std::optional<std::string> AppendJournalLine(const JournalPlace& place, std::string_view line);
+
+// Several lines (each ending with a newline) as one append: one lock, one write, one
+// force to disk; on any failure none of them stays.
+std::optional<std::string> AppendJournalLines(const JournalPlace& place, std::span<const std::string> lines);
 
 }  // namespace taltu

@@ -39,6 +39,7 @@ std::string FormatJournalLine(const JournalEntry& e) {
   line += ",\"via\":" + JsonStringFromHostText(e.via);
   if (e.reverts != 0) line += ",\"reverts\":" + std::to_string(e.reverts);
   if (!e.id.empty()) line += ",\"change\":" + JsonStringFromHostText(e.id);
+  if (!e.batch.empty()) line += ",\"batch\":" + JsonStringFromHostText(e.batch);
   if (!e.outcome.empty()) line += ",\"outcome\":" + JsonStringFromHostText(e.outcome);
   if (!e.reason.empty()) line += ",\"reason\":" + JsonStringFromHostText(e.reason);
   if (e.supersededBy) line += ",\"superseded_by\":\"" + Hex(*e.supersededBy) + "\"";

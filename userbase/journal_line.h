@@ -31,6 +31,10 @@ struct JournalEntry {
   // The change's own name ("change"), unique to this run and process: a follow-up line
   // names the change it reports on by it. Empty in journals written before it existed.
   std::string id;
+  // The run that made the change ("batch"): every line one run writes carries the same
+  // name, so that its changes can be listed and reverted together. Empty in journals
+  // written before it existed.
+  std::string batch;
   // A follow-up line: what became of the change named by id after its line was written.
   // Empty for a change. "refused": the check under the locks refused it (reason says
   // why); "superseded": another writer's bytes were found right after the write.
@@ -41,7 +45,7 @@ struct JournalEntry {
 
 // The entry as one line of JSON with its newline; keys in a fixed order: time, operator,
 // users, inf, user, name, inf_record, offset, old, new, old_balance, new_balance, via,
-// reverts for a revert, change (the id), and for a follow-up line outcome, reason and
+// reverts for a revert, change (the id), batch, and for a follow-up line outcome, reason and
 // superseded_by.
 std::string FormatJournalLine(const JournalEntry& entry);
 

@@ -193,25 +193,6 @@ class FlatObjectParser {
   std::string why_;
 };
 
-// UTF-8 back to code page 437 bytes; false when it is not UTF-8 or a character has no
-// place in the code page.
-bool Cp437FromUtf8(std::string_view text, std::string& bytes) {
-  while (!text.empty()) {
-    const Utf8Char decoded = DecodeUtf8Char(text);
-    if (decoded.status != Utf8Char::Status::Complete) return false;
-    const char32_t ch = decoded.ch;
-    text.remove_prefix(decoded.length);
-    if (ch < 0x80) {
-      bytes += static_cast<char>(ch);
-      continue;
-    }
-    const auto byte = UnicodeToCp437(ch);
-    if (!byte) return false;
-    bytes += static_cast<char>(*byte);
-  }
-  return true;
-}
-
 bool BytesFromHex(std::string_view hex, std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
   if (hex.size() != 2 * kTimeBankRecordSize) return false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -297,6 +278,7 @@ std::variant<JournalEntry, std::string> ParseJournalLine(std::string_view line) 
                   f.Text("via", e.via) &&
                   f.Optional("reverts", [&](const char* k) { return f.Number(k, e.reverts, 1); }) &&
                   f.Optional("change", [&](const char* k) { return f.Text(k, e.id); }) &&
+                  f.Optional("batch", [&](const char* k) { return f.Text(k, e.batch); }) &&
                   f.Optional("outcome", [&](const char* k) { return f.Text(k, e.outcome); }) &&
                   f.Optional("reason", [&](const char* k) { return f.Text(k, e.reason); }) &&
                   f.Optional("superseded_by",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/change_id.h"
 #include "platform/forced_write.h"
@@ -14,6 +15,7 @@
 #include "userbase/journal_line.h"
 #include "userbase/le.h"
 #include "userbase/name_check.h"
+#include "userbase/save_steps.h"
 #include "userbase/user_record.h"
 
 namespace taltu {
@@ -119,10 +121,10 @@ std::optional<SaveOutcome> CheckUnchanged(const Board& board, const SaveRequest&
   return std::nullopt;
 }
 
-JournalEntry JournalEntryFor(const SaveRequest& r, const SaveSettings& settings) {
+JournalEntry JournalEntryFor(const SaveRequest& r, const SaveSettings& settings, std::string operatorName) {
   JournalEntry entry;
   entry.time = UtcTimestampNow();
-  entry.operatorName = OperatorName();
+  entry.operatorName = std::move(operatorName);
   entry.usersPath = settings.usersPath;
   entry.infPath = settings.infPath;
   entry.user = r.user;
@@ -134,6 +136,7 @@ JournalEntry JournalEntryFor(const SaveRequest& r, const SaveSettings& settings)
   entry.via = r.via;
   entry.reverts = r.reverts;
   entry.id = NewChangeId();
+  entry.batch = RunBatchId();
   return entry;
 }
 
@@ -212,7 +215,7 @@ SaveOutcome SafeSave(Board& board, const SaveRequest& r, const SaveSettings& set
 
   // The journal line goes to disk before the locks are taken, so that none of them is
   // held for a flush. Should the change then be refused, a second line says so.
-  const JournalEntry entry = JournalEntryFor(r, settings);
+  const JournalEntry entry = JournalEntryFor(r, settings, OperatorName());
   if (settings.journal) {
     if (auto failure = AppendJournalLine(*settings.journal, FormatJournalLine(entry))) {
       SaveOutcome outcome = Result(SaveResult::JournalFailed);
@@ -252,5 +255,11 @@ SaveOutcome SafeSave(Board& board, const SaveRequest& r, const SaveSettings& set
   written.guardHeld = guard.LastHeld();
   return written;
 }
+
+JournalEntry SaveJournalEntry(const SaveRequest& request, const SaveSettings& settings, std::string operatorName) {
+  return JournalEntryFor(request, settings, std::move(operatorName));
+}
+
+std::string SaveRefusalReason(const SaveOutcome& outcome) { return RefusalReason(outcome); }
 
 }  // namespace taltu

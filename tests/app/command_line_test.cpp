@@ -80,8 +80,12 @@ TEST(CommandLine, RefusalsNameTheOption) {
       {{"-x", "B"}, "unknown option '-x'; see 'taltuchk --help'"},
       {{"--inf"}, "option '--inf' needs a value; see 'taltuchk --help'"},
       {{"--min", "ten"}, "option '--min' needs a whole number, not 'ten'; see 'taltuchk --help'"},
-      {{"--set", "3"}, "option '--set' needs RECORD=MINUTES, not '3'; see 'taltuchk --help'"},
-      {{"--set", "0=5"}, "option '--set' needs RECORD=MINUTES, not '0=5'; see 'taltuchk --help'"},
+      {{"--set", "x"}, "option '--set' needs RECORD=MINUTES (or MINUTES with '--all'), not 'x'; see 'taltuchk --help'"},
+      {{"--set", "0=5"},
+       "option '--set' needs RECORD=MINUTES (or MINUTES with '--all'), not '0=5'; see 'taltuchk --help'"},
+      {{"--add", "3=+-5"},
+       "option '--add' needs RECORD=+-MINUTES (or +-MINUTES with '--all'), not '3=+-5'; see 'taltuchk --help'"},
+      {{"--all", "--set", "5", "--add", "+1"}, "option '--add' for every user is given twice; see 'taltuchk --help'"},
       {{"--drive", "C:/x"}, "option '--drive' needs LETTER=DIRECTORY, not 'C:/x'; see 'taltuchk --help'"},
       {{"--list", "--check"}, "option '--check' cannot be combined with another command; see 'taltuchk --help'"},
       {{"--csv=1"}, "option '--csv' takes no value; see 'taltuchk --help'"},
@@ -128,6 +132,9 @@ TEST(CommandLine, HelpListsEveryOptionItTakes) {
       {{"--no-journal"}, "  --no-journal "}, {{"--inf", "F"}, "  --inf FILE "},
       {{"--index", "D"}, "  --index DIR "},  {{"--config", "F"}, "  --config FILE "},
       {{"--drive", "C=/x"}, "  --drive L=DIR "},
+      {{"--add", "1=-2"}, "  --add N=+-MINUTES "}, {{"--apply", "F"}, "  --apply FILE "},
+      {{"--all"}, "  --all "},               {{"--apply", "F", "--partial"}, "  --partial "},
+      {{"--revert", "2", "--dry-run"}, "  --dry-run "},
   };
   const std::string help = LinuxHelpText();
   for (const auto& option : options) {
@@ -147,10 +154,10 @@ TEST(CommandLine, HelpListsEveryOptionItTakes) {
 // table with the same value and short name, and it parses; each option of the table has
 // its row.
 TEST(CommandLine, HelpRowsAndTheTableAgree) {
-  const std::map<std::string, std::string> sample = {{"N=MINUTES", "2=5"}, {"ENTRY", "1"}, {"OLD", "3"}, {"N", "1"},
+  const std::map<std::string, std::string> sample = {{"N=MINUTES", "2=5"}, {"N=+-MINUTES", "2=+5"}, {"ENTRY", "1"}, {"OLD", "3"}, {"N", "1"},
                                                      {"FILE", "F"},        {"DIR", "D"},   {"L=DIR", "C=/x"}};
   const std::string help = LinuxHelpText();
-  const std::regex row("^  (?:(-[a-z]), |    )(--[a-z-]+)(?: ([A-Z=]+))?  +\\S");
+  const std::regex row("^  (?:(-[a-z]), |    )(--[a-z-]+)(?: ([A-Z=+-]+))?  +\\S");
   std::vector<std::string> rows;
   for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = help.substr(start, end - start);
@@ -184,6 +191,7 @@ TEST(CommandLine, HelpRowsAndTheTableAgree) {
   for (const CommandSpec& spec : CommandTable()) {
     table.push_back(std::string(spec.option.name));
     for (const OptionSpec& option : spec.options) table.push_back(std::string(option.name));
+    for (const OptionSpec& option : spec.alsoAskedBy) table.push_back(std::string(option.name));
   }
   for (const OptionSection& section : OptionSections()) {
     for (const OptionSpec& option : section.options) table.push_back(std::string(option.name));

@@ -104,7 +104,8 @@ TEST_F(EditSafeguards, EveryConfirmedChangeIsJournalledFirst) {
       "\"operator\":\"sysop7\",\"users\":\"" + dirText + "/USERS\",\"inf\":\"" + dirText +
       "/USERS.INF\",\"user\":1,\"name\":\"O\\\\\"BR\\\\\\\\EN \u00C4\u00DF\",\"inf_record\":10,"
       "\"offset\":1310,\"old\":\"([0-9A-F]{6})0A00\",\"new\":\"([0-9A-F]{6})9600\",\"old_balance\":10,"
-      "\"new_balance\":150,\"via\":\"screen\",\"change\":\"[0-9T.Z]+-[0-9]+-[0-9]+\"\\}");
+      "\"new_balance\":150,\"via\":\"screen\",\"change\":\"[0-9T.Z]+-[0-9]+-[0-9]+\","
+      "\"batch\":\"[0-9T.Z]+-[0-9]+\"\\}");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(first, m, line)) << first;
   EXPECT_EQ(m[1], m[2]) << "the other three bytes as read";

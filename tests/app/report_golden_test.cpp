@@ -154,6 +154,7 @@ TEST_F(ReportGoldenTest, HistoryPrintsWhatItPrintedBefore) {
     ++n;
     e.time = "2024-03-0" + std::to_string(n) + "T1" + std::to_string(n) + ":05:09Z";
     e.id = "golden-" + std::to_string(n);
+    e.batch.clear();  // each run's own name: the reference shows the journal without them
     fixed += FormatJournalLine(e);
     if (n == 3) {
       e.usersPath = "/elsewhere/USERS";

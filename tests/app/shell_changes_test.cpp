@@ -192,18 +192,17 @@ TEST_F(ShellChanges, AUserHeldByTheBoardIsRefusedAndTheOthersWritten) {
   Bytes want = infBefore;
   SetBalance(want, 4, 1);
   EXPECT_EQ(Inf(), want);
-  // The refused change's line went first; a second line, naming it, says it was refused.
+  // Both changes' lines went first, together; a third line, naming the refused one, says
+  // it was refused.
   const std::vector<JournalEntry> entries = JournalEntries();
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].user, 3u);
-  EXPECT_EQ(entries[1].user, 3u);
-  const std::string journal = Journal();
-  const std::string firstLine = journal.substr(0, journal.find('\n'));
-  const std::string id = firstLine.substr(firstLine.find("\"change\":\""));
-  const std::string secondLine = journal.substr(firstLine.size() + 1, journal.find('\n', firstLine.size() + 1) - firstLine.size() - 1);
-  EXPECT_NE(secondLine.find(id.substr(0, id.size() - 1) + ",\"outcome\":\"refused\",\"reason\":\"the user's record is in use by the board\"}"),
-            std::string::npos) << journal;
-  EXPECT_EQ(entries[2].user, 4u);
+  EXPECT_EQ(entries[1].user, 4u);
+  EXPECT_EQ(entries[2].user, 3u);
+  EXPECT_EQ(entries[2].outcome, "refused");
+  EXPECT_EQ(entries[2].id, entries[0].id);
+  EXPECT_EQ(entries[2].reason, "the user's record is in use by the board");
+  EXPECT_EQ(entries[0].batch, entries[2].batch);
 }
 
 TEST_F(ShellChanges, AUsersInfThatIsUsersIsRefusedBeforeAnythingIsOpened) {
@@ -270,6 +269,12 @@ TEST_F(ShellChanges, HistoryAndRevertOverAJournalOfSeveralChanges) {
   const std::regex localTime("20[0-9]{2}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9]");
   for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::regex_match(rows[i].at(1), localTime)) << rows[i].at(1);
   for (auto& row : rows) row.erase(row.begin() + 1);
+  // The batch: one run's changes share it; the failed change's line has none.
+  ASSERT_EQ(rows[0].size(), 8u);
+  EXPECT_EQ(rows[0][7], rows[1].at(7));
+  EXPECT_NE(rows[0][7], rows[2].at(7));
+  EXPECT_EQ(rows[0][7], ParseJournal(Journal()).entries.at(0).entry.batch);
+  for (std::size_t i = 0; i < 3; ++i) rows[i].pop_back();
   EXPECT_EQ(rows[0], (Row{"1", op, "1", Name(1), "10 -> 150", "set", "changed since"}));
   EXPECT_EQ(rows[1], (Row{"2", op, "2", Name(2), "20 -> 250", "set", "current"}));
   EXPECT_EQ(rows[2], (Row{"3", op, "1", Name(1), "150 -> 175", "set", "current"}));
@@ -324,9 +329,9 @@ TEST_F(ShellChanges, HistoryAndRevertOverAJournalOfSeveralChanges) {
   history = Taltu({"--history"});
   rows = HistoryRows(history.out);
   ASSERT_EQ(rows.size(), 6u) << history.out;
-  EXPECT_EQ(rows[1].back(), "reverted by 6");
+  EXPECT_EQ(rows[1].at(7), "reverted by 6");
   EXPECT_EQ(rows[5].at(6), "revert of 2");
-  EXPECT_EQ(rows[5].back(), "current");
+  EXPECT_EQ(rows[5].at(7), "current");
 }
 
 TEST_F(ShellChanges, ARevertIsRefusedWhenTheBoardChangedTheSlice) {
@@ -346,7 +351,7 @@ TEST_F(ShellChanges, ARevertIsRefusedWhenTheBoardChangedTheSlice) {
                                               "(balance 45, the entry left 44); nothing written\n");
   EXPECT_EQ(Inf(), boardWrote);
   EXPECT_EQ(ParseJournal(Journal()).lines, 1u);
-  EXPECT_EQ(HistoryRows(Taltu({"--history"}).out).at(0).back(), "changed since");
+  EXPECT_EQ(HistoryRows(Taltu({"--history"}).out).at(0).at(7), "changed since");
 }
 
 }  // namespace
