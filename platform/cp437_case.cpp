@@ -110,6 +110,12 @@ bool CaseFoldedSearch::In(std::string_view field) const {
         if (matchesAt(k)) return true;
       }
     }
+    // The places left, in the field's last word (which overlaps places already passed).
+    if (i < starts && field.size() >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + field.size() - 8, sizeof word);
+      if (!mayHold(word, firstA_) && !mayHold(word, firstB_)) return false;
+    }
   }
   for (; i < starts; ++i) {
     if (matchesAt(i)) return true;
