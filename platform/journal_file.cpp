@@ -15,12 +15,6 @@ namespace taltu {
 
 namespace {
 
-std::string ParentOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Fault injection: the errno to act on, or 0.
 int Injected(FileOp op, const std::string& path) {
   const int injected = BeforeFileOperation(op, path);

@@ -18,12 +18,6 @@ namespace taltu {
 
 namespace {
 
-std::string ParentOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string BaseOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -130,6 +124,12 @@ int OpenRetrying(const std::string& path, int flags) {
 }
 
 }  // namespace
+
+std::string ParentOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 std::string JournalReason(std::string_view what, const std::string& path, int err) {
   return std::string(std::strerror(err)) + " (" + std::string(what) + " " + path + ")";

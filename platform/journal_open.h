@@ -31,4 +31,8 @@ std::optional<std::string> LockWholeJournal(int fd, const OpenedJournal& opened,
 // strerror(err) and the step: "Permission denied (opening /x/TALTUCHK.LOG)".
 std::string JournalReason(std::string_view what, const std::string& path, int err);
 
+// The directory part of a host path ("." for a bare name), for the journal's own
+// directory.
+std::string ParentOf(const std::string& path);
+
 }  // namespace taltu

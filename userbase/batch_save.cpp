@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 #include "platform/clock.h"
@@ -13,8 +14,10 @@
 #include "platform/operator_name.h"
 #include "platform/host_paths.h"
 #include "platform/process.h"
+#include "platform/span_write.h"
 #include "userbase/board.h"
 #include "userbase/change_guard.h"
+#include "userbase/chunk_guard.h"
 #include "userbase/journal_line.h"
 #include "userbase/fixed_text.h"
 #include "userbase/inf_format.h"
@@ -40,62 +43,81 @@ std::optional<SaveOutcome> RefusedUpFront(const SaveRequest& r, const SaveSettin
   return std::nullopt;
 }
 
-// The check under each user's guard, as the single save makes it (the files' paths, the
-// USERS record, the layout, the slice and the record's name), in fewer reads: the
-// paths resolved once for the run, the header and the TALTU entry in one read, the
-// record's name and its slice in another, whose length also shows the file's end.
+SaveOutcome Changed(ChangeKind kind, std::optional<std::int16_t> balance = std::nullopt) {
+  SaveOutcome outcome;
+  outcome.result = SaveResult::Changed;
+  outcome.change = kind;
+  outcome.balanceOnDisk = balance;
+  return outcome;
+}
+
+constexpr std::int64_t kNameBytes = 25;
+
+// The check under the guard, as the single save makes it (the files' paths, the USERS
+// record, the layout, the slice and the record's name), in fewer reads: the paths
+// resolved once for the run, the header and the TALTU entry in one read, the record's
+// name and its slice in another, whose length also shows the file's end. A group of
+// users under one guard shares the paths' check, the layout's read and one read of the
+// USERS records and of USERS.INF each.
 class GuardedCheck {
  public:
   explicit GuardedCheck(const Board& board)
       : board_(board), usersHost_(ResolveHostPath(board.users.Path())), infHost_(ResolveHostPath(board.inf.Path())) {}
 
+  // One user under its own guard.
   std::optional<SaveOutcome> operator()(const SaveRequest& r) {
-    if (!Names(board_.users, usersHost_, r.usersIdentity) || !Names(board_.inf, infHost_, r.infIdentity)) {
-      return Changed(ChangeKind::Files);
-    }
+    if (!FilesNamed(r)) return Changed(ChangeKind::Files);
     std::array<std::uint8_t, kUserRecordSize> userBytes;
     if (ReadFresh(board_.users, (static_cast<std::int64_t>(r.user) - 1) * kUserRecordSize, userBytes) !=
         userBytes.size()) {
       return Changed(ChangeKind::UserRecord);
     }
-    const UserRecord user = DecodeUserRecord(userBytes);
-    if (user.UserName != r.usersName || user.InfRecordNumber != r.infRecord) return Changed(ChangeKind::UserRecord);
+    if (!UserRecordHolds(r, userBytes)) return Changed(ChangeKind::UserRecord);
+    if (!LayoutHolds(r)) return Changed(ChangeKind::Layout);
+    record_.resize(RecordBytes(r));
+    const std::size_t got = ReadFresh(board_.inf, r.slicePosition - r.taltuOffset, record_);
+    return RecordHolds(r, std::span<const std::uint8_t>(record_.data(), got));
+  }
 
+  bool FilesNamed(const SaveRequest& r) {
+    return Names(board_.users, usersHost_, r.usersIdentity) && Names(board_.inf, infHost_, r.infIdentity);
+  }
+
+  static bool UserRecordHolds(const SaveRequest& r, std::span<const std::uint8_t, kUserRecordSize> bytes) {
+    const UserRecord user = DecodeUserRecord(bytes);
+    return user.UserName == r.usersName && user.InfRecordNumber == r.infRecord;
+  }
+
+  bool LayoutHolds(const SaveRequest& r) {
     head_.resize(kInfHeaderSize + (static_cast<std::size_t>(r.taltuIndex) + 1) * kAppEntrySize);
-    if (ReadFresh(board_.inf, 0, head_) != head_.size()) return Changed(ChangeKind::Layout);
+    if (ReadFresh(board_.inf, 0, head_) != head_.size()) return false;
     const InfHeader header = DecodeInfHeader(std::span<const std::uint8_t, kInfHeaderSize>(head_.data(), kInfHeaderSize));
     const AppEntry entry =
         DecodeAppEntry(std::span<const std::uint8_t, kAppEntrySize>(head_.data() + head_.size() - kAppEntrySize, kAppEntrySize));
-    if (header.AppCount != r.appCount || header.InfRecordSize != r.infRecordSize ||
-        !(AppNameOf(entry) == "TALTU") || entry.AppDataOffset != r.taltuOffset) {
-      return Changed(ChangeKind::Layout);
-    }
+    return header.AppCount == r.appCount && header.InfRecordSize == r.infRecordSize &&
+           AppNameOf(entry) == "TALTU" && entry.AppDataOffset == r.taltuOffset;
+  }
 
-    const std::int64_t recordStart = r.slicePosition - r.taltuOffset;
-    record_.resize(static_cast<std::size_t>(
-        std::max<std::int64_t>(kNameBytes, r.taltuOffset + static_cast<std::int64_t>(kTimeBankRecordSize))));
-    if (ReadFresh(board_.inf, recordStart, record_) != record_.size()) return Changed(ChangeKind::Size);
+  // How much of the USERS.INF record, from its start, the check reads.
+  static std::size_t RecordBytes(const SaveRequest& r) {
+    return static_cast<std::size_t>(
+        std::max<std::int64_t>(kNameBytes, r.taltuOffset + static_cast<std::int64_t>(kTimeBankRecordSize)));
+  }
+
+  // The record's bytes as read from its start (fewer than RecordBytes: the file ends).
+  static std::optional<SaveOutcome> RecordHolds(const SaveRequest& r, std::span<const std::uint8_t> record) {
+    if (record.size() < RecordBytes(r)) return Changed(ChangeKind::Size);
     std::array<std::uint8_t, kTimeBankRecordSize> slice;
-    std::copy_n(record_.begin() + r.taltuOffset, slice.size(), slice.begin());
+    std::copy_n(record.begin() + r.taltuOffset, slice.size(), slice.begin());
     const std::int16_t balance = DecodeTimeBankRecord(slice).BalanceMinutes;
     if (slice != r.shownBytes) return Changed(ChangeKind::Slice, balance);
     FixedText<25> infName;
-    CopyText(record_.data(), infName);
+    CopyText(record.data(), infName);
     if (!InfNameMatches(infName, r.usersName)) return Changed(ChangeKind::InfRecord, balance);
     return std::nullopt;
   }
 
  private:
-  static constexpr std::int64_t kNameBytes = 25;
-
-  static SaveOutcome Changed(ChangeKind kind, std::optional<std::int16_t> balance = std::nullopt) {
-    SaveOutcome outcome;
-    outcome.result = SaveResult::Changed;
-    outcome.change = kind;
-    outcome.balanceOnDisk = balance;
-    return outcome;
-  }
-
   // Whether the file's path still names the open file that was read.
   static bool Names(const RecordFile& file, const std::string& host, const FileIdentity& shown) {
     const auto now = IdentityOfHostPath(host, file.Path());
@@ -119,6 +141,30 @@ struct FollowUp {
   std::size_t request = 0;
   JournalEntry entry;
 };
+
+// A group of users saved under one guard: at most this many, their USERS.INF reads
+// within this many bytes.
+constexpr std::size_t kGroupUsers = 256;
+constexpr std::int64_t kGroupSpan = std::int64_t{1} << 18;
+
+// Whether two changes were planned from one layout of one pair of files.
+bool SameLayout(const SaveRequest& a, const SaveRequest& b) {
+  return a.appCount == b.appCount && a.infRecordSize == b.infRecordSize && a.taltuIndex == b.taltuIndex &&
+         a.taltuOffset == b.taltuOffset && a.usersIdentity == b.usersIdentity && a.infIdentity == b.infIdentity;
+}
+
+// The sorted, distinct record numbers as runs of consecutive records.
+std::vector<RecordRun> RunsOf(const std::vector<std::uint16_t>& users) {
+  std::vector<RecordRun> runs;
+  for (std::uint16_t u : users) {
+    if (!runs.empty() && runs.back().first + runs.back().count == u) {
+      ++runs.back().count;
+    } else {
+      runs.push_back({u, 1});
+    }
+  }
+  return runs;
+}
 
 // USERS.INF could not be forced to disk: each change written goes back, under its
 // guard again, where the slice still holds it; then the run-time error report.
@@ -172,12 +218,43 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   }
 
   std::vector<FollowUp> followUps;
-  std::size_t written = 0;
-  ChangeGuard guard;
+  std::size_t written = 0, done = 0;
   GuardedCheck check(board);
-  for (std::size_t k = 0; k < planned.size(); ++k) {
+  auto refuse = [&](std::size_t k, const SaveOutcome& refusal) {
     const std::size_t i = planned[k];
-    const SaveRequest& r = requests[i];
+    outcomes[i] = refusal;
+    JournalEntry e = entries[k];
+    e.outcome = "refused";
+    e.reason = SaveRefusalReason(refusal);
+    followUps.push_back({i, std::move(e)});
+  };
+  auto confirm = [&](std::size_t k, const ReadBack& back) {
+    if (back.asWritten) {
+      ++written;
+      return;
+    }
+    // A writer that takes no lock wrote right after: its bytes stay.
+    const std::size_t i = planned[k];
+    std::array<std::uint8_t, kTimeBankRecordSize> found{};
+    std::copy_n(back.found.begin(), found.size(), found.begin());
+    outcomes[i].result = SaveResult::Superseded;
+    outcomes[i].change = ChangeKind::Slice;
+    outcomes[i].balanceOnDisk = DecodeTimeBankRecord(found).BalanceMinutes;
+    JournalEntry e = entries[k];
+    e.outcome = "superseded";
+    e.reason = "another writer's bytes were found right after the write";
+    e.supersededBy = found;
+    followUps.push_back({i, std::move(e)});
+  };
+  auto step = [&] {
+    ++done;
+    if (progress) progress(done);
+  };
+
+  // One user under its own guard, with the whole patience for each lock.
+  ChangeGuard guard;
+  auto saveOne = [&](std::size_t k) {
+    const SaveRequest& r = requests[planned[k]];
     const GuardState state = guard.Take(board, r.user, r.slicePosition, settings.lockPatience);
     std::optional<SaveOutcome> refusal;
     if (state == GuardState::BoardHolds) refusal = Result(SaveResult::InUse);
@@ -185,32 +262,133 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
     if (!refusal) refusal = check(r);
     if (refusal) {
       guard.Release();
-      outcomes[i] = *refusal;
-      JournalEntry e = entries[k];
-      e.outcome = "refused";
-      e.reason = SaveRefusalReason(*refusal);
-      followUps.push_back({i, std::move(e)});
+      refuse(k, *refusal);
     } else {
       const ReadBack back = WriteAndReadBack(board.inf, r.slicePosition, r.newBytes, r.shownBytes);
       guard.Release();
-      if (back.asWritten) {
-        ++written;
+      confirm(k, back);
+    }
+    step();
+  };
+
+  // A group of users in slice order under one guard: its locks tried once, and when any
+  // is held by another, each user of the group under its own guard instead, so that one
+  // busy user is waited for (or refused) alone.
+  ChunkGuard chunkGuard;
+  std::vector<std::uint8_t> usersBytes, infBytes;
+  std::vector<PlacedWrite> writes;
+  std::vector<std::size_t> writers;
+  auto saveGroup = [&](std::span<const std::size_t> group, std::span<const RecordRun> runs) {
+    const SaveRequest& first = requests[planned[group.front()]];
+    const SaveRequest& last = requests[planned[group.back()]];
+    if (chunkGuard.Take(board, runs, first.slicePosition, last.slicePosition, std::chrono::milliseconds{0}) !=
+        GuardState::Held) {
+      for (std::size_t k : group) saveOne(k);
+      return;
+    }
+    const bool filesNamed = check.FilesNamed(first);
+    // The runs' records one after another, each run read at once.
+    std::vector<std::size_t> runAt(runs.size()), runGot(runs.size());
+    bool layoutHolds = false;
+    std::size_t infGot = 0;
+    const std::int64_t spanStart = first.slicePosition - first.taltuOffset;
+    if (filesNamed) {
+      std::size_t total = 0;
+      for (std::size_t j = 0; j < runs.size(); ++j) {
+        runAt[j] = total;
+        total += static_cast<std::size_t>(runs[j].count) * kUserRecordSize;
+      }
+      usersBytes.resize(total);
+      for (std::size_t j = 0; j < runs.size(); ++j) {
+        runGot[j] = ReadFresh(board.users, (static_cast<std::int64_t>(runs[j].first) - 1) * kUserRecordSize,
+                              std::span<std::uint8_t>(usersBytes.data() + runAt[j],
+                                                      static_cast<std::size_t>(runs[j].count) * kUserRecordSize));
+      }
+      layoutHolds = check.LayoutHolds(first);
+      infBytes.resize(static_cast<std::size_t>(last.slicePosition - last.taltuOffset - spanStart) +
+                      GuardedCheck::RecordBytes(last));
+      if (layoutHolds) infGot = ReadFresh(board.inf, spanStart, infBytes);
+    }
+    writes.clear();
+    writers.clear();
+    for (std::size_t k : group) {
+      const SaveRequest& r = requests[planned[k]];
+      std::optional<SaveOutcome> refusal;
+      if (!filesNamed) {
+        refusal = Changed(ChangeKind::Files);
       } else {
-        // A writer that takes no lock wrote right after: its bytes stay.
-        std::array<std::uint8_t, kTimeBankRecordSize> found{};
-        std::copy_n(back.found.begin(), found.size(), found.begin());
-        outcomes[i].result = SaveResult::Superseded;
-        outcomes[i].change = ChangeKind::Slice;
-        outcomes[i].balanceOnDisk = DecodeTimeBankRecord(found).BalanceMinutes;
-        JournalEntry e = entries[k];
-        e.outcome = "superseded";
-        e.reason = "another writer's bytes were found right after the write";
-        e.supersededBy = found;
-        followUps.push_back({i, std::move(e)});
+        std::size_t j = 0;
+        while (r.user >= runs[j].first + runs[j].count) ++j;
+        const std::size_t in = static_cast<std::size_t>(r.user - runs[j].first) * kUserRecordSize;
+        if (in + kUserRecordSize > runGot[j] ||
+            !GuardedCheck::UserRecordHolds(
+                r, std::span<const std::uint8_t, kUserRecordSize>(usersBytes.data() + runAt[j] + in, kUserRecordSize))) {
+          refusal = Changed(ChangeKind::UserRecord);
+        } else if (!layoutHolds) {
+          refusal = Changed(ChangeKind::Layout);
+        } else {
+          const auto from = static_cast<std::size_t>(r.slicePosition - r.taltuOffset - spanStart);
+          const std::size_t have = infGot > from ? std::min(infGot - from, GuardedCheck::RecordBytes(r)) : 0;
+          refusal = GuardedCheck::RecordHolds(r, std::span<const std::uint8_t>(infBytes.data() + from, have));
+        }
+      }
+      if (refusal) {
+        refuse(k, *refusal);
+      } else {
+        writes.push_back({r.slicePosition, r.newBytes, r.shownBytes});
+        writers.push_back(k);
       }
     }
-    if (progress) progress(k + 1);
+    const std::vector<ReadBack> backs = WriteEachAndReadBack(board.inf, writes);
+    chunkGuard.Release();
+    for (std::size_t w = 0; w < writers.size(); ++w) confirm(writers[w], backs[w]);
+    for (std::size_t n = 0; n < group.size(); ++n) step();
+  };
+
+  // The changes in slice order, cut into groups of users whose slices lie close
+  // together in one layout, none overlapping another.
+  std::vector<std::size_t> order(planned.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return requests[planned[x]].slicePosition < requests[planned[y]].slicePosition;
+  });
+  std::vector<std::uint16_t> users;
+  for (std::size_t at = 0; at < order.size();) {
+    const SaveRequest& first = requests[planned[order[at]]];
+    const std::int64_t spanStart = first.slicePosition - first.taltuOffset;
+    users.assign(1, first.user);
+    std::size_t runs = 1;
+    std::size_t end = at + 1;
+    for (; end < order.size() && end - at < kGroupUsers; ++end) {
+      const SaveRequest& r = requests[planned[order[end]]];
+      const SaveRequest& prev = requests[planned[order[end - 1]]];
+      if (!SameLayout(first, r) ||
+          r.slicePosition < prev.slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize) ||
+          r.slicePosition - r.taltuOffset + static_cast<std::int64_t>(GuardedCheck::RecordBytes(r)) - spanStart >
+              kGroupSpan) {
+        break;
+      }
+      const auto place = std::lower_bound(users.begin(), users.end(), r.user);
+      if (place != users.end() && *place == r.user) break;  // a user twice: one change at a time
+      // A record joins the run before it, the run after it, both, or starts its own.
+      const bool joinsBefore = place != users.begin() && *(place - 1) + 1 == r.user;
+      const bool joinsAfter = place != users.end() && *place == r.user + 1;
+      const std::size_t runCount = runs + 1 - (joinsBefore ? 1 : 0) - (joinsAfter ? 1 : 0);
+      if (runCount > ChunkGuard::kMaxRuns) break;
+      users.insert(place, r.user);
+      runs = runCount;
+    }
+    const std::span<const std::size_t> group(order.data() + at, end - at);
+    if (group.size() == 1) {
+      saveOne(group.front());
+    } else {
+      saveGroup(group, RunsOf(users));
+    }
+    at = end;
   }
+  // The follow-up lines in the order of the requests, as the run planned them.
+  std::stable_sort(followUps.begin(), followUps.end(),
+                   [](const FollowUp& x, const FollowUp& y) { return x.request < y.request; });
 
   if (settings.journal && !followUps.empty()) {
     std::vector<std::string> lines;

@@ -22,9 +22,10 @@ struct ProcessRun {
   std::string err;
 };
 
-// argv[0] is the program; its outputs pass through files in scratch (a directory).
-inline ProcessRun RunProcess(const std::vector<std::string>& argv, const std::string& scratch) {
-  const std::string outPath = scratch + "/stdout", errPath = scratch + "/stderr";
+// Starts argv (argv[0] is the program, looked up on PATH) with standard input from
+// /dev/null and its outputs into the files outPath and errPath; the child's pid, or -1.
+inline pid_t StartProcess(const std::vector<std::string>& argv, const std::string& outPath,
+                          const std::string& errPath) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDONLY);
@@ -40,15 +41,32 @@ inline ProcessRun RunProcess(const std::vector<std::string>& argv, const std::st
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+// Waits for a process StartProcess started and reads back what it wrote; code -1 when
+// it cannot be waited for.
+inline ProcessRun FinishProcess(pid_t pid, const std::string& outPath, const std::string& errPath) {
   ProcessRun run;
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
-    ADD_FAILURE() << "cannot run " << argv[0];
-    return run;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.out = ReadAllText(outPath);
   run.err = ReadAllText(errPath);
+  return run;
+}
+
+// argv[0] is the program; its outputs pass through files in scratch (a directory).
+inline ProcessRun RunProcess(const std::vector<std::string>& argv, const std::string& scratch) {
+  const std::string outPath = scratch + "/stdout", errPath = scratch + "/stderr";
+  const pid_t pid = StartProcess(argv, outPath, errPath);
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot run " << argv[0];
+    return {};
+  }
+  const ProcessRun run = FinishProcess(pid, outPath, errPath);
+  if (run.code == -1) ADD_FAILURE() << "cannot run " << argv[0];
   return run;
 }
 

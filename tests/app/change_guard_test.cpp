@@ -29,37 +29,13 @@ namespace {
 class BackgroundRun {
  public:
   BackgroundRun(const std::vector<std::string>& argv, const std::string& scratch, int n)
-      : out_(scratch + "/out" + std::to_string(n)), err_(scratch + "/err" + std::to_string(n)) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0) ::_exit(126);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-  }
-  ProcessRun Finish() {
-    ProcessRun run;
-    int status = 0;
-    if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
-      run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    run.out = ReadAllText(out_);
-    run.err = ReadAllText(err_);
-    return run;
-  }
+      : out_(scratch + "/out" + std::to_string(n)), err_(scratch + "/err" + std::to_string(n)),
+        pid_(StartProcess(argv, out_, err_)) {}
+  ProcessRun Finish() { return FinishProcess(pid_, out_, err_); }
 
  private:
-  pid_t pid_ = -1;
   std::string out_, err_;
+  pid_t pid_ = -1;
 };
 
 // One journal line's fields as text ("" when absent).
