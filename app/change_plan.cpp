@@ -77,7 +77,8 @@ class Planner {
       lines_.push_back({label + ": " + std::to_string(now) + ", unchanged", false, std::nullopt, note});
       return;
     }
-    SaveRequest request = RequestFor(board_, user, static_cast<std::int16_t>(wanted), t.via);
+    if (!identities_) identities_ = IdentitiesOf(board_);
+    SaveRequest request = RequestFor(board_, *identities_, user, static_cast<std::int16_t>(wanted), t.via);
     if (earlier != lastRequestOf_.end()) {
       TimeBankRecord bank = DecodeTimeBankRecord(base);
       bank.BalanceMinutes = static_cast<std::int16_t>(wanted);
@@ -98,6 +99,7 @@ class Planner {
  private:
   const Board& board_;
   const CommandLine& options_;
+  std::optional<BoardFileIdentities> identities_;  // asked for at the first request
   std::vector<PlannedLine> lines_;
   std::vector<SaveRequest> requests_;
   std::unordered_map<std::uint16_t, std::size_t> lastRequestOf_;

@@ -194,6 +194,11 @@ void ReadRecord(RecordFile& file, std::span<std::uint8_t> buffer, const Site& si
 
 void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uint16_t count,
                 const Site& site) {
+  WriteBlock(file, buffer, count, {}, site);
+}
+
+void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uint16_t count,
+                std::span<const std::uint8_t> known, const Site& site) {
   const int injected = BeforeFileOperation(FileOp::Write, file.path_);
   // Whatever was read ahead may be what this write replaces, in this file or in
   // another opening of it.
@@ -214,7 +219,10 @@ void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uin
   // are not put back.
   std::array<std::uint8_t, kWriteUndoLimit> replaced{};
   std::size_t replacedCount = 0;
-  if (count <= replaced.size()) {
+  if (known.size() == count && count <= replaced.size()) {
+    std::copy(known.begin(), known.end(), replaced.begin());
+    replacedCount = count;
+  } else if (count <= replaced.size()) {
     int readErr = 0;
     replacedCount = ReadAt(fd, replaced.data(), count, position, &readErr);
   }

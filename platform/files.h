@@ -33,7 +33,11 @@ void ReadRecord(RecordFile& file, std::span<std::uint8_t> buffer,
 // Exactly count bytes, or run-time error 100.
 void ReadBlock(RecordFile& file, std::span<std::uint8_t> buffer, std::uint16_t count,
                const Site& site = Site::current());
-// Exactly count bytes stored, or run-time error 101.
+// Exactly count bytes stored, or run-time error 101. A write that stops part-way puts
+// back the bytes it replaced: read just before, or, where the caller has just read them,
+// given as replaced (count bytes).
+void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uint16_t count,
+                std::span<const std::uint8_t> replaced, const Site& site = Site::current());
 void WriteBlock(RecordFile& file, std::span<const std::uint8_t> buffer, std::uint16_t count,
                 const Site& site = Site::current());
 // File size / record size; a trailing partial record is not counted.
@@ -63,7 +67,8 @@ class RecordFile {
   friend void OpenRecordFile(RecordFile&, std::string_view, std::uint16_t, Access, const Site&);
   friend void SeekRecord(RecordFile&, std::int32_t, const Site&);
   friend void ReadBlock(RecordFile&, std::span<std::uint8_t>, std::uint16_t, const Site&);
-  friend void WriteBlock(RecordFile&, std::span<const std::uint8_t>, std::uint16_t, const Site&);
+  friend void WriteBlock(RecordFile&, std::span<const std::uint8_t>, std::uint16_t, std::span<const std::uint8_t>,
+                         const Site&);
   friend void CloseFile(RecordFile&, const Site&);
 
   int fd_ = -1;

@@ -49,7 +49,8 @@ std::vector<ReadBack> WriteEachAndReadBack(RecordFile& file, std::span<const Pla
   }
   for (const PlacedWrite& w : writes) {
     SeekRecord(file, static_cast<std::int32_t>(w.position / std::max<std::uint16_t>(file.RecordSize(), 1)), site);
-    WriteBlock(file, w.bytes, static_cast<std::uint16_t>(w.bytes.size()), site);
+    // The bytes replaced were read under the same locks just before: no second read.
+    WriteBlock(file, w.bytes, static_cast<std::uint16_t>(w.bytes.size()), w.replaced, site);
   }
 
   const std::int64_t start = writes.front().position;

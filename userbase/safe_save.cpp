@@ -185,7 +185,19 @@ std::string RefusalReason(const SaveOutcome& outcome) {
 
 }  // namespace
 
+BoardFileIdentities IdentitiesOf(const Board& board) {
+  BoardFileIdentities identities;
+  identities.users = IdentityOrFail(board.users);
+  identities.inf = IdentityOrFail(board.inf);
+  return identities;
+}
+
 SaveRequest RequestFor(const Board& board, const LoadedUser& user, std::int16_t newBalance, std::string via) {
+  return RequestFor(board, IdentitiesOf(board), user, newBalance, std::move(via));
+}
+
+SaveRequest RequestFor(const Board& board, const BoardFileIdentities& identities, const LoadedUser& user,
+                       std::int16_t newBalance, std::string via) {
   SaveRequest r;
   r.user = user.number;
   r.usersName = user.record.UserName;
@@ -197,8 +209,8 @@ SaveRequest RequestFor(const Board& board, const LoadedUser& user, std::int16_t 
   r.infRecordSize = board.layout.header.InfRecordSize;
   r.taltuIndex = board.layout.taltuIndex;
   r.taltuOffset = board.layout.taltu.AppDataOffset;
-  r.usersIdentity = IdentityOrFail(board.users);
-  r.infIdentity = IdentityOrFail(board.inf);
+  r.usersIdentity = identities.users;
+  r.infIdentity = identities.inf;
   TimeBankRecord changed = user.bank;
   changed.BalanceMinutes = newBalance;
   r.newBytes = EncodeTimeBankRecord(changed);

@@ -46,6 +46,16 @@ struct SaveRequest {
 // newBalance (the other 3 bytes as read).
 SaveRequest RequestFor(const Board& board, const LoadedUser& user, std::int16_t newBalance, std::string via);
 
+// The identities of the board's two open files, which a request records. An open file
+// keeps its identity, so a run that requests many changes asks for them once.
+struct BoardFileIdentities {
+  FileIdentity users{};
+  FileIdentity inf{};
+};
+BoardFileIdentities IdentitiesOf(const Board& board);
+SaveRequest RequestFor(const Board& board, const BoardFileIdentities& identities, const LoadedUser& user,
+                       std::int16_t newBalance, std::string via);
+
 struct SaveSettings {
   bool readOnly = false;
   std::optional<JournalPlace> journal;  // nothing: no journal
