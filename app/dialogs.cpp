@@ -1,6 +1,9 @@
 #include "app/dialogs.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
 #include <functional>
 #include <optional>
 #include <string>
@@ -109,21 +112,40 @@ bool FindName(Session& session, const BoundedString& input, std::size_t firstEnt
   return false;
 }
 
-// The users after the one numbered after, to the end of USERS.
+// The users after the one numbered after, to the end of USERS, with NextUser's bound
+// and tone at the end. Only USERS fields are searched, straight from each record's
+// bytes; the user stopped at is decoded as NextUser would have left it, and the caller
+// shows the found user after loading it whole again.
 bool LocateAfter(Session& session, const BoundedString& input, std::uint16_t after) {
   const std::uint16_t kept = session.currentUser;
-  session.currentUser = after;
+  std::uint16_t& current = session.currentUser;
+  current = after;
+  const CaseFoldedSearch search(input.View());
+  std::array<std::uint8_t, kUserRecordSize> bytes;
   bool found = false;
-  // Only USERS fields are searched; the caller shows the found user after loading it
-  // whole again.
-  while (!found && NextUser(session, LoadPart::UsersRecordOnly)) {
-    for (std::string_view field : SearchableTexts(session.user.record)) {
-      if (ContainsIgnoringCase(field, input.View())) {
+  bool undecoded = false;  // the user in bytes is not yet in session.user
+  while (!found) {
+    const std::int32_t count = RecordCount(session.board.users);
+    if (!(current < 0xFFFF && current + 1 <= count)) {
+      ErrorTone();
+      break;
+    }
+    ++current;
+    if (auto whole = ReadUsersRecordOnly(session.board, current, bytes)) {
+      session.user = std::move(*whole);
+      undecoded = false;
+      for (std::string_view field : SearchableTexts(session.user.record)) found = found || search.In(field);
+      continue;
+    }
+    undecoded = true;
+    for (std::string_view field : SearchableTexts(std::span<const std::uint8_t, kUserRecordSize>(bytes))) {
+      if (search.In(field)) {
         found = true;
         break;
       }
     }
   }
+  if (undecoded) session.user = UsersRecordOnlyUser(current, bytes);
   if (found) {
     RememberLocate(session, input.View());
   } else {

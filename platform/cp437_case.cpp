@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/cp437_utf8.h"
 
@@ -55,6 +57,70 @@ std::string Cp437UpperText(std::string_view text) {
 
 bool ContainsIgnoringCase(std::string_view field, std::string_view text) {
   return std::search(field.begin(), field.end(), text.begin(), text.end(), SameLetterIn(UpperTable())) != field.end();
+}
+
+CaseFoldedSearch::CaseFoldedSearch(std::string_view text)
+    : folded_(Cp437UpperText(text)), upper_(UpperTable().data()) {
+  if (folded_.empty()) return;
+  std::array<unsigned char, 2> firsts{};
+  int count = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (upper_[byte] != folded_[0]) continue;
+    if (count < 2) firsts[static_cast<std::size_t>(count)] = static_cast<unsigned char>(byte);
+    ++count;
+  }
+  if (count < 1 || count > 2) return;
+  twoOrFewer_ = true;
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+  firstA_ = kEveryByte * firsts[0];
+  firstB_ = kEveryByte * firsts[count - 1];
+}
+
+bool CaseFoldedSearch::In(std::string_view field) const {
+  const std::size_t length = folded_.size();
+  // As ContainsIgnoringCase: an empty text is in every field but an empty one.
+  if (length == 0) return !field.empty();
+  if (length > field.size()) return false;
+  const char* upper = upper_;
+  const char first = folded_[0];
+  const char* bytes = field.data();
+  const std::size_t starts = field.size() - length + 1;
+  const auto matchesAt = [&](std::size_t i) {
+    if (upper[static_cast<unsigned char>(bytes[i])] != first) return false;
+    std::size_t j = 1;
+    while (j < length && upper[static_cast<unsigned char>(bytes[i + j])] == folded_[j]) ++j;
+    return j == length;
+  };
+  std::size_t i = 0;
+  if (twoOrFewer_) {
+    constexpr std::uint64_t kLow = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    // A zero byte of word ^ first marks a place that may hold the first letter (a place
+    // above a true one may be marked too; each marked word is looked at byte by byte).
+    const auto mayHold = [&](std::uint64_t word, std::uint64_t pattern) {
+      const std::uint64_t x = word ^ pattern;
+      return ((x - kLow) & ~x & kHigh) != 0;
+    };
+    // Words wholly inside the field, over every place a match can start.
+    for (; i < starts && i + 8 <= field.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      if (!mayHold(word, firstA_) && !mayHold(word, firstB_)) continue;
+      for (std::size_t k = i; k < i + 8 && k < starts; ++k) {
+        if (matchesAt(k)) return true;
+      }
+    }
+    // The places left, in the field's last word (which overlaps places already passed).
+    if (i < starts && field.size() >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + field.size() - 8, sizeof word);
+      if (!mayHold(word, firstA_) && !mayHold(word, firstB_)) return false;
+    }
+  }
+  for (; i < starts; ++i) {
+    if (matchesAt(i)) return true;
+  }
+  return false;
 }
 
 bool StartsWithIgnoringCase(std::string_view field, std::string_view text) {

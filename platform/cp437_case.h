@@ -22,4 +22,22 @@ bool StartsWithIgnoringCase(std::string_view field, std::string_view text);
 // Whether both are the same text, letters compared regardless of case.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
+// One text looked for in many fields, as ContainsIgnoringCase looks: upper-cased once,
+// and each field passed over with the mapping at hand, for a scan of every user.
+class CaseFoldedSearch {
+ public:
+  explicit CaseFoldedSearch(std::string_view text);
+  bool In(std::string_view field) const;
+
+ private:
+  std::string folded_;
+  const char* upper_;  // the 256 bytes of the mapping
+  // The bytes that upper-case to the text's first letter, each repeated over a word,
+  // when there are one or two of them (a letter and its small one): eight places of a
+  // field told apart at once.
+  bool twoOrFewer_ = false;
+  std::uint64_t firstA_ = 0;
+  std::uint64_t firstB_ = 0;
+};
+
 }  // namespace taltu

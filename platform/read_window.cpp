@@ -37,7 +37,13 @@ std::array<Window, kWindowCount> g_windows;
 std::uint64_t g_useClock = 0;
 
 // The file's window, or a free or the least recently used one made the file's, empty.
+Window* g_lastWindow = nullptr;  // the window asked for last: a scan asks for one file's again and again
+
 Window& WindowFor(const RecordFile* file) {
+  if (g_lastWindow != nullptr && g_lastWindow->owner == file && file != nullptr) {
+    g_lastWindow->lastUse = ++g_useClock;
+    return *g_lastWindow;
+  }
   Window* pick = nullptr;
   for (Window& w : g_windows) {
     if (w.owner == file) {
@@ -54,6 +60,7 @@ Window& WindowFor(const RecordFile* file) {
     pick->sizeKnown = false;
   }
   pick->lastUse = ++g_useClock;
+  g_lastWindow = pick;
   return *pick;
 }
 

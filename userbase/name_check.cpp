@@ -8,6 +8,8 @@ std::string_view StoredName(std::string_view field) {
 }
 
 bool InfNameMatches(const FixedText<25>& infName, const FixedText<25>& usersName) {
+  // Most records hold the very bytes of the user's name: no trimming needed then.
+  if (infName == usersName) return true;
   return StoredName(TextView(infName)) == StoredName(TextView(usersName));
 }
 

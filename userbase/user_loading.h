@@ -2,7 +2,9 @@
 // that user's USERS.INF head and time-bank slice, read from the open board.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "userbase/board.h"
 #include "userbase/inf_format.h"
@@ -34,6 +36,15 @@ enum class LoadPart {
 // A user whose InfRecordNumber is below 1 has no USERS.INF data: nothing is read from
 // USERS.INF, the head and time-bank record are all zero and bankPos is -1.
 LoadedUser LoadUser(const Board& board, std::uint16_t n, LoadPart part = LoadPart::Whole);
+
+// LoadUser(board, n, LoadPart::UsersRecordOnly) in two halves, for a scan that decodes
+// only the user it stops at; the same reads in the same order, so the same failures.
+// The USERS record is read into bytes; when USERS.INF had to be read as well (a record
+// past its end) the user is given whole, else nullopt, and UsersRecordOnlyUser(n, bytes)
+// is the user LoadUser would have given.
+std::optional<LoadedUser> ReadUsersRecordOnly(const Board& board, std::uint16_t n,
+                                              std::array<std::uint8_t, kUserRecordSize>& bytes);
+LoadedUser UsersRecordOnlyUser(std::uint16_t n, const std::array<std::uint8_t, kUserRecordSize>& bytes);
 
 // The head of the per-user record at start, and the time bank at position, read from
 // the board's USERS.INF (both positions inside what file positions reach); a failure

@@ -133,4 +133,15 @@ std::array<std::string_view, 6> SearchableTexts(const UserRecord& r) {
           TextView(r.HomeVoicePhone), TextView(r.Comment1), TextView(r.Comment2)};
 }
 
+std::array<std::string_view, 6> SearchableTexts(std::span<const std::uint8_t, kUserRecordSize> bytes) {
+  const char* p = reinterpret_cast<const char*>(bytes.data());
+  namespace at = user_offset;
+  return {std::string_view(p + at::kUserName, sizeof(UserRecord::UserName)),
+          std::string_view(p + at::kCity, sizeof(UserRecord::City)),
+          std::string_view(p + at::kBusDataPhone, sizeof(UserRecord::BusDataPhone)),
+          std::string_view(p + at::kHomeVoicePhone, sizeof(UserRecord::HomeVoicePhone)),
+          std::string_view(p + at::kComment1, sizeof(UserRecord::Comment1)),
+          std::string_view(p + at::kComment2, sizeof(UserRecord::Comment2))};
+}
+
 }  // namespace taltu

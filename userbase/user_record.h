@@ -105,5 +105,7 @@ std::array<std::uint8_t, kUserRecordSize> EncodeUserRecord(const UserRecord& rec
 // The six text fields that a text search looks through, in search order, each with its
 // full stored width: name, city, business/data phone, home/voice phone, comments 1 and 2.
 std::array<std::string_view, 6> SearchableTexts(const UserRecord& record);
+// The same fields straight from a record's bytes, for a scan that decodes none.
+std::array<std::string_view, 6> SearchableTexts(std::span<const std::uint8_t, kUserRecordSize> bytes);
 
 }  // namespace taltu

@@ -2,7 +2,9 @@
 // and the comparisons every search makes with it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <string>
 
 #include "platform/cp437_case.h"
 
@@ -44,6 +46,37 @@ TEST(Cp437Case, ComparisonsIgnoreCaseOfLettersOnly) {
   EXPECT_FALSE(EqualIgnoringCase("Jo", "Jo "));
   // Brackets and the like are not letters: [ is not {.
   EXPECT_FALSE(EqualIgnoringCase("[", "{"));
+}
+
+
+// The scan's search agrees with ContainsIgnoringCase on every field and text made of a
+// few bytes (letters in both cases, é and É, a blank), wherever in the field's words the
+// match starts or ends.
+TEST(Cp437Case, TheScansSearchFindsWhatContainsIgnoringCaseFinds) {
+  const std::string alphabet = "aAb \x82\x90";
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  const auto randomText = [&](std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
+    return text;
+  };
+  int found = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string field = randomText(next() % 32);
+    const std::string text = randomText(next() % 5);
+    const CaseFoldedSearch search(text);
+    ASSERT_EQ(search.In(field), ContainsIgnoringCase(field, text)) << "field \"" << field << "\", text \"" << text << "\"";
+    found += search.In(field) ? 1 : 0;
+  }
+  EXPECT_GT(found, 1000);  // both outcomes well covered
+  EXPECT_LT(found, 19000);
+  // A match in the last byte, past the field's last whole word; a text longer than any run.
+  EXPECT_TRUE(CaseFoldedSearch("a").In(std::string(30, ' ') + "A"));
+  EXPECT_FALSE(CaseFoldedSearch("ab").In(std::string(30, 'a')));
 }
 
 }  // namespace
