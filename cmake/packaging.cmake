@@ -8,16 +8,9 @@ install(PROGRAMS $<TARGET_FILE:mkboard> DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME taltuchk-mkboard)
 install(FILES ${PROJECT_SOURCE_DIR}/man/taltuchk.1 ${PROJECT_SOURCE_DIR}/man/taltuchk-mkboard.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The README goes without its links to HACKING.md, which is not installed.
-set(TALTU_INSTALLED_README ${CMAKE_BINARY_DIR}/doc/README.md)
-add_custom_command(OUTPUT ${TALTU_INSTALLED_README}
-                   COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md
-                           -DOUT=${TALTU_INSTALLED_README}
-                           -P ${PROJECT_SOURCE_DIR}/cmake/installed_readme.cmake
-                   DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/installed_readme.cmake
-                   VERBATIM)
-add_custom_target(installed_readme ALL DEPENDS ${TALTU_INSTALLED_README})
-install(FILES ${TALTU_INSTALLED_README} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/taltuchk)
+# The README and HACKING.md side by side, so that the README's link to HACKING.md holds.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/HACKING.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/taltuchk)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME taltuchk)

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <map>
 #include <regex>
+#include <sstream>
+#include <tuple>
+
+#include "tests/support/file_bytes.h"
 
 #include "app/command_table.h"
 
@@ -199,6 +203,109 @@ TEST(CommandLine, HelpRowsAndTheTableAgree) {
   std::sort(rows.begin(), rows.end());
   std::sort(table.begin(), table.end());
   EXPECT_EQ(rows, table);
+}
+
+// An option as its documents write it: name, short name, value name.
+using OptionRow = std::tuple<std::string, std::string, std::string>;
+
+std::vector<OptionRow> TableRows() {
+  std::vector<OptionRow> rows;
+  auto add = [&](const OptionSpec& option) {
+    rows.emplace_back(std::string(option.name), std::string(option.shortName), std::string(option.valueName));
+  };
+  for (const CommandSpec& spec : CommandTable()) {
+    add(spec.option);
+    for (const OptionSpec& option : spec.options) add(option);
+    for (const OptionSpec& option : spec.alsoAskedBy) add(option);
+  }
+  for (const OptionSection& section : OptionSections()) {
+    for (const OptionSpec& option : section.options) add(option);
+  }
+  // An option of two commands (--json) is one option to its reader.
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+// The tag of a .TP paragraph as the reader sees it: the font macro's words run
+// together, the escapes the page uses read.
+std::string TagText(const std::string& line) {
+  std::string text;
+  std::size_t i = line.find(' ');
+  bool quoted = false;
+  for (i = i == std::string::npos ? line.size() : i + 1; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ' ' && !quoted) {
+      continue;
+    } else if (c == '\\' && i + 1 < line.size() && line[i + 1] == '-') {
+      text += '-';
+      ++i;
+    } else if (c == '\\' && i + 2 < line.size() && line[i + 1] == 'f') {
+      i += 2;  // a font change
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+// The options the man page's COMMANDS and OPTIONS sections describe, one .TP tag
+// each ("-r, --read-only", "--min N, --max N").
+std::vector<OptionRow> ManPageRows(const std::string& page) {
+  std::vector<std::string> lines;
+  std::istringstream in(page);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<OptionRow> rows;
+  std::string section;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].rfind(".SH ", 0) == 0) section = lines[i].substr(4);
+    if (lines[i] != ".TP" || (section != "COMMANDS" && section != "OPTIONS")) continue;
+    std::string shortName;
+    std::string tag = TagText(lines[i + 1]);
+    for (std::size_t start = 0; start <= tag.size();) {
+      std::size_t end = tag.find(',', start);
+      if (end == std::string::npos) end = tag.size();
+      std::string item = tag.substr(start, end - start);
+      start = end + 1;
+      item.erase(0, item.find_first_not_of(' '));
+      const std::size_t space = item.find(' ');
+      const std::string name = item.substr(0, space);
+      const std::string value = space == std::string::npos ? "" : item.substr(space + 1);
+      if (name.rfind("--", 0) != 0) {
+        shortName = name;  // it goes with the long name after it
+        continue;
+      }
+      rows.emplace_back(name, shortName, value);
+      shortName.clear();
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The man page describes every option of the table, under the same short name and
+// value name as --help shows, and no other.
+TEST(CommandLine, TheManPageAndTheTableAgree) {
+  const std::string page = testing::ReadAllText(std::string(TALTU_SOURCE_DIR) + "/man/taltuchk.1");
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(ManPageRows(page), TableRows());
+  // Its synopsis names every command.
+  for (const CommandSpec& spec : CommandTable()) {
+    std::string escaped;
+    for (char c : spec.option.name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(page.substr(0, page.find(".SH DESCRIPTION")).find(escaped), std::string::npos)
+        << spec.option.name << " is not in the synopsis";
+  }
+}
+
+TEST(CommandLine, ManPageTagsAreReadAsTheReaderSeesThem) {
+  EXPECT_EQ(TagText(R"(.BR \-r ", " \-\-read\-only)"), "-r, --read-only");
+  EXPECT_EQ(TagText(R"(.BI \-\-min " N\fR, " \-\-max " N")"), "--min N, --max N");
+  EXPECT_EQ(TagText(R"(.BI \-\-set " N" = MINUTES)"), "--set N=MINUTES");
+  EXPECT_EQ(ManPageRows(".SH OPTIONS\n.TP\n.BR \\-r \", \" \\-\\-read\\-only\n.TP\n.BI \\-\\-journal \" FILE\"\n"),
+            (std::vector<OptionRow>{{"--journal", "", "FILE"}, {"--read-only", "-r", ""}}));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ done
 # A staged install under a prefix of our own.
 make -C "$src" --no-print-directory install BUILD="$build" PREFIX=/opt/taltu DESTDIR="$scratch/stage" >/dev/null
 for f in bin/taltuchk bin/taltuchk-mkboard share/man/man1/taltuchk.1 \
-         share/man/man1/taltuchk-mkboard.1 share/doc/taltuchk/README.md; do
+         share/man/man1/taltuchk-mkboard.1 share/doc/taltuchk/README.md share/doc/taltuchk/HACKING.md; do
   [ -f "$scratch/stage/opt/taltu/$f" ] || fail "make install did not install $f"
 done
 runs() { local out; out=$("$1" --version) && [ "${out%%$'\n'*}" = "TaltuChk v1.0" ]; }
@@ -31,13 +31,18 @@ names_itself() {
   [ "$status" = 2 ] && [ "$out" = "taltuchk-mkboard: no directory given
 usage: taltuchk-mkboard DIR [--users N] [--seed S] [--shuffled-inf] [--force]   (N: 0 to 65535)" ]
 }
-# Installed, the README links to nothing that is not installed: only to its own
-# sections and to web addresses; HACKING.md is named as a file of the source tree.
-readme_links_hold() {
-  local bad
-  bad=$(grep -oE '\]\([^)]*\)' "$1" | grep -vE '^\]\((#|https?://)' || true)
-  [ -z "$bad" ] || { echo "$bad" >&2; return 1; }
-  grep -q '`HACKING.md`, in the source tree' "$1"
+# Installed, the documents link to nothing that is not installed: each link is a web
+# address, a section of its own, or a file installed beside it.
+doc_links_hold() {
+  local dir=$1 doc target bad=""
+  for doc in "$dir"/*.md; do
+    while IFS= read -r target; do
+      case "$target" in '#'*|http://*|https://*) continue ;; esac
+      [ -f "$dir/${target%%#*}" ] || bad="$bad $(basename "$doc") -> $target"
+    done < <(grep -oE '\]\([^)]*\)' "$doc" | sed 's/^](//; s/)$//')
+  done
+  [ -z "$bad" ] || { echo "links to missing files:$bad" >&2; return 1; }
+  grep -q '](HACKING.md)' "$dir/README.md"
 }
 names_itself "$scratch/stage/opt/taltu/bin/taltuchk-mkboard" ||
   fail "the installed taltuchk-mkboard does not name itself so"
@@ -45,8 +50,8 @@ out=$("$scratch/stage/opt/taltu/bin/taltuchk-mkboard" "$scratch/board" --users 3
   fail "the installed taltuchk-mkboard does not run"
 [ "$out" = "taltuchk-mkboard: wrote a board of 3 users to $scratch/board" ] ||
   fail "the installed taltuchk-mkboard says: $out"
-readme_links_hold "$scratch/stage/opt/taltu/share/doc/taltuchk/README.md" ||
-  fail "the installed README links to files that are not installed"
+doc_links_hold "$scratch/stage/opt/taltu/share/doc/taltuchk" ||
+  fail "the installed documents link to files that are not installed"
 "$scratch/stage/opt/taltu/bin/taltuchk" --check "$scratch/board" >/dev/null ||
   fail "the installed taltuchk cannot check the board taltuchk-mkboard wrote"
 # Uninstall from the same staged root removes every installed file there, and only there.
@@ -63,6 +68,7 @@ for lib in libc6 libstdc++6 libtinfo6; do
 done
 expected="./usr/bin/taltuchk
 ./usr/bin/taltuchk-mkboard
+./usr/share/doc/taltuchk/HACKING.md
 ./usr/share/doc/taltuchk/README.md
 ./usr/share/man/man1/taltuchk-mkboard.1
 ./usr/share/man/man1/taltuchk.1"
@@ -71,6 +77,6 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 dpkg-deb -x "$deb" "$scratch/root"
 runs "$scratch/root/usr/bin/taltuchk" || fail "the packaged taltuchk does not run"
 names_itself "$scratch/root/usr/bin/taltuchk-mkboard" || fail "the packaged taltuchk-mkboard does not name itself so"
-readme_links_hold "$scratch/root/usr/share/doc/taltuchk/README.md" ||
-  fail "the packaged README links to files that are not installed"
+doc_links_hold "$scratch/root/usr/share/doc/taltuchk" ||
+  fail "the packaged documents link to files that are not installed"
 echo "packaging: install, package and man pages as expected"

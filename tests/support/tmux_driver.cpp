@@ -150,7 +150,11 @@ TmuxSession::TmuxSession(std::vector<std::string> argv, Options options) : socke
   chmod((directory_ + "/wrapper.sh").c_str(), 0700);
 
   std::string command;
-  for (const std::string& e : options.environment) command += ShellQuote(e) + " ";
+  // NAME=value: only the value is quoted, so that the shell still reads an assignment.
+  for (const std::string& e : options.environment) {
+    const auto eq = e.find('=');
+    command += e.substr(0, eq + 1) + ShellQuote(e.substr(eq + 1)) + " ";
+  }
   if (options.stderrToFile) command += "TALTU_E2E_STDERR=1 ";
   command += "LANG=" + ShellQuote(options.locale) + " LC_ALL=" + ShellQuote(options.locale) + " ";
   command += ShellQuote(directory_ + "/wrapper.sh") + " " + ShellQuote(directory_);
