@@ -75,7 +75,7 @@ class Parser {
       }
     }
     Command command = Command::Screen;
-    const OptionSpec* option = FindOption(name, command);
+    const OptionEntry* option = FindOption(name, command);
     if (inline_ && (option == nullptr || !option->TakesValue())) {
       Fail("option '" + name + "' takes no value");
       return;
@@ -104,13 +104,13 @@ class Parser {
       const Seen& option = seen_[i];
       std::string owners;
       bool withOwner = false;
-      for (const CommandSpec& command : CommandTable()) {
-        if (!Owns(command, option.spec->name)) continue;
+      for (const CommandEntry& command : CommandTable()) {
+        if (!Owns(command, option.entry->name)) continue;
         withOwner = withOwner || command.command == result_.command;
         owners += (owners.empty() ? "'" : " or '") + std::string(command.option.name) + "'";
       }
       if (!owners.empty() && !withOwner) {
-        const CommandSpec* given = FindCommand(result_.command);
+        const CommandEntry* given = FindCommand(result_.command);
         Fail(given == nullptr ? "option '" + option.name + "' goes only with " + owners
                               : "option '" + option.name + "' does not go with '" +
                                     std::string(given->option.name) + "'");
@@ -118,8 +118,8 @@ class Parser {
       }
       for (std::size_t j = 0; j < i; ++j) {
         const Seen& earlier = seen_[j];
-        if (!option.spec->form.empty() && earlier.spec->form == option.spec->form &&
-            earlier.spec != option.spec) {
+        if (!option.entry->form.empty() && earlier.entry->form == option.entry->form &&
+            earlier.entry != option.entry) {
           Fail("options '" + earlier.name + "' and '" + option.name + "' cannot be combined");
           return;
         }
@@ -127,13 +127,13 @@ class Parser {
     }
   }
 
-  static bool Owns(const CommandSpec& command, std::string_view name) {
+  static bool Owns(const CommandEntry& command, std::string_view name) {
     return std::any_of(command.options.begin(), command.options.end(),
-                       [name](const OptionSpec& own) { return own.name == name; });
+                       [name](const OptionEntry& own) { return own.name == name; });
   }
 
   struct Seen {
-    const OptionSpec* spec;
+    const OptionEntry* entry;
     std::string name;  // as given, without its value
   };
 
@@ -156,9 +156,9 @@ namespace {
 
 // "  -h, --help              show this help and exit": the help starts in column 27 and
 // goes on there.
-void AppendRows(std::string& text, std::span<const OptionSpec> options) {
+void AppendRows(std::string& text, std::span<const OptionEntry> options) {
   constexpr std::size_t kHelpColumn = 26;
-  for (const OptionSpec& option : options) {
+  for (const OptionEntry& option : options) {
     std::string head = option.shortName.empty() ? "      " : "  " + std::string(option.shortName) + ", ";
     head += option.name;
     if (option.TakesValue()) head += " " + std::string(option.valueName);
@@ -186,11 +186,11 @@ std::string LinuxHelpText() {
       "under a command go only with it.\n"
       "\n"
       "Commands (at most one; without one the screen opens):\n";
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandEntry& command : CommandTable()) {
     AppendRows(text, {&command.option, 1});
     AppendRows(text, command.alsoAskedBy);
   }
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandEntry& command : CommandTable()) {
     if (command.options.empty()) continue;
     text += "\nOptions of " + std::string(command.option.name) + ":\n";
     AppendRows(text, command.options);

@@ -139,7 +139,7 @@ std::optional<std::string> CheckRevert(const CommandLine& line) {
   return std::string("option '--no-journal' leaves '--revert' no journal to revert from; see 'taltuchk --help'");
 }
 
-constexpr OptionSpec kListOptions[] = {
+constexpr OptionEntry kListOptions[] = {
     {"--csv", "", "", StoreFormat<ListFormat::Csv>,
      "comma-separated values (RFC 4180) with a header row;\n"
      "a text cell that begins with = + - @ TAB or CR gets\n"
@@ -160,11 +160,11 @@ constexpr OptionSpec kListOptions[] = {
     {"--notes", "", "", StoreFlag<&CommandLine::notesOnly>, "only users with a note"},
 };
 
-constexpr OptionSpec kDryRun = {"--dry-run", "", "", StoreFlag<&CommandLine::dryRun>,
+constexpr OptionEntry kDryRun = {"--dry-run", "", "", StoreFlag<&CommandLine::dryRun>,
                                  "the same checks and lines, each ending \"would be\n"
                                  "written\"; nothing written, nothing journalled"};
 
-constexpr OptionSpec kSetOptions[] = {
+constexpr OptionEntry kSetOptions[] = {
     {"--expect", "", "OLD",
      [](CommandLine& line, const std::string& text) {
        return StoreNumber<&CommandLine::expect>("--expect", line, text);
@@ -187,7 +187,7 @@ constexpr OptionSpec kSetOptions[] = {
     kDryRun,
 };
 
-constexpr OptionSpec kSetAskedBy[] = {
+constexpr OptionEntry kSetAskedBy[] = {
     {"--add", "", "N=+-MINUTES", StoreAdd,
      "add to the balance of USERS record N (or take off),\n"
      "worked out from the balance on disk and kept within\n"
@@ -202,15 +202,15 @@ constexpr OptionSpec kSetAskedBy[] = {
      "every user, with --set MINUTES or --add +-MINUTES"},
 };
 
-constexpr OptionSpec kRevertOptions[] = {kDryRun};
+constexpr OptionEntry kRevertOptions[] = {kDryRun};
 
 // The same --json as --list's (the parser finds that one; it stores the same).
-constexpr OptionSpec kStatsOptions[] = {
+constexpr OptionEntry kStatsOptions[] = {
     {"--json", "", "", StoreFormat<ListFormat::Json>, "one JSON object"},
 };
 
 // A new command adds its row here and its own files beside the others.
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {Command::List,
      {"--list", "", "", nullptr,
       "list every user: record, name, city, last visit,\n"
@@ -252,7 +252,7 @@ constexpr CommandSpec kCommands[] = {
      nullptr},
 };
 
-constexpr OptionSpec kPlaceOptions[] = {
+constexpr OptionEntry kPlaceOptions[] = {
     {"--inf", "", "FILE", StoreText<&CommandLine::infFile>, "the USERS.INF file"},
     {"--index", "", "DIR", StoreText<&CommandLine::indexDir>, "the directory of the name index files"},
     {"--config", "", "FILE", StoreText<&CommandLine::configFile>, "the board's configuration file"},
@@ -261,7 +261,7 @@ constexpr OptionSpec kPlaceOptions[] = {
      "(repeatable)"},
 };
 
-constexpr OptionSpec kChangeOptions[] = {
+constexpr OptionEntry kChangeOptions[] = {
     {"--read-only", "-r", "", StoreFlag<&CommandLine::readOnly>,
      "open USERS.INF for reading only; changes are refused\n"
      "(the record screen says so on every record)"},
@@ -286,42 +286,42 @@ constexpr OptionSection kSections[] = {
      "write, are left alone and reported (exit 1).\n"},
 };
 
-bool Named(const OptionSpec& option, std::string_view name) {
+bool Named(const OptionEntry& option, std::string_view name) {
   return option.name == name || (!option.shortName.empty() && option.shortName == name);
 }
 
 }  // namespace
 
-std::span<const CommandSpec> CommandTable() { return kCommands; }
+std::span<const CommandEntry> CommandTable() { return kCommands; }
 
 std::span<const OptionSection> OptionSections() { return kSections; }
 
-const CommandSpec* FindCommand(Command command) {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.command == command) return &spec;
+const CommandEntry* FindCommand(Command command) {
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.command == command) return &entry;
   }
   return nullptr;
 }
 
-const OptionSpec* FindOption(std::string_view name, Command& command) {
+const OptionEntry* FindOption(std::string_view name, Command& command) {
   command = Command::Screen;
-  for (const CommandSpec& spec : kCommands) {
-    if (Named(spec.option, name)) {
-      command = spec.command;
-      return &spec.option;
+  for (const CommandEntry& entry : kCommands) {
+    if (Named(entry.option, name)) {
+      command = entry.command;
+      return &entry.option;
     }
-    for (const OptionSpec& option : spec.alsoAskedBy) {
+    for (const OptionEntry& option : entry.alsoAskedBy) {
       if (Named(option, name)) {
-        command = spec.command;
+        command = entry.command;
         return &option;
       }
     }
-    for (const OptionSpec& option : spec.options) {
+    for (const OptionEntry& option : entry.options) {
       if (Named(option, name)) return &option;
     }
   }
   for (const OptionSection& section : kSections) {
-    for (const OptionSpec& option : section.options) {
+    for (const OptionEntry& option : section.options) {
       if (Named(option, name)) return &option;
     }
   }

@@ -17,7 +17,7 @@ namespace taltu {
 class OutputStream;
 struct Session;
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;       // "--min"
   std::string_view shortName;  // "-h", or empty
   std::string_view valueName;  // "N" as --help shows it; empty: the option takes no value
@@ -57,34 +57,34 @@ using CommandHandler = int (*)(CommandContext& context);
 // only this command makes, before its board is looked for.
 using OptionCheck = std::optional<std::string> (*)(const CommandLine& line);
 
-struct CommandSpec {
+struct CommandEntry {
   Command command;
-  OptionSpec option;                    // the option that asks for the command
+  OptionEntry option;                    // the option that asks for the command
   CommandHandler run;                   // nullptr: written through the console (--help, --version)
   BoardAccess access;
-  std::span<const OptionSpec> options;  // the options that are its alone ("Options of --list:")
+  std::span<const OptionEntry> options;  // the options that are its alone ("Options of --list:")
   OptionCheck check;                    // nullptr: none
   // Other options that ask for the same command (--add, --apply and --all for --set),
   // listed among the commands by --help.
-  std::span<const OptionSpec> alsoAskedBy{};
+  std::span<const OptionEntry> alsoAskedBy{};
 };
 
 // A group of the options that every command and the screen take, as --help shows it.
 struct OptionSection {
   std::string_view title;
-  std::span<const OptionSpec> options;
+  std::span<const OptionEntry> options;
   std::string_view after;  // lines after the rows, each ending with '\n'
 };
 
 // In the order --help lists them.
-std::span<const CommandSpec> CommandTable();
+std::span<const CommandEntry> CommandTable();
 std::span<const OptionSection> OptionSections();
 
 // The row of a command; nullptr for Command::Screen.
-const CommandSpec* FindCommand(Command command);
+const CommandEntry* FindCommand(Command command);
 // The option of that name or short name, with the command it asks for (Command::Screen
 // when it asks for none); nullptr when there is no such option. An option in a
 // command's own options goes only with that command (the parser refuses it elsewhere).
-const OptionSpec* FindOption(std::string_view name, Command& command);
+const OptionEntry* FindOption(std::string_view name, Command& command);
 
 }  // namespace taltu

@@ -52,7 +52,7 @@ int RunProgram(std::vector<std::string> args, ConsoleBackend& backend, Session& 
   session.options = ParseCommandLine(args, commandLineError);
   const CommandLine& options = session.options;
   SetProgramArgs(options.positional);
-  const CommandSpec* shellCommand = commandLineError ? nullptr : ShellCommandFor(options.command);
+  const CommandEntry* shellCommand = commandLineError ? nullptr : ShellCommandFor(options.command);
   const bool shell = shellCommand != nullptr;
   try {
     if (shell) {

@@ -15,12 +15,12 @@
 
 namespace taltu {
 
-const CommandSpec* ShellCommandFor(Command command) {
-  const CommandSpec* spec = FindCommand(command);
-  return spec != nullptr && spec->run != nullptr ? spec : nullptr;
+const CommandEntry* ShellCommandFor(Command command) {
+  const CommandEntry* entry = FindCommand(command);
+  return entry != nullptr && entry->run != nullptr ? entry : nullptr;
 }
 
-int RunShellCommand(const CommandSpec& command, Session& session) {
+int RunShellCommand(const CommandEntry& command, Session& session) {
   OutputStream out(1, "standard output");
   OutputStream err(2, "standard error");
   if (command.check != nullptr) {

@@ -11,16 +11,16 @@
 namespace taltu {
 
 class OutputStream;
-struct CommandSpec;
+struct CommandEntry;
 struct Session;
 
 // The command's row when it runs without a terminal; nullptr for the screen, --help and
 // --version.
-const CommandSpec* ShellCommandFor(Command command);
+const CommandEntry* ShellCommandFor(Command command);
 
 // Checks the command's options, opens the session's board as its row says, runs it and
 // flushes its output; returns its exit code. A refusal ends the program (ProgramExit).
-int RunShellCommand(const CommandSpec& command, Session& session);
+int RunShellCommand(const CommandEntry& command, Session& session);
 
 // "taltuchk: text" on standard error at once (a Ctrl-C taken first, as the console
 // took it where it wrote). The text is UTF-8, board text already given as its glyphs

@@ -107,12 +107,12 @@ TEST(CommandLine, RefusalsNameTheOption) {
 
 // The command a command's own option goes with, as arguments (with a sample value);
 // none for an option of every command.
-std::vector<std::string> OwnerArgs(const OptionSpec* option, const std::map<std::string, std::string>& sample) {
-  for (const CommandSpec& spec : CommandTable()) {
-    for (const OptionSpec& own : spec.options) {
+std::vector<std::string> OwnerArgs(const OptionEntry* option, const std::map<std::string, std::string>& sample) {
+  for (const CommandEntry& entry : CommandTable()) {
+    for (const OptionEntry& own : entry.options) {
       if (&own != option) continue;
-      std::vector<std::string> args = {std::string(spec.option.name)};
-      if (spec.option.TakesValue()) args.push_back(sample.at(std::string(spec.option.valueName)));
+      std::vector<std::string> args = {std::string(entry.option.name)};
+      if (entry.option.TakesValue()) args.push_back(sample.at(std::string(entry.option.valueName)));
       return args;
     }
   }
@@ -170,7 +170,7 @@ TEST(CommandLine, HelpRowsAndTheTableAgree) {
     rows.push_back(m[2]);
     SCOPED_TRACE(line);
     Command command = Command::Screen;
-    const OptionSpec* option = FindOption(m[2].str(), command);
+    const OptionEntry* option = FindOption(m[2].str(), command);
     ASSERT_NE(option, nullptr);
     EXPECT_EQ(option->shortName, m[1].str());
     EXPECT_EQ(option->valueName, m[3].str());
@@ -192,13 +192,13 @@ TEST(CommandLine, HelpRowsAndTheTableAgree) {
     }
   }
   std::vector<std::string> table;
-  for (const CommandSpec& spec : CommandTable()) {
-    table.push_back(std::string(spec.option.name));
-    for (const OptionSpec& option : spec.options) table.push_back(std::string(option.name));
-    for (const OptionSpec& option : spec.alsoAskedBy) table.push_back(std::string(option.name));
+  for (const CommandEntry& entry : CommandTable()) {
+    table.push_back(std::string(entry.option.name));
+    for (const OptionEntry& option : entry.options) table.push_back(std::string(option.name));
+    for (const OptionEntry& option : entry.alsoAskedBy) table.push_back(std::string(option.name));
   }
   for (const OptionSection& section : OptionSections()) {
-    for (const OptionSpec& option : section.options) table.push_back(std::string(option.name));
+    for (const OptionEntry& option : section.options) table.push_back(std::string(option.name));
   }
   std::sort(rows.begin(), rows.end());
   std::sort(table.begin(), table.end());
@@ -210,16 +210,16 @@ using OptionRow = std::tuple<std::string, std::string, std::string>;
 
 std::vector<OptionRow> TableRows() {
   std::vector<OptionRow> rows;
-  auto add = [&](const OptionSpec& option) {
+  auto add = [&](const OptionEntry& option) {
     rows.emplace_back(std::string(option.name), std::string(option.shortName), std::string(option.valueName));
   };
-  for (const CommandSpec& spec : CommandTable()) {
-    add(spec.option);
-    for (const OptionSpec& option : spec.options) add(option);
-    for (const OptionSpec& option : spec.alsoAskedBy) add(option);
+  for (const CommandEntry& entry : CommandTable()) {
+    add(entry.option);
+    for (const OptionEntry& option : entry.options) add(option);
+    for (const OptionEntry& option : entry.alsoAskedBy) add(option);
   }
   for (const OptionSection& section : OptionSections()) {
-    for (const OptionSpec& option : section.options) add(option);
+    for (const OptionEntry& option : section.options) add(option);
   }
   // An option of two commands (--json) is one option to its reader.
   std::sort(rows.begin(), rows.end());
@@ -292,11 +292,11 @@ TEST(CommandLine, TheManPageAndTheTableAgree) {
   ASSERT_FALSE(page.empty());
   EXPECT_EQ(ManPageRows(page), TableRows());
   // Its synopsis names every command.
-  for (const CommandSpec& spec : CommandTable()) {
+  for (const CommandEntry& entry : CommandTable()) {
     std::string escaped;
-    for (char c : spec.option.name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    for (char c : entry.option.name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
     EXPECT_NE(page.substr(0, page.find(".SH DESCRIPTION")).find(escaped), std::string::npos)
-        << spec.option.name << " is not in the synopsis";
+        << entry.option.name << " is not in the synopsis";
   }
 }
 

@@ -20,7 +20,7 @@ const std::map<std::string_view, std::string> kSampleValue = {
     {"FILE", "F"},        {"DIR", "D"},   {"L=DIR", "C=/x"}};
 
 // The option and, when it takes one, a sample value.
-std::vector<std::string> Given(const OptionSpec& option) {
+std::vector<std::string> Given(const OptionEntry& option) {
   std::vector<std::string> args = {std::string(option.name)};
   if (!option.TakesValue()) return args;
   const auto value = kSampleValue.find(option.valueName);
@@ -48,9 +48,9 @@ TEST(OptionRefusals, OwnOptionsWithoutTheirCommandAndOptionsOfOneFormAreRefused)
   // A board path that exists: the refusal comes first all the same.
   const std::string board = scratch.Path();
   // Each command's own options by name, with every command that takes it.
-  std::map<std::string_view, std::pair<const OptionSpec*, std::vector<const CommandSpec*>>> owned;
-  for (const CommandSpec& command : CommandTable()) {
-    for (const OptionSpec& option : command.options) {
+  std::map<std::string_view, std::pair<const OptionEntry*, std::vector<const CommandEntry*>>> owned;
+  for (const CommandEntry& command : CommandTable()) {
+    for (const OptionEntry& option : command.options) {
       auto& entry = owned[option.name];
       entry.first = &option;
       entry.second.push_back(&command);
@@ -60,7 +60,7 @@ TEST(OptionRefusals, OwnOptionsWithoutTheirCommandAndOptionsOfOneFormAreRefused)
   for (const auto& [name, entry] : owned) {
     const auto& [option, owners] = entry;
     std::string names;
-    for (const CommandSpec* owner : owners) {
+    for (const CommandEntry* owner : owners) {
       names += (names.empty() ? "'" : " or '") + std::string(owner->option.name) + "'";
     }
     // Without any command (the screen), and with every command that does not take it.
@@ -68,7 +68,7 @@ TEST(OptionRefusals, OwnOptionsWithoutTheirCommandAndOptionsOfOneFormAreRefused)
     alone.push_back(board);
     cases.push_back({alone, "taltuchk: option '" + std::string(name) + "' goes only with " + names +
                                 "; see 'taltuchk --help'\n"});
-    for (const CommandSpec& other : CommandTable()) {
+    for (const CommandEntry& other : CommandTable()) {
       if (std::find(owners.begin(), owners.end(), &other) != owners.end()) continue;
       std::vector<std::string> args = Given(other.option);
       for (const std::string& word : Given(*option)) args.push_back(word);
@@ -77,12 +77,12 @@ TEST(OptionRefusals, OwnOptionsWithoutTheirCommandAndOptionsOfOneFormAreRefused)
     }
   }
   // Every pair of options of one form, each given with the command it needs.
-  std::vector<std::pair<const CommandSpec*, const OptionSpec*>> all;
-  for (const CommandSpec& command : CommandTable()) {
-    for (const OptionSpec& option : command.options) all.emplace_back(&command, &option);
+  std::vector<std::pair<const CommandEntry*, const OptionEntry*>> all;
+  for (const CommandEntry& command : CommandTable()) {
+    for (const OptionEntry& option : command.options) all.emplace_back(&command, &option);
   }
   for (const OptionSection& section : OptionSections()) {
-    for (const OptionSpec& option : section.options) all.emplace_back(nullptr, &option);
+    for (const OptionEntry& option : section.options) all.emplace_back(nullptr, &option);
   }
   int pairs = 0;
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -92,7 +92,7 @@ TEST(OptionRefusals, OwnOptionsWithoutTheirCommandAndOptionsOfOneFormAreRefused)
       if (first->form.empty() || first->form != second->form) continue;
       ++pairs;
       std::vector<std::string> args;
-      for (const CommandSpec* command : {firstCommand, secondCommand}) {
+      for (const CommandEntry* command : {firstCommand, secondCommand}) {
         if (command == nullptr || (command == secondCommand && command == firstCommand)) continue;
         for (const std::string& word : Given(command->option)) args.push_back(word);
       }
