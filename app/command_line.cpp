@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "app/command_table.h"
 
@@ -102,16 +103,19 @@ class Parser {
   void CheckOptionsTogether() {
     for (std::size_t i = 0; i < seen_.size() && !error_; ++i) {
       const Seen& option = seen_[i];
-      std::string owners;
+      // Every option that asks for an owning command: --partial names --set, --add,
+      // --apply and --all, not --set alone.
+      std::vector<std::string_view> owners;
       bool withOwner = false;
       for (const CommandEntry& command : CommandTable()) {
         if (!Owns(command, option.entry->name)) continue;
         withOwner = withOwner || command.command == result_.command;
-        owners += (owners.empty() ? "'" : " or '") + std::string(command.option.name) + "'";
+        owners.push_back(command.option.name);
+        for (const OptionEntry& asking : command.alsoAskedBy) owners.push_back(asking.name);
       }
       if (!owners.empty() && !withOwner) {
         const CommandEntry* given = FindCommand(result_.command);
-        Fail(given == nullptr ? "option '" + option.name + "' goes only with " + owners
+        Fail(given == nullptr ? "option '" + option.name + "' goes only with " + QuotedList(owners)
                               : "option '" + option.name + "' does not go with '" +
                                     std::string(given->option.name) + "'");
         return;
@@ -125,6 +129,16 @@ class Parser {
         }
       }
     }
+  }
+
+  // 'a', 'b' or 'c'
+  static std::string QuotedList(const std::vector<std::string_view>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+      text += "'" + std::string(names[i]) + "'";
+    }
+    return text;
   }
 
   static bool Owns(const CommandEntry& command, std::string_view name) {

@@ -59,9 +59,16 @@ TEST(OptionRefusals, OwnOptionsWithoutTheirCommandAndOptionsOfOneFormAreRefused)
   std::vector<Refusal> cases;
   for (const auto& [name, entry] : owned) {
     const auto& [option, owners] = entry;
-    std::string names;
+    // Every option that asks for an owner: its command's own and the others (--add...).
+    std::vector<std::string_view> asking;
     for (const CommandEntry* owner : owners) {
-      names += (names.empty() ? "'" : " or '") + std::string(owner->option.name) + "'";
+      asking.push_back(owner->option.name);
+      for (const OptionEntry& also : owner->alsoAskedBy) asking.push_back(also.name);
+    }
+    std::string names;
+    for (std::size_t i = 0; i < asking.size(); ++i) {
+      if (i > 0) names += i + 1 == asking.size() ? " or " : ", ";
+      names += "'" + std::string(asking[i]) + "'";
     }
     // Without any command (the screen), and with every command that does not take it.
     std::vector<std::string> alone = Given(*option);
@@ -122,7 +129,10 @@ TEST(OptionRefusals, OwnOptionsWithoutTheirCommandAndOptionsOfOneFormAreRefused)
 TEST(OptionRefusals, NamedAsGivenAndInTheOrderGiven) {
   TempDir scratch{"taltu-options"};
   const Refusal cases[] = {
-      {{"--expect", "5"}, "taltuchk: option '--expect' goes only with '--set'; see 'taltuchk --help'\n"},
+      {{"--expect", "5"},
+       "taltuchk: option '--expect' goes only with '--set', '--add', '--apply' or '--all'; see 'taltuchk --help'\n"},
+      {{"--partial"},
+       "taltuchk: option '--partial' goes only with '--set', '--add', '--apply' or '--all'; see 'taltuchk --help'\n"},
       {{"--json", "--list", "--csv"}, "taltuchk: options '--json' and '--csv' cannot be combined; see 'taltuchk --help'\n"},
       {{"--notes", "--csv"}, "taltuchk: option '--notes' goes only with '--list'; see 'taltuchk --help'\n"},
       {{"--json"}, "taltuchk: option '--json' goes only with '--list' or '--stats'; see 'taltuchk --help'\n"},
