@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/session.h"
+#include "userbase/user_loading.h"
 
 namespace taltu {
 
@@ -18,5 +19,10 @@ void OpenBoardForChanges(Session& session);
 // Nothing when USERS record n (1-based) can be loaded: it lies inside USERS and so does
 // its USERS.INF record when it has one. Otherwise why it cannot, in a few words.
 std::optional<std::string> WhyUserCannotLoad(const Board& board, std::uint32_t n);
+
+// The same check, and when it finds nothing, user n loaded as LoadUser loads it, with
+// one read of the USERS record and of it only what a change needs: the name and the
+// USERS.INF record number (the record's other fields are left empty).
+std::optional<std::string> LoadUserToChange(const Board& board, std::uint32_t n, LoadedUser& user);
 
 }  // namespace taltu

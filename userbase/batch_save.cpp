@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <numeric>
 #include <string>
 
+#include "platform/change_id.h"
 #include "platform/clock.h"
 #include "platform/dos_errors.h"
 #include "platform/file_identity.h"
@@ -19,6 +21,7 @@
 #include "userbase/change_guard.h"
 #include "userbase/chunk_guard.h"
 #include "userbase/journal_line.h"
+#include "userbase/journal_line_writer.h"
 #include "userbase/fixed_text.h"
 #include "userbase/inf_format.h"
 #include "userbase/name_check.h"
@@ -142,6 +145,9 @@ struct FollowUp {
   JournalEntry entry;
 };
 
+// The planned lines go to the journal this many at a time (about 1.4 MB).
+constexpr std::size_t kJournalPieceLines = 4096;
+
 // A group of users saved under one guard: at most this many, their USERS.INF reads
 // within this many bytes.
 constexpr std::size_t kGroupUsers = 256;
@@ -192,30 +198,67 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
                                    const std::function<void(std::size_t)>& progress) {
   std::vector<SaveOutcome> outcomes(requests.size());
   std::vector<std::size_t> planned;
-  std::vector<JournalEntry> entries;
-  const std::string operatorName = OperatorName();
   for (std::size_t i = 0; i < requests.size(); ++i) {
     if (auto refused = RefusedUpFront(requests[i], settings)) {
       outcomes[i] = *refused;
       continue;
     }
     planned.push_back(i);
-    entries.push_back(SaveJournalEntry(requests[i], settings, operatorName));
   }
 
-  // Every planned line on disk before the first write.
+  // Every planned line on disk before the first write, each change named as it goes in.
+  const std::string operatorName = OperatorName();
+  const std::string batch = RunBatchId();
+  std::vector<ChangeIdStamp> ids(planned.size());
   if (settings.journal && !planned.empty()) {
-    std::vector<std::string> lines;
-    lines.reserve(entries.size());
-    for (const JournalEntry& e : entries) lines.push_back(FormatJournalLine(e));
-    if (auto failure = AppendJournalLines(*settings.journal, lines)) {
+    JournalLineWriter writer(operatorName, settings.usersPath, settings.infPath, batch);
+    std::size_t k = 0;
+    std::time_t second = -1;
+    std::string time;
+    auto next = [&](std::string& piece) {
+      if (k == planned.size()) return false;
+      for (const std::size_t end = std::min(planned.size(), k + kJournalPieceLines); k < end; ++k) {
+        const SaveRequest& r = requests[planned[k]];
+        // The time as text once per second.
+        if (const std::time_t now = std::time(nullptr); now != second) {
+          second = now;
+          time = UtcTimestampNow();
+        }
+        ids[k] = NewChangeIdStamp();
+        writer.Append(piece, {time, r.user, StoredName(TextView(r.usersName)), r.infRecord, r.slicePosition,
+                              r.shownBytes, r.newBytes, r.via, r.reverts, ids[k]});
+      }
+      return true;
+    };
+    if (auto failure = AppendJournalPieces(*settings.journal, next)) {
       for (std::size_t i : planned) {
         outcomes[i] = Result(SaveResult::JournalFailed);
         outcomes[i].journalReason = *failure;
       }
       return outcomes;
     }
+  } else {
+    for (ChangeIdStamp& id : ids) id = NewChangeIdStamp();
   }
+  // The journal entry of planned change k, for its follow-up line.
+  auto entry = [&](std::size_t k) {
+    const SaveRequest& r = requests[planned[k]];
+    JournalEntry e;
+    e.operatorName = operatorName;
+    e.usersPath = settings.usersPath;
+    e.infPath = settings.infPath;
+    e.user = r.user;
+    e.name = std::string(StoredName(TextView(r.usersName)));
+    e.infRecord = r.infRecord;
+    e.offset = r.slicePosition;
+    e.oldBytes = r.shownBytes;
+    e.newBytes = r.newBytes;
+    e.via = r.via;
+    e.reverts = r.reverts;
+    AppendChangeId(e.id, ids[k]);
+    e.batch = batch;
+    return e;
+  };
 
   std::vector<FollowUp> followUps;
   std::size_t written = 0, done = 0;
@@ -223,7 +266,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   auto refuse = [&](std::size_t k, const SaveOutcome& refusal) {
     const std::size_t i = planned[k];
     outcomes[i] = refusal;
-    JournalEntry e = entries[k];
+    JournalEntry e = entry(k);
     e.outcome = "refused";
     e.reason = SaveRefusalReason(refusal);
     followUps.push_back({i, std::move(e)});
@@ -240,7 +283,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
     outcomes[i].result = SaveResult::Superseded;
     outcomes[i].change = ChangeKind::Slice;
     outcomes[i].balanceOnDisk = DecodeTimeBankRecord(found).BalanceMinutes;
-    JournalEntry e = entries[k];
+    JournalEntry e = entry(k);
     e.outcome = "superseded";
     e.reason = "another writer's bytes were found right after the write";
     e.supersededBy = found;
@@ -275,6 +318,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   // is held by another, each user of the group under its own guard instead, so that one
   // busy user is waited for (or refused) alone.
   ChunkGuard chunkGuard;
+  SpanMapping mapping;
   std::vector<std::uint8_t> usersBytes, infBytes;
   std::vector<PlacedWrite> writes;
   std::vector<std::size_t> writers;
@@ -339,8 +383,12 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
         writers.push_back(k);
       }
     }
-    const std::vector<ReadBack> backs = WriteEachAndReadBack(board.inf, writes);
+    const std::vector<ReadBack> backs = WriteEachAndReadBack(board.inf, writes, mapping);
     chunkGuard.Release();
+    if (!writes.empty()) {
+      StartToDisk(board.inf, writes.front().position,
+                  writes.back().position + static_cast<std::int64_t>(writes.back().bytes.size()));
+    }
     for (std::size_t w = 0; w < writers.size(); ++w) confirm(writers[w], backs[w]);
     for (std::size_t n = 0; n < group.size(); ++n) step();
   };
@@ -352,6 +400,11 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
     return requests[planned[x]].slicePosition < requests[planned[y]].slicePosition;
   });
+  // The slices of the whole run in one mapping of USERS.INF, made at the first group.
+  if (!order.empty()) {
+    mapping.Expect(requests[planned[order.front()]].slicePosition,
+                   requests[planned[order.back()]].slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize));
+  }
   std::vector<std::uint16_t> users;
   for (std::size_t at = 0; at < order.size();) {
     const SaveRequest& first = requests[planned[order[at]]];
