@@ -26,9 +26,10 @@ constexpr std::int64_t kHighest = std::numeric_limits<std::int16_t>::max();
 
 // One line of the run: a refusal or "unchanged" as it stands, or the head of a change
 // ("... 10 -> 40 ") that its request's outcome completes. Its texts are kept in the
-// planner's one text, not a string each: a run may plan every user of the board.
+// planner's one text, not a string each, and a change's head is made from its request
+// only when it is written out: a run may plan every user of the board.
 struct PlannedLine {
-  std::size_t textAt = 0;
+  std::size_t textAt = 0;  // the whole line; for a change, what goes before the user
   std::size_t textLength = 0;
   std::size_t noteAt = 0;  // a clamped sum, told on standard error beside the line
   std::size_t noteLength = 0;
@@ -61,8 +62,16 @@ class Planner {
     }
     const auto n = static_cast<std::uint16_t>(t.record);
     if (t.everyone && !user.HasInfRecord()) return;
-    label_.assign(t.where);
-    AppendUserLabel(label_, n, TextView(user.record.UserName));
+    // Made only for a line that is not a change (a change's is made when written out).
+    bool labelMade = false;
+    auto label = [&]() -> const std::string& {
+      if (!labelMade) {
+        label_.assign(t.where);
+        AppendUserLabel(label_, n, TextView(user.record.UserName));
+        labelMade = true;
+      }
+      return label_;
+    };
 
     // A user changed before in this run is planned from that change's new bytes.
     const std::uint32_t earlier = lastRequestOf_.empty() ? kNone : lastRequestOf_[n];
@@ -77,19 +86,19 @@ class Planner {
       const std::int64_t sum = now + t.minutes;
       wanted = std::clamp(sum, kLowest, kHighest);
       if (wanted != sum) {
-        note = label_ + ": " + std::to_string(now) + (t.minutes < 0 ? " " : " +") + std::to_string(t.minutes) + " is " +
+        note = label() + ": " + std::to_string(now) + (t.minutes < 0 ? " " : " +") + std::to_string(t.minutes) + " is " +
                std::to_string(sum) + ", kept at " + std::to_string(wanted);
       }
     } else if (wanted < kLowest || wanted > kHighest) {
-      return Refuse(label_, std::to_string(wanted) + " is not in range -32768..32767");
+      return Refuse(label(), std::to_string(wanted) + " is not in range -32768..32767");
     }
-    if (const std::string why = WhyLoadedUserCannotChange(user); !why.empty()) return Refuse(label_, why);
+    if (const std::string why = WhyLoadedUserCannotChange(user); !why.empty()) return Refuse(label(), why);
     if (options_.expect && *options_.expect != now) {
-      return Refuse(label_, "the balance is " + std::to_string(now) + ", not " + std::to_string(*options_.expect) +
+      return Refuse(label(), "the balance is " + std::to_string(now) + ", not " + std::to_string(*options_.expect) +
                                 " (--expect)");
     }
     if (wanted == now) {
-      text_ += label_;
+      text_ += label();
       text_ += ": ";
       AppendNumber(now);
       text_ += ", unchanged";
@@ -107,12 +116,7 @@ class Planner {
     if (lastRequestOf_.empty()) lastRequestOf_.assign(std::size_t{0xFFFF} + 1, kNone);
     lastRequestOf_[n] = static_cast<std::uint32_t>(requests_.size());
     requests_.push_back(std::move(request));
-    text_ += label_;
-    text_ += ": ";
-    AppendNumber(now);
-    text_ += " -> ";
-    AppendNumber(wanted);
-    text_ += ' ';
+    text_ += t.where;
     EndLine(false, requests_.size() - 1, note);
   }
 
@@ -123,16 +127,31 @@ class Planner {
 
   std::vector<PlannedLine>& Lines() { return lines_; }
   const std::vector<SaveRequest>& Requests() const { return requests_; }
-  std::string_view Text(const PlannedLine& line) const { return std::string_view(text_).substr(line.textAt, line.textLength); }
+  // The line's text (a change's head: its label, the balance and the one wanted), made
+  // in scratch where it has to be.
+  std::string_view Text(const PlannedLine& line, std::string& scratch) const {
+    const std::string_view text = std::string_view(text_).substr(line.textAt, line.textLength);
+    if (!line.request) return text;
+    const SaveRequest& r = requests_[*line.request];
+    scratch.assign(text);
+    AppendUserLabel(scratch, r.user, TextView(r.usersName));
+    scratch += ": ";
+    AppendNumber(scratch, DecodeTimeBankRecord(r.shownBytes).BalanceMinutes);
+    scratch += " -> ";
+    AppendNumber(scratch, DecodeTimeBankRecord(r.newBytes).BalanceMinutes);
+    scratch += ' ';
+    return scratch;
+  }
   std::string_view Note(const PlannedLine& line) const { return std::string_view(text_).substr(line.noteAt, line.noteLength); }
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  void AppendNumber(std::int64_t value) {
+  static void AppendNumber(std::string& out, std::int64_t value) {
     char digits[24];
-    text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
   }
+  void AppendNumber(std::int64_t value) { AppendNumber(text_, value); }
 
   // The line is the text added since the line before; the note goes in after it.
   void EndLine(bool refused, std::optional<std::size_t> request, std::string_view note = {}) {
@@ -152,7 +171,7 @@ class Planner {
   const CommandLine& options_;
   std::optional<BoardFileIdentities> identities_;  // asked for at the first request
   LoadedUser user_;   // the user being planned
-  std::string label_;  // and its label
+  std::string label_;  // and its label, when made
   std::string text_;
   std::size_t lineStart_ = 0;
   std::vector<PlannedLine> lines_;
@@ -199,13 +218,14 @@ int RunChanges(CommandContext& context, const ChangeRun& run) {
     }
   }
   std::vector<PlannedLine>& lines = planner.Lines();
+  std::string scratch;
   const auto refusedLines = static_cast<std::size_t>(
       std::count_if(lines.begin(), lines.end(), [](const PlannedLine& l) { return l.refused; }));
 
   if (run.allOrNothing && refusedLines > 0) {
     for (const PlannedLine& line : lines) {
       if (!line.refused) continue;
-      context.out.Write(planner.Text(line));
+      context.out.Write(planner.Text(line, scratch));
       context.out.Write("\n");
     }
     context.out.Flush();
@@ -222,7 +242,7 @@ int RunChanges(CommandContext& context, const ChangeRun& run) {
   const std::string dryRunWords = readOnly ? RefusedText("started with --read-only") : "would be written";
   for (PlannedLine& line : lines) {
     if (line.noteLength > 0) WriteCommandMessage(context.err, planner.Note(line));
-    const std::string_view text = planner.Text(line);
+    const std::string_view text = planner.Text(line, scratch);
     if (!line.request) {
       context.out.Write(text);
       context.out.Write("\n");

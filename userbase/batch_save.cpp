@@ -1,6 +1,9 @@
 #include "userbase/batch_save.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -16,6 +19,7 @@
 #include "platform/operator_name.h"
 #include "platform/host_paths.h"
 #include "platform/process.h"
+#include "platform/quiet_thread.h"
 #include "platform/span_write.h"
 #include "userbase/board.h"
 #include "userbase/change_guard.h"
@@ -24,6 +28,7 @@
 #include "userbase/journal_line_writer.h"
 #include "userbase/fixed_text.h"
 #include "userbase/inf_format.h"
+#include "userbase/le.h"
 #include "userbase/name_check.h"
 #include "userbase/save_steps.h"
 #include "userbase/user_record.h"
@@ -86,9 +91,11 @@ class GuardedCheck {
     return Names(board_.users, usersHost_, r.usersIdentity) && Names(board_.inf, infHost_, r.infIdentity);
   }
 
+  // The record's name and USERS.INF record number, compared where they lie in its bytes.
   static bool UserRecordHolds(const SaveRequest& r, std::span<const std::uint8_t, kUserRecordSize> bytes) {
-    const UserRecord user = DecodeUserRecord(bytes);
-    return user.UserName == r.usersName && user.InfRecordNumber == r.infRecord;
+    return std::equal(r.usersName.begin(), r.usersName.end(), bytes.data() + user_offset::kUserName,
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }) &&
+           le::ReadI32(bytes.data() + user_offset::kInfRecordNumber) == r.infRecord;
   }
 
   bool LayoutHolds(const SaveRequest& r) {
@@ -147,6 +154,90 @@ struct FollowUp {
 
 // The planned lines go to the journal this many at a time (about 1.4 MB).
 constexpr std::size_t kJournalPieceLines = 4096;
+
+// The planned lines made a piece at a time on a thread of their own, a few pieces ahead
+// of the append that writes them: one piece is made while the one before is written.
+class PiecesMadeAhead {
+ public:
+  // make appends the next piece to the text it is given, false when none are left.
+  explicit PiecesMadeAhead(std::function<bool(std::string&)> make)
+      : make_(std::move(make)), thread_([this] { Run(); }) {}
+  PiecesMadeAhead(const PiecesMadeAhead&) = delete;
+  PiecesMadeAhead& operator=(const PiecesMadeAhead&) = delete;
+  ~PiecesMadeAhead() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.Join();
+  }
+
+  // The next piece appended to piece; false when none are left.
+  bool Next(std::string& piece) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return made_ > taken_ || done_; });
+    if (made_ == taken_) {
+      if (failure_) std::rethrow_exception(failure_);
+      return false;
+    }
+    // Made and not yet taken: the maker leaves it alone until it is.
+    std::string& slot = slots_[taken_ % kSlots];
+    lock.unlock();
+    if (piece.empty()) {
+      piece.swap(slot);
+    } else {
+      piece += slot;
+    }
+    slot.clear();
+    lock.lock();
+    ++taken_;
+    changed_.notify_all();
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 3;
+  static constexpr std::size_t kPieceBytes = std::size_t{2} << 20;  // room for a piece's lines
+
+  void Run() {
+    try {
+      for (;;) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || made_ - taken_ < kSlots; });
+        if (stop_) return;
+        std::string& slot = slots_[made_ % kSlots];
+        lock.unlock();
+        slot.reserve(kPieceBytes);
+        const bool more = make_(slot);
+        lock.lock();
+        if (more) {
+          ++made_;
+        } else {
+          done_ = true;
+        }
+        changed_.notify_all();
+        if (!more) return;
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      failure_ = std::current_exception();
+      done_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  std::function<bool(std::string&)> make_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::array<std::string, kSlots> slots_;
+  std::size_t made_ = 0;
+  std::size_t taken_ = 0;
+  bool done_ = false;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  QuietThread thread_;  // last: started once the rest is in place
+};
 
 // A group of users saved under one guard: at most this many, their USERS.INF reads
 // within this many bytes.
@@ -215,7 +306,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
     std::size_t k = 0;
     std::time_t second = -1;
     std::string time;
-    auto next = [&](std::string& piece) {
+    auto make = [&](std::string& piece) {
       if (k == planned.size()) return false;
       for (const std::size_t end = std::min(planned.size(), k + kJournalPieceLines); k < end; ++k) {
         const SaveRequest& r = requests[planned[k]];
@@ -230,7 +321,12 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
       }
       return true;
     };
-    if (auto failure = AppendJournalPieces(*settings.journal, next)) {
+    std::optional<std::string> failure;
+    {
+      PiecesMadeAhead pieces(make);
+      failure = AppendJournalPieces(*settings.journal, [&](std::string& piece) { return pieces.Next(piece); });
+    }
+    if (failure) {
       for (std::size_t i : planned) {
         outcomes[i] = Result(SaveResult::JournalFailed);
         outcomes[i].journalReason = *failure;
@@ -397,9 +493,11 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   // together in one layout, none overlapping another.
   std::vector<std::size_t> order(planned.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+  const auto bySlice = [&](std::size_t x, std::size_t y) {
     return requests[planned[x]].slicePosition < requests[planned[y]].slicePosition;
-  });
+  };
+  // Most runs plan their users in slice order already.
+  if (!std::is_sorted(order.begin(), order.end(), bySlice)) std::stable_sort(order.begin(), order.end(), bySlice);
   // The slices of the whole run in one mapping of USERS.INF, made at the first group.
   if (!order.empty()) {
     mapping.Expect(requests[planned[order.front()]].slicePosition,
