@@ -39,7 +39,7 @@ struct PlannedLine {
 
 class Planner {
  public:
-  explicit Planner(const Session& session) : board_(session.board), options_(session.options) {}
+  explicit Planner(const Session& session) : board_(session.board), options_(session.options), loader_(board_) {}
 
   // Room for this many targets.
   void Reserve(std::size_t targets) {
@@ -56,7 +56,7 @@ class Planner {
 
   void Plan(const ChangeTarget& t) {
     LoadedUser& user = user_;
-    if (auto why = LoadUserToChange(board_, t.record, user)) {
+    if (auto why = loader_.Load(t.record, user)) {
       if (!t.everyone) Refuse(t.where + "USERS record " + std::to_string(t.record), *why);
       return;
     }
@@ -169,6 +169,7 @@ class Planner {
 
   const Board& board_;
   const CommandLine& options_;
+  ChangeLoader loader_;
   std::optional<BoardFileIdentities> identities_;  // asked for at the first request
   LoadedUser user_;   // the user being planned
   std::string label_;  // and its label, when made

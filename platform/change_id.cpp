@@ -30,12 +30,12 @@ void AppendNumber(std::string& out, long long value) {
   out.append(digits, end);
 }
 
-// "20261224T024043." for the second, worked out once per second: a run names
-// thousands of changes in each.
+// "20261224T024043." for the second, worked out once per second (and thread: names
+// are written out on several at once): a run names thousands of changes in each.
 void AppendSecond(std::string& out, std::int64_t seconds) {
-  static std::int64_t known = -1;
-  static char text[32];
-  static int length = 0;
+  thread_local std::int64_t known = -1;
+  thread_local char text[32];
+  thread_local int length = 0;
   if (seconds != known) {
     struct tm utc {};
     const time_t t = static_cast<time_t>(seconds);
@@ -73,6 +73,13 @@ unsigned long g_count = 0;
 ChangeIdStamp NewChangeIdStamp() {
   const struct timeval now = Now();
   return {static_cast<std::int64_t>(now.tv_sec), static_cast<std::int32_t>(now.tv_usec), ++g_count};
+}
+
+ChangeIdStamp NewChangeIdStamps(std::uint64_t count) {
+  const struct timeval now = Now();
+  const ChangeIdStamp first{static_cast<std::int64_t>(now.tv_sec), static_cast<std::int32_t>(now.tv_usec), g_count + 1};
+  g_count += count;
+  return first;
 }
 
 void AppendChangeId(std::string& out, const ChangeIdStamp& stamp) {

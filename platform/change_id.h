@@ -21,6 +21,9 @@ struct ChangeIdStamp {
 };
 ChangeIdStamp NewChangeIdStamp();
 void AppendChangeId(std::string& out, const ChangeIdStamp& stamp);
+// count names at once, the time taken once for all of them: the first, whose count the
+// others follow on from (the i-th is the first with i added to its count).
+ChangeIdStamp NewChangeIdStamps(std::uint64_t count);
 
 // The name of one run's changes together ("batch"): "20261224T024043.123456Z-4711",
 // the time the run first asked for it and this process's id; the same for the whole run.

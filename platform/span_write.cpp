@@ -1,6 +1,5 @@
 #include "platform/span_write.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,12 +196,6 @@ std::vector<ReadBack> WriteEachAndReadBack(RecordFile& file, std::span<const Pla
     results[i].found.assign(at, at + static_cast<std::ptrdiff_t>(w.bytes.size()));
   }
   return results;
-}
-
-void StartToDisk(RecordFile& file, std::int64_t from, std::int64_t to) {
-  if (file.IsOpen() && to > from) {
-    ::sync_file_range(file.Descriptor(), static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
-  }
 }
 
 std::vector<ReadBack> WriteEachAndReadBack(RecordFile& file, std::span<const PlacedWrite> writes, const Site& site) {

@@ -56,9 +56,4 @@ std::vector<ReadBack> WriteEachAndReadBack(RecordFile& file, std::span<const Pla
 std::vector<ReadBack> WriteEachAndReadBack(RecordFile& file, std::span<const PlacedWrite> writes,
                                            const Site& site = Site::current());
 
-// Starts the bytes from..to of the file on their way to the disk without waiting for
-// them, so that the force to disk that must follow (ForceToDisk) waits for less. Tells
-// nothing: that force decides whether they are on disk.
-void StartToDisk(RecordFile& file, std::int64_t from, std::int64_t to);
-
 }  // namespace taltu

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <cerrno>
 #include <cstring>
@@ -152,16 +153,21 @@ struct FollowUp {
   JournalEntry entry;
 };
 
-// The planned lines go to the journal this many at a time (about 1.4 MB).
-constexpr std::size_t kJournalPieceLines = 4096;
+// The planned lines go to the journal this many at a time (about 350 KB).
+constexpr std::size_t kJournalPieceLines = 1024;
 
-// The planned lines made a piece at a time on a thread of their own, a few pieces ahead
-// of the append that writes them: one piece is made while the one before is written.
+// The planned lines made a piece at a time on threads of their own, a few pieces ahead
+// of the append that writes them in order: pieces are made side by side, and while the
+// ones before are written.
 class PiecesMadeAhead {
  public:
-  // make appends the next piece to the text it is given, false when none are left.
-  explicit PiecesMadeAhead(std::function<bool(std::string&)> make)
-      : make_(std::move(make)), thread_([this] { Run(); }) {}
+  // make(p, text) appends piece p (of count) to text; it is called for different
+  // pieces on several threads at once.
+  PiecesMadeAhead(std::size_t count, std::function<void(std::size_t, std::string&)> make)
+      : count_(count), make_(std::move(make)) {
+    slotPiece_.fill(kEmpty);
+    for (auto& thread : threads_) thread = std::make_unique<QuietThread>([this] { Run(); });
+  }
   PiecesMadeAhead(const PiecesMadeAhead&) = delete;
   PiecesMadeAhead& operator=(const PiecesMadeAhead&) = delete;
   ~PiecesMadeAhead() {
@@ -170,73 +176,70 @@ class PiecesMadeAhead {
       stop_ = true;
     }
     changed_.notify_all();
-    thread_.Join();
+    for (auto& thread : threads_) thread.reset();  // joined
   }
 
   // The next piece appended to piece; false when none are left.
   bool Next(std::string& piece) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return made_ > taken_ || done_; });
-    if (made_ == taken_) {
-      if (failure_) std::rethrow_exception(failure_);
-      return false;
-    }
-    // Made and not yet taken: the maker leaves it alone until it is.
-    std::string& slot = slots_[taken_ % kSlots];
+    if (taken_ == count_) return false;
+    const std::size_t slot = taken_ % kSlots;
+    changed_.wait(lock, [&] { return slotPiece_[slot] == taken_ || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    // Made and not yet taken: no maker touches it until it is.
     lock.unlock();
     if (piece.empty()) {
-      piece.swap(slot);
+      piece.swap(slots_[slot]);
     } else {
-      piece += slot;
+      piece += slots_[slot];
     }
-    slot.clear();
+    slots_[slot].clear();
     lock.lock();
+    slotPiece_[slot] = kEmpty;
     ++taken_;
     changed_.notify_all();
     return true;
   }
 
  private:
-  static constexpr std::size_t kSlots = 3;
-  static constexpr std::size_t kPieceBytes = std::size_t{2} << 20;  // room for a piece's lines
+  static constexpr std::size_t kThreads = 3;
+  static constexpr std::size_t kSlots = 2 * kThreads;
+  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kPieceBytes = std::size_t{512} << 10;  // room for a piece's lines
 
   void Run() {
     try {
       for (;;) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || made_ - taken_ < kSlots; });
-        if (stop_) return;
-        std::string& slot = slots_[made_ % kSlots];
+        changed_.wait(lock, [&] { return stop_ || failure_ || next_ == count_ || next_ < taken_ + kSlots; });
+        if (stop_ || failure_ || next_ == count_) return;
+        const std::size_t piece = next_++;
+        const std::size_t slot = piece % kSlots;  // its piece before is taken
         lock.unlock();
-        slot.reserve(kPieceBytes);
-        const bool more = make_(slot);
+        slots_[slot].reserve(kPieceBytes);
+        make_(piece, slots_[slot]);
         lock.lock();
-        if (more) {
-          ++made_;
-        } else {
-          done_ = true;
-        }
+        slotPiece_[slot] = piece;
         changed_.notify_all();
-        if (!more) return;
       }
     } catch (...) {
       const std::lock_guard<std::mutex> lock(mutex_);
-      failure_ = std::current_exception();
-      done_ = true;
+      if (!failure_) failure_ = std::current_exception();
       changed_.notify_all();
     }
   }
 
-  std::function<bool(std::string&)> make_;
+  const std::size_t count_;
+  std::function<void(std::size_t, std::string&)> make_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::array<std::string, kSlots> slots_;
-  std::size_t made_ = 0;
-  std::size_t taken_ = 0;
-  bool done_ = false;
+  std::array<std::size_t, kSlots> slotPiece_{};  // the piece made in each slot, or kEmpty
+  std::size_t next_ = 0;   // the next piece to make
+  std::size_t taken_ = 0;  // the pieces taken, in order
   bool stop_ = false;
   std::exception_ptr failure_;
-  QuietThread thread_;  // last: started once the rest is in place
+  std::array<std::unique_ptr<QuietThread>, kThreads> threads_;  // last: started once the rest is in place
 };
 
 // A group of users saved under one guard: at most this many, their USERS.INF reads
@@ -289,6 +292,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
                                    const std::function<void(std::size_t)>& progress) {
   std::vector<SaveOutcome> outcomes(requests.size());
   std::vector<std::size_t> planned;
+  planned.reserve(requests.size());
   for (std::size_t i = 0; i < requests.size(); ++i) {
     if (auto refused = RefusedUpFront(requests[i], settings)) {
       outcomes[i] = *refused;
@@ -300,32 +304,34 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   // Every planned line on disk before the first write, each change named as it goes in.
   const std::string operatorName = OperatorName();
   const std::string batch = RunBatchId();
-  std::vector<ChangeIdStamp> ids(planned.size());
+  const ChangeIdStamp firstId = NewChangeIdStamps(planned.size());
+  auto idOf = [&](std::size_t k) {
+    ChangeIdStamp id = firstId;
+    id.count += k;
+    return id;
+  };
   if (settings.journal && !planned.empty()) {
-    JournalLineWriter writer(operatorName, settings.usersPath, settings.infPath, batch);
-    std::size_t k = 0;
-    std::time_t second = -1;
-    std::string time;
-    auto make = [&](std::string& piece) {
-      if (k == planned.size()) return false;
-      for (const std::size_t end = std::min(planned.size(), k + kJournalPieceLines); k < end; ++k) {
+    auto make = [&](std::size_t piece, std::string& text) {
+      JournalLineWriter writer(operatorName, settings.usersPath, settings.infPath, batch);
+      std::time_t second = -1;
+      std::string time;
+      const std::size_t end = std::min(planned.size(), (piece + 1) * kJournalPieceLines);
+      for (std::size_t k = piece * kJournalPieceLines; k < end; ++k) {
         const SaveRequest& r = requests[planned[k]];
         // The time as text once per second.
         if (const std::time_t now = std::time(nullptr); now != second) {
           second = now;
           time = UtcTimestampNow();
         }
-        ids[k] = NewChangeIdStamp();
-        writer.Append(piece, {time, r.user, StoredName(TextView(r.usersName)), r.infRecord, r.slicePosition,
-                              r.shownBytes, r.newBytes, r.via, r.reverts, ids[k]});
+        writer.Append(text, {time, r.user, StoredName(TextView(r.usersName)), r.infRecord, r.slicePosition,
+                             r.shownBytes, r.newBytes, r.via, r.reverts, idOf(k)});
       }
-      return true;
     };
     std::optional<std::string> failure;
     {
-      PiecesMadeAhead pieces(make);
-      failure = AppendJournalPieces(*settings.journal, [&](std::string& piece) { return pieces.Next(piece); });
-    }
+      PiecesMadeAhead pieces((planned.size() + kJournalPieceLines - 1) / kJournalPieceLines, make);
+          failure = AppendJournalPieces(*settings.journal, [&](std::string& piece) { return pieces.Next(piece); });
+        }
     if (failure) {
       for (std::size_t i : planned) {
         outcomes[i] = Result(SaveResult::JournalFailed);
@@ -333,8 +339,6 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
       }
       return outcomes;
     }
-  } else {
-    for (ChangeIdStamp& id : ids) id = NewChangeIdStamp();
   }
   // The journal entry of planned change k, for its follow-up line.
   auto entry = [&](std::size_t k) {
@@ -351,7 +355,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
     e.newBytes = r.newBytes;
     e.via = r.via;
     e.reverts = r.reverts;
-    AppendChangeId(e.id, ids[k]);
+    AppendChangeId(e.id, idOf(k));
     e.batch = batch;
     return e;
   };
@@ -481,10 +485,6 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
     }
     const std::vector<ReadBack> backs = WriteEachAndReadBack(board.inf, writes, mapping);
     chunkGuard.Release();
-    if (!writes.empty()) {
-      StartToDisk(board.inf, writes.front().position,
-                  writes.back().position + static_cast<std::int64_t>(writes.back().bytes.size()));
-    }
     for (std::size_t w = 0; w < writers.size(); ++w) confirm(writers[w], backs[w]);
     for (std::size_t n = 0; n < group.size(); ++n) step();
   };

@@ -1,6 +1,7 @@
 #include "userbase/journal_line_writer.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "platform/json_string.h"
 
@@ -24,38 +25,74 @@ const std::array<std::string, 256>& Cp437JsonBytes() {
 // A byte that stands for itself in a JSON string.
 bool Plain(unsigned char b) { return b >= 0x20 && b < 0x80 && b != '"' && b != '\\'; }
 
-void AppendCp437Json(std::string& out, std::string_view bytes) {
-  const auto& table = Cp437JsonBytes();
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (Plain(b)) continue;
-    out.append(bytes.data() + run, i - run);
-    out += table[b];
-    run = i + 1;
-  }
-  out.append(bytes.data() + run, bytes.size() - run);
-  out += '"';
-}
+// A line put together in a buffer of its own and appended to the text at once: one
+// append per line rather than one per field.
+class LineBuffer {
+ public:
+  explicit LineBuffer(std::string& out) : out_(out) {}
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+  ~LineBuffer() { Flush(); }
 
-void AppendNumber(std::string& out, std::int64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
-
-void AppendHex(std::string& out, const std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  char text[2 * kTimeBankRecordSize + 2];
-  text[0] = '"';
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    text[1 + 2 * i] = kDigits[bytes[i] >> 4];
-    text[2 + 2 * i] = kDigits[bytes[i] & 0x0F];
+  void Put(std::string_view text) {
+    if (text.size() > sizeof buffer_ - used_) {
+      Flush();
+      if (text.size() > sizeof buffer_) {
+        out_.append(text);
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, text.data(), text.size());
+    used_ += text.size();
   }
-  text[sizeof text - 1] = '"';
-  out.append(text, sizeof text);
-}
+
+  void PutNumber(std::int64_t value) {
+    Room(24);
+    used_ = static_cast<std::size_t>(std::to_chars(buffer_ + used_, buffer_ + sizeof buffer_, value).ptr - buffer_);
+  }
+
+  void PutHex(const std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    Room(2 * kTimeBankRecordSize + 2);
+    char* to = buffer_ + used_;
+    *to++ = '"';
+    for (std::uint8_t b : bytes) {
+      *to++ = kDigits[b >> 4];
+      *to++ = kDigits[b & 0x0F];
+    }
+    *to++ = '"';
+    used_ = static_cast<std::size_t>(to - buffer_);
+  }
+
+  void PutCp437Json(std::string_view bytes) {
+    const auto& table = Cp437JsonBytes();
+    Put("\"");
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (Plain(b)) continue;
+      Put(bytes.substr(run, i - run));
+      Put(table[b]);
+      run = i + 1;
+    }
+    Put(bytes.substr(run));
+    Put("\"");
+  }
+
+  void Flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
+  }
+
+ private:
+  void Room(std::size_t n) {
+    if (n > sizeof buffer_ - used_) Flush();
+  }
+
+  std::string& out_;
+  char buffer_[1024];
+  std::size_t used_ = 0;
+};
 
 std::int64_t BalanceOf(const std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
   return DecodeTimeBankRecord(bytes).BalanceMinutes;
@@ -68,8 +105,9 @@ JournalLineWriter::JournalLineWriter(std::string_view operatorName, std::string_
   sharedHead_ = ",\"operator\":" + JsonStringFromHostText(operatorName) + ",\"users\":" +
                 JsonStringFromHostText(usersPath) + ",\"inf\":" + JsonStringFromHostText(infPath) + ",\"user\":";
   if (!batch.empty()) batch_ = ",\"batch\":" + JsonStringFromHostText(batch);
+  batch_ += "}\n";
   viaJson_ = JsonStringFromHostText(via_);
-  timeJson_ = JsonStringFromHostText(time_);
+  head_ = "{\"time\":" + JsonStringFromHostText(time_) + sharedHead_;
 }
 
 void JournalLineWriter::Append(std::string& out, const Line& line) {
@@ -79,38 +117,38 @@ void JournalLineWriter::Append(std::string& out, const Line& line) {
   }
   if (line.time != time_) {
     time_ = line.time;
-    timeJson_ = JsonStringFromHostText(time_);
+    head_ = "{\"time\":" + JsonStringFromHostText(time_) + sharedHead_;
   }
-  out += "{\"time\":";
-  out += timeJson_;
-  out += sharedHead_;
-  AppendNumber(out, line.user);
-  out += ",\"name\":";
-  AppendCp437Json(out, line.name);
-  out += ",\"inf_record\":";
-  AppendNumber(out, line.infRecord);
-  out += ",\"offset\":";
-  AppendNumber(out, line.offset);
-  out += ",\"old\":";
-  AppendHex(out, line.oldBytes);
-  out += ",\"new\":";
-  AppendHex(out, line.newBytes);
-  out += ",\"old_balance\":";
-  AppendNumber(out, BalanceOf(line.oldBytes));
-  out += ",\"new_balance\":";
-  AppendNumber(out, BalanceOf(line.newBytes));
-  out += ",\"via\":";
-  out += viaJson_;
-  if (line.reverts != 0) {
-    out += ",\"reverts\":";
-    AppendNumber(out, line.reverts);
+  {
+    LineBuffer text(out);
+    text.Put(head_);
+    text.PutNumber(line.user);
+    text.Put(",\"name\":");
+    text.PutCp437Json(line.name);
+    text.Put(",\"inf_record\":");
+    text.PutNumber(line.infRecord);
+    text.Put(",\"offset\":");
+    text.PutNumber(line.offset);
+    text.Put(",\"old\":");
+    text.PutHex(line.oldBytes);
+    text.Put(",\"new\":");
+    text.PutHex(line.newBytes);
+    text.Put(",\"old_balance\":");
+    text.PutNumber(BalanceOf(line.oldBytes));
+    text.Put(",\"new_balance\":");
+    text.PutNumber(BalanceOf(line.newBytes));
+    text.Put(",\"via\":");
+    text.Put(viaJson_);
+    if (line.reverts != 0) {
+      text.Put(",\"reverts\":");
+      text.PutNumber(line.reverts);
+    }
+    // The change's name is digits, letters and dashes: nothing in it to escape.
+    text.Put(",\"change\":\"");
   }
-  // The change's name is digits, letters and dashes: nothing in it to escape.
-  out += ",\"change\":\"";
   AppendChangeId(out, line.id);
   out += '"';
   out += batch_;
-  out += "}\n";
 }
 
 }  // namespace taltu

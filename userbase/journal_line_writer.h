@@ -38,11 +38,11 @@ class JournalLineWriter {
   void Append(std::string& out, const Line& line);
 
  private:
-  std::string sharedHead_;  // ,"operator":...,"inf":...,
-  std::string batch_;       // ,"batch":"..." or nothing
+  std::string sharedHead_;  // ,"operator":...,"inf":...,"user":
+  std::string head_;        // {"time":... and the shared head
+  std::string batch_;       // ,"batch":"..." or nothing, and the line's end
   // The last time and via seen, and their JSON: they change seldom within a run.
   std::string time_;
-  std::string timeJson_;
   std::string via_;
   std::string viaJson_;
 };
