@@ -65,8 +65,12 @@ const std::uint8_t* ChangeLoader::From(Block& block, RecordFile& file, std::int6
   if (at >= block.at && at + static_cast<std::int64_t>(count) <= block.at + static_cast<std::int64_t>(block.size)) {
     return block.bytes.data() + (at - block.at);
   }
+  // A whole block for a run going on in order from the block before; only the bytes
+  // asked for otherwise (users in no order would each cost a block).
   constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
-  block.bytes.resize(std::max(kBlockBytes, count));
+  const bool onward = block.size > 0 && at > block.at &&
+                      at < block.at + static_cast<std::int64_t>(block.size + kBlockBytes);
+  block.bytes.resize(onward || block.size == 0 ? std::max(kBlockBytes, count) : count);
   const auto got = TryReadBlockAt(file, at, block.bytes);
   block.at = at;
   block.size = got.value_or(0);
