@@ -1,13 +1,13 @@
 #include "userbase/batch_save.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <numeric>
 #include <string>
 
