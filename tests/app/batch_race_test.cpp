@@ -111,6 +111,7 @@ TEST_F(BatchRace, AWriterWithoutLocksKeepsEveryByteItWritesBesideTheSlices) {
       ::mmap(nullptr, sizeof(WriterState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(state, MAP_FAILED);
   TempDir scratch("taltu-out");
+  int interleaved = 0;  // rounds in which the writer went over its bytes while the run ran
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     WriteFile(infPath, fresh);
@@ -121,8 +122,9 @@ TEST_F(BatchRace, AWriterWithoutLocksKeepsEveryByteItWritesBesideTheSlices) {
     if (writer == 0) WriterMain(infPath, regions, fresh, *state);
     while (state->passes.load() == 0 && !state->failed.load()) ::usleep(50);
 
+    const std::uint64_t passesBefore = state->passes.load();
     const ProcessRun run = RunProcess({ProgramBinary(), "--all", "--add", "+1", dir.string()}, scratch.Path());
-    const std::uint64_t passesDuring = state->passes.load();
+    if (state->passes.load() > passesBefore) ++interleaved;
     state->stop = true;
     int status = 0;
     ASSERT_EQ(::waitpid(writer, &status, 0), writer);
@@ -130,7 +132,6 @@ TEST_F(BatchRace, AWriterWithoutLocksKeepsEveryByteItWritesBesideTheSlices) {
 
     ASSERT_EQ(run.code, 0) << run.out << run.err;
     ASSERT_EQ(state->violations.load(), 0u) << "the run changed a byte of the writer's";
-    ASSERT_GE(passesDuring, 1u);
     // Every slice one more, the writer's bytes its last pattern, every other byte as it was.
     Bytes expected = want;
     const std::uint64_t lastPass = state->passes.load() - 1;
@@ -143,6 +144,7 @@ TEST_F(BatchRace, AWriterWithoutLocksKeepsEveryByteItWritesBesideTheSlices) {
     for (const JournalEntry& e : entries) ASSERT_EQ(e.outcome, "");
   }
   ::munmap(state, sizeof(WriterState));
+  EXPECT_GE(interleaved, kRounds / 4) << "too little interleaving";
 }
 
 void SleepMicroseconds(long us) {
