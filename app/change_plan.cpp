@@ -1,8 +1,8 @@
 #include "app/change_plan.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
-#include <unordered_map>
 
 #include "app/change_board.h"
 #include "app/change_report.h"
@@ -25,34 +25,58 @@ constexpr std::int64_t kLowest = std::numeric_limits<std::int16_t>::min();
 constexpr std::int64_t kHighest = std::numeric_limits<std::int16_t>::max();
 
 // One line of the run: a refusal or "unchanged" as it stands, or the head of a change
-// ("... 10 -> 40 ") that its request's outcome completes.
+// ("... 10 -> 40 ") that its request's outcome completes. Its texts are kept in the
+// planner's one text, not a string each, and a change's head is made from its request
+// only when it is written out: a run may plan every user of the board.
 struct PlannedLine {
-  std::string text;
+  std::size_t textAt = 0;  // the whole line; for a change, what goes before the user
+  std::size_t textLength = 0;
+  std::size_t noteAt = 0;  // a clamped sum, told on standard error beside the line
+  std::size_t noteLength = 0;
   bool refused = false;
   std::optional<std::size_t> request;
-  std::string note;  // a clamped sum, told on standard error beside the line
 };
 
 class Planner {
  public:
-  explicit Planner(const Session& session) : board_(session.board), options_(session.options) {}
+  explicit Planner(const Session& session) : board_(session.board), options_(session.options), loader_(board_) {}
 
-  void Refuse(std::string label, std::string_view why) { lines_.push_back({label + ": " + RefusedText(why), true, std::nullopt, {}}); }
+  // Room for this many targets.
+  void Reserve(std::size_t targets) {
+    lines_.reserve(targets);
+    requests_.reserve(targets);
+  }
+
+  void Refuse(std::string_view label, std::string_view why) {
+    text_ += label;
+    text_ += ": ";
+    text_ += RefusedText(why);
+    EndLine(true, std::nullopt);
+  }
 
   void Plan(const ChangeTarget& t) {
-    if (auto why = WhyUserCannotLoad(board_, t.record)) {
+    LoadedUser& user = user_;
+    if (auto why = loader_.Load(t.record, user)) {
       if (!t.everyone) Refuse(t.where + "USERS record " + std::to_string(t.record), *why);
       return;
     }
     const auto n = static_cast<std::uint16_t>(t.record);
-    const LoadedUser user = LoadUser(board_, n);
     if (t.everyone && !user.HasInfRecord()) return;
-    const std::string label = t.where + UserLabel(n, TextView(user.record.UserName));
+    // Made only for a line that is not a change (a change's is made when written out).
+    bool labelMade = false;
+    auto label = [&]() -> const std::string& {
+      if (!labelMade) {
+        label_.assign(t.where);
+        AppendUserLabel(label_, n, TextView(user.record.UserName));
+        labelMade = true;
+      }
+      return label_;
+    };
 
     // A user changed before in this run is planned from that change's new bytes.
-    const auto earlier = lastRequestOf_.find(n);
+    const std::uint32_t earlier = lastRequestOf_.empty() ? kNone : lastRequestOf_[n];
     std::array<std::uint8_t, kTimeBankRecordSize> base = EncodeTimeBankRecord(user.bank);
-    if (earlier != lastRequestOf_.end()) base = requests_[earlier->second].newBytes;
+    if (earlier != kNone) base = requests_[earlier].newBytes;
     const std::int64_t now = DecodeTimeBankRecord(base).BalanceMinutes;
     if (t.everyone && ((t.minBalance && now < *t.minBalance) || (t.maxBalance && now > *t.maxBalance))) return;
 
@@ -62,47 +86,98 @@ class Planner {
       const std::int64_t sum = now + t.minutes;
       wanted = std::clamp(sum, kLowest, kHighest);
       if (wanted != sum) {
-        note = label + ": " + std::to_string(now) + (t.minutes < 0 ? " " : " +") + std::to_string(t.minutes) + " is " +
+        note = label() + ": " + std::to_string(now) + (t.minutes < 0 ? " " : " +") + std::to_string(t.minutes) + " is " +
                std::to_string(sum) + ", kept at " + std::to_string(wanted);
       }
     } else if (wanted < kLowest || wanted > kHighest) {
-      return Refuse(label, std::to_string(wanted) + " is not in range -32768..32767");
+      return Refuse(label(), std::to_string(wanted) + " is not in range -32768..32767");
     }
-    if (const std::string why = WhyLoadedUserCannotChange(user); !why.empty()) return Refuse(label, why);
+    if (const std::string why = WhyLoadedUserCannotChange(user); !why.empty()) return Refuse(label(), why);
     if (options_.expect && *options_.expect != now) {
-      return Refuse(label, "the balance is " + std::to_string(now) + ", not " + std::to_string(*options_.expect) +
-                               " (--expect)");
+      return Refuse(label(), "the balance is " + std::to_string(now) + ", not " + std::to_string(*options_.expect) +
+                                " (--expect)");
     }
     if (wanted == now) {
-      lines_.push_back({label + ": " + std::to_string(now) + ", unchanged", false, std::nullopt, note});
+      text_ += label();
+      text_ += ": ";
+      AppendNumber(now);
+      text_ += ", unchanged";
+      EndLine(false, std::nullopt, note);
       return;
     }
     if (!identities_) identities_ = IdentitiesOf(board_);
     SaveRequest request = RequestFor(board_, *identities_, user, static_cast<std::int16_t>(wanted), t.via);
-    if (earlier != lastRequestOf_.end()) {
+    if (earlier != kNone) {
       TimeBankRecord bank = DecodeTimeBankRecord(base);
       bank.BalanceMinutes = static_cast<std::int16_t>(wanted);
       request.shownBytes = base;
       request.newBytes = EncodeTimeBankRecord(bank);
     }
-    lastRequestOf_[n] = requests_.size();
+    if (lastRequestOf_.empty()) lastRequestOf_.assign(std::size_t{0xFFFF} + 1, kNone);
+    lastRequestOf_[n] = static_cast<std::uint32_t>(requests_.size());
     requests_.push_back(std::move(request));
-    lines_.push_back({label + ": " + std::to_string(now) + " -> " + std::to_string(wanted) + " ", false,
-                      requests_.size() - 1, note});
+    text_ += t.where;
+    EndLine(false, requests_.size() - 1, note);
   }
 
-  void Problem(const std::string& text) { lines_.push_back({text, true, std::nullopt, {}}); }
+  void Problem(const std::string& text) {
+    text_ += text;
+    EndLine(true, std::nullopt);
+  }
 
   std::vector<PlannedLine>& Lines() { return lines_; }
   const std::vector<SaveRequest>& Requests() const { return requests_; }
+  // The line's text (a change's head: its label, the balance and the one wanted), made
+  // in scratch where it has to be.
+  std::string_view Text(const PlannedLine& line, std::string& scratch) const {
+    const std::string_view text = std::string_view(text_).substr(line.textAt, line.textLength);
+    if (!line.request) return text;
+    const SaveRequest& r = requests_[*line.request];
+    scratch.assign(text);
+    AppendUserLabel(scratch, r.user, TextView(r.usersName));
+    scratch += ": ";
+    AppendNumber(scratch, DecodeTimeBankRecord(r.shownBytes).BalanceMinutes);
+    scratch += " -> ";
+    AppendNumber(scratch, DecodeTimeBankRecord(r.newBytes).BalanceMinutes);
+    scratch += ' ';
+    return scratch;
+  }
+  std::string_view Note(const PlannedLine& line) const { return std::string_view(text_).substr(line.noteAt, line.noteLength); }
 
  private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  static void AppendNumber(std::string& out, std::int64_t value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  }
+  void AppendNumber(std::int64_t value) { AppendNumber(text_, value); }
+
+  // The line is the text added since the line before; the note goes in after it.
+  void EndLine(bool refused, std::optional<std::size_t> request, std::string_view note = {}) {
+    PlannedLine line;
+    line.textAt = lineStart_;
+    line.textLength = text_.size() - lineStart_;
+    line.refused = refused;
+    line.request = request;
+    line.noteAt = text_.size();
+    line.noteLength = note.size();
+    text_ += note;
+    lines_.push_back(line);
+    lineStart_ = text_.size();
+  }
+
   const Board& board_;
   const CommandLine& options_;
+  ChangeLoader loader_;
   std::optional<BoardFileIdentities> identities_;  // asked for at the first request
+  LoadedUser user_;   // the user being planned
+  std::string label_;  // and its label, when made
+  std::string text_;
+  std::size_t lineStart_ = 0;
   std::vector<PlannedLine> lines_;
   std::vector<SaveRequest> requests_;
-  std::unordered_map<std::uint16_t, std::size_t> lastRequestOf_;
+  std::vector<std::uint32_t> lastRequestOf_;  // by USERS record number; made at the first request
 };
 
 // The words of a saved change, and whether it counts as refused.
@@ -129,18 +204,30 @@ int RunChanges(CommandContext& context, const ChangeRun& run) {
   const CommandLine& options = context.options;
   Session& session = context.session;
   Planner planner(session);
+  const std::size_t targets = run.everyUser ? run.everyUser->count : run.targets.size();
+  planner.Reserve(targets);
+  ChangeTarget each = run.everyUser ? run.everyUser->target : ChangeTarget{};
   auto problem = run.problems.begin();
-  for (std::size_t i = 0; i <= run.targets.size(); ++i) {
+  for (std::size_t i = 0; i <= targets; ++i) {
     for (; problem != run.problems.end() && problem->before <= i; ++problem) planner.Problem(problem->text);
-    if (i < run.targets.size()) planner.Plan(run.targets[i]);
+    if (i == targets) break;
+    if (run.everyUser) {
+      each.record = static_cast<std::uint32_t>(i + 1);
+      planner.Plan(each);
+    } else {
+      planner.Plan(run.targets[i]);
+    }
   }
   std::vector<PlannedLine>& lines = planner.Lines();
+  std::string scratch;
   const auto refusedLines = static_cast<std::size_t>(
       std::count_if(lines.begin(), lines.end(), [](const PlannedLine& l) { return l.refused; }));
 
   if (run.allOrNothing && refusedLines > 0) {
     for (const PlannedLine& line : lines) {
-      if (line.refused) context.out.Write(line.text + "\n");
+      if (!line.refused) continue;
+      context.out.Write(planner.Text(line, scratch));
+      context.out.Write("\n");
     }
     context.out.Flush();
     WriteCommandMessage(context.err, run.allOrNothingName + ": " + std::to_string(refusedLines) + " of " +
@@ -152,15 +239,20 @@ int RunChanges(CommandContext& context, const ChangeRun& run) {
   std::vector<SaveOutcome> outcomes;
   if (!options.dryRun) outcomes = Save(session, planner.Requests());
   bool refused = refusedLines > 0;
+  const bool readOnly = session.saveSettings.readOnly;
+  const std::string dryRunWords = readOnly ? RefusedText("started with --read-only") : "would be written";
   for (PlannedLine& line : lines) {
-    if (!line.note.empty()) WriteCommandMessage(context.err, line.note);
+    if (line.noteLength > 0) WriteCommandMessage(context.err, planner.Note(line));
+    const std::string_view text = planner.Text(line, scratch);
     if (!line.request) {
-      context.out.Write(line.text + "\n");
+      context.out.Write(text);
+      context.out.Write("\n");
       continue;
     }
     if (options.dryRun) {
-      const bool readOnly = session.saveSettings.readOnly;
-      context.out.Write(line.text + (readOnly ? RefusedText("started with --read-only") : "would be written") + "\n");
+      context.out.Write(text);
+      context.out.Write(dryRunWords);
+      context.out.Write("\n");
       refused = refused || readOnly;
       continue;
     }
@@ -169,9 +261,11 @@ int RunChanges(CommandContext& context, const ChangeRun& run) {
     refused = refused || wasRefused;
     if (outcome.result == SaveResult::JournalFailed) {
       // A journal that cannot be used is the run's problem: told where problems go.
-      WriteCommandMessage(context.err, line.text + words);
+      WriteCommandMessage(context.err, std::string(text) + words);
     } else {
-      context.out.Write(line.text + words + "\n");
+      context.out.Write(text);
+      context.out.Write(words);
+      context.out.Write("\n");
     }
   }
   context.out.Flush();

@@ -33,8 +33,15 @@ struct TargetProblem {
   std::string text;        // the whole line, "refused: ...; nothing written" included
 };
 
+// --all: every USERS record from 1 to count, each as target with its record number.
+struct EveryUserTargets {
+  std::uint32_t count = 0;
+  ChangeTarget target;
+};
+
 struct ChangeRun {
   std::vector<ChangeTarget> targets;
+  std::optional<EveryUserTargets> everyUser;  // in place of targets, none held as one each
   std::vector<TargetProblem> problems;
   // --apply without --partial: one refused line refuses them all, before any write.
   bool allOrNothing = false;

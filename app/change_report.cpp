@@ -6,7 +6,17 @@
 namespace taltu {
 
 std::string UserLabel(std::uint32_t n, std::string_view nameBytes) {
-  return "USERS record " + std::to_string(n) + " \"" + BoardTextUtf8(nameBytes) + "\"";
+  std::string label;
+  AppendUserLabel(label, n, nameBytes);
+  return label;
+}
+
+void AppendUserLabel(std::string& out, std::uint32_t n, std::string_view nameBytes) {
+  out += "USERS record ";
+  out += std::to_string(n);
+  out += " \"";
+  AppendBoardTextUtf8(out, nameBytes);
+  out += '"';
 }
 
 std::string RefusedText(std::string_view why) { return "refused: " + std::string(why) + "; nothing written"; }

@@ -14,6 +14,7 @@ namespace taltu {
 
 // USERS record 3 "CARL CHAMBERS" (the name in UTF-8, its padding dropped).
 std::string UserLabel(std::uint32_t n, std::string_view nameBytes);
+void AppendUserLabel(std::string& out, std::uint32_t n, std::string_view nameBytes);
 
 // "written", or "refused: <why>; nothing written".
 std::string OutcomeText(const SaveOutcome& outcome);

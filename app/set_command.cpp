@@ -1,5 +1,7 @@
 #include "app/set_command.h"
 
+#include <algorithm>
+
 #include "app/apply_file.h"
 #include "app/change_plan.h"
 #include "app/command_line.h"
@@ -16,21 +18,17 @@ namespace {
 // Every USERS record, each passed over when it has no balance or one outside the range.
 ChangeRun EveryUserRun(const Session& session) {
   const CommandLine& options = session.options;
-  ChangeRun run;
   const BalanceChange& change = *options.everyone;
-  const auto users = static_cast<std::uint32_t>(RecordCount(session.board.users));
-  run.targets.reserve(users);
-  for (std::uint32_t n = 1; n <= users && n <= 0xFFFF; ++n) {
-    ChangeTarget target;
-    target.record = n;
-    target.minutes = change.minutes;
-    target.relative = change.relative;
-    target.via = "all";
-    target.everyone = true;
-    target.minBalance = options.minBalance;
-    target.maxBalance = options.maxBalance;
-    run.targets.push_back(std::move(target));
-  }
+  EveryUserTargets every;
+  every.count = std::min<std::uint32_t>(static_cast<std::uint32_t>(RecordCount(session.board.users)), 0xFFFF);
+  every.target.minutes = change.minutes;
+  every.target.relative = change.relative;
+  every.target.via = "all";
+  every.target.everyone = true;
+  every.target.minBalance = options.minBalance;
+  every.target.maxBalance = options.maxBalance;
+  ChangeRun run;
+  run.everyUser = std::move(every);
   return run;
 }
 

@@ -41,7 +41,7 @@ class Append {
   Append(const Append&) = delete;
   Append& operator=(const Append&) = delete;
 
-  std::optional<std::string> Run(std::string_view line) {
+  std::optional<std::string> Run(const JournalPieces& next) {
     const std::string& path = opened_.path;
     if (auto refused = LockWholeJournal(fd(), opened_, place_, JournalUse::Append)) return refused;
     // The size under the lock: what another run appended before it is kept by any cut.
@@ -49,29 +49,40 @@ class Append {
     if (::fstat(fd(), &status) != 0) return JournalReason("examining", path, errno);
     end_ = status.st_size;
 
-    std::string text;
+    std::string piece;
     if (end_ > 0) {
       char last = '\n';
       const auto n = Retrying([&] { return ::pread(fd(), &last, 1, end_ - 1); }, [] {});
       if (n != 1) return JournalReason("reading", path, n < 0 ? errno : EIO);
-      if (last != '\n') text += '\n';  // a line cut off before: the new one starts afresh
+      if (last != '\n') piece += '\n';  // a line cut off before: the new one starts afresh
     }
-    text += line;
 
     const int injectedWrite = BeforeFileOperation(FileOp::JournalWrite, path);
-    std::size_t wanted = text.size();
-    if (injectedWrite == kInjectShortTransfer && wanted > 0) --wanted;
     int err = injectedWrite > 0 ? injectedWrite : 0;
-    while (err == 0 && done_ < wanted) {
-      const ssize_t n = Retrying([&] { return ::write(fd(), text.data() + done_, wanted - done_); },
-                                 [&] { CutBack(); });
-      if (n < 0) err = errno;
-      if (n <= 0) break;
-      done_ += static_cast<std::size_t>(n);
+    bool shortOne = injectedWrite == kInjectShortTransfer;
+    while (err == 0 && next(piece)) {
+      std::size_t wanted = piece.size();
+      if (shortOne && wanted > 0) --wanted;
+      std::size_t written = 0;
+      while (err == 0 && written < wanted) {
+        const ssize_t n = Retrying([&] { return ::write(fd(), piece.data() + written, wanted - written); },
+                                   [&] { CutBack(); });
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+        done_ += static_cast<std::size_t>(n);
+      }
+      if (err != 0 || written < piece.size()) {
+        return CutBack(err == 0 ? "stored only part of the line (" + path + ")" : JournalReason("writing", path, err));
+      }
+      // Its way to the disk started now, while the next piece is made: the force to
+      // disk at the end then waits for less. Whether it started or not, that force
+      // decides.
+      ::sync_file_range(fd(), static_cast<off_t>(end_ + static_cast<off_t>(done_ - written)),
+                        static_cast<off_t>(written), SYNC_FILE_RANGE_WRITE);
+      piece.clear();
     }
-    if (err != 0 || done_ < text.size()) {
-      return CutBack(err == 0 ? "stored only part of the line (" + path + ")" : JournalReason("writing", path, err));
-    }
+    if (err != 0) return CutBack(JournalReason("writing", path, err));
 
     err = Injected(FileOp::JournalSync, path);
     if (err == 0 && Retrying([&] { return ::fdatasync(fd()); }, [&] { CutBack(); }) != 0) err = errno;
@@ -110,11 +121,21 @@ class Append {
 
 }  // namespace
 
-std::optional<std::string> AppendJournalLine(const JournalPlace& place, std::string_view line) {
+std::optional<std::string> AppendJournalPieces(const JournalPlace& place, const JournalPieces& next) {
   OpenedJournal opened = OpenJournal(place, JournalUse::Append);
   if (opened.failure) return opened.failure;
   Append append(place, std::move(opened));
-  return append.Run(line);
+  return append.Run(next);
+}
+
+std::optional<std::string> AppendJournalLine(const JournalPlace& place, std::string_view line) {
+  bool given = false;
+  return AppendJournalPieces(place, [&](std::string& piece) {
+    if (given) return false;
+    piece += line;
+    given = true;
+    return true;
+  });
 }
 
 std::optional<std::string> AppendJournalLines(const JournalPlace& place, std::span<const std::string> lines) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,5 +52,14 @@ std::optional<std::string> AppendJournalLine(const JournalPlace& place, std::str
 // Several lines (each ending with a newline) as one append: one lock, one write, one
 // force to disk; on any failure none of them stays.
 std::optional<std::string> AppendJournalLines(const JournalPlace& place, std::span<const std::string> lines);
+
+// Many lines as one append, made a piece at a time while the pieces before are written
+// (a run of thousands of changes need not hold all its lines at once): one lock, one
+// force to disk, and on any failure none of them stays, as for AppendJournalLines. next
+// appends the next whole lines to the piece it is given (empty, or holding the newline
+// that ends a line cut off before) and gives false when there are none left. Each piece
+// is on its way to the disk while the next is made.
+using JournalPieces = std::function<bool(std::string& piece)>;
+std::optional<std::string> AppendJournalPieces(const JournalPlace& place, const JournalPieces& next);
 
 }  // namespace taltu

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <string>
 
+#include "platform/change_id.h"
 #include "platform/clock.h"
 #include "platform/dos_errors.h"
 #include "platform/file_identity.h"
@@ -14,13 +20,16 @@
 #include "platform/operator_name.h"
 #include "platform/host_paths.h"
 #include "platform/process.h"
+#include "platform/quiet_thread.h"
 #include "platform/span_write.h"
 #include "userbase/board.h"
 #include "userbase/change_guard.h"
 #include "userbase/chunk_guard.h"
 #include "userbase/journal_line.h"
+#include "userbase/journal_line_writer.h"
 #include "userbase/fixed_text.h"
 #include "userbase/inf_format.h"
+#include "userbase/le.h"
 #include "userbase/name_check.h"
 #include "userbase/save_steps.h"
 #include "userbase/user_record.h"
@@ -83,9 +92,11 @@ class GuardedCheck {
     return Names(board_.users, usersHost_, r.usersIdentity) && Names(board_.inf, infHost_, r.infIdentity);
   }
 
+  // The record's name and USERS.INF record number, compared where they lie in its bytes.
   static bool UserRecordHolds(const SaveRequest& r, std::span<const std::uint8_t, kUserRecordSize> bytes) {
-    const UserRecord user = DecodeUserRecord(bytes);
-    return user.UserName == r.usersName && user.InfRecordNumber == r.infRecord;
+    return std::equal(r.usersName.begin(), r.usersName.end(), bytes.data() + user_offset::kUserName,
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }) &&
+           le::ReadI32(bytes.data() + user_offset::kInfRecordNumber) == r.infRecord;
   }
 
   bool LayoutHolds(const SaveRequest& r) {
@@ -142,6 +153,95 @@ struct FollowUp {
   JournalEntry entry;
 };
 
+// The planned lines go to the journal this many at a time (about 350 KB).
+constexpr std::size_t kJournalPieceLines = 1024;
+
+// The planned lines made a piece at a time on threads of their own, a few pieces ahead
+// of the append that writes them in order: pieces are made side by side, and while the
+// ones before are written.
+class PiecesMadeAhead {
+ public:
+  // make(p, text) appends piece p (of count) to text; it is called for different
+  // pieces on several threads at once.
+  PiecesMadeAhead(std::size_t count, std::function<void(std::size_t, std::string&)> make)
+      : count_(count), make_(std::move(make)) {
+    slotPiece_.fill(kEmpty);
+    for (auto& thread : threads_) thread = std::make_unique<QuietThread>([this] { Run(); });
+  }
+  PiecesMadeAhead(const PiecesMadeAhead&) = delete;
+  PiecesMadeAhead& operator=(const PiecesMadeAhead&) = delete;
+  ~PiecesMadeAhead() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (auto& thread : threads_) thread.reset();  // joined
+  }
+
+  // The next piece appended to piece; false when none are left.
+  bool Next(std::string& piece) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (taken_ == count_) return false;
+    const std::size_t slot = taken_ % kSlots;
+    changed_.wait(lock, [&] { return slotPiece_[slot] == taken_ || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    // Made and not yet taken: no maker touches it until it is.
+    lock.unlock();
+    if (piece.empty()) {
+      piece.swap(slots_[slot]);
+    } else {
+      piece += slots_[slot];
+    }
+    slots_[slot].clear();
+    lock.lock();
+    slotPiece_[slot] = kEmpty;
+    ++taken_;
+    changed_.notify_all();
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kThreads = 3;
+  static constexpr std::size_t kSlots = 2 * kThreads;
+  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kPieceBytes = std::size_t{512} << 10;  // room for a piece's lines
+
+  void Run() {
+    try {
+      for (;;) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || failure_ || next_ == count_ || next_ < taken_ + kSlots; });
+        if (stop_ || failure_ || next_ == count_) return;
+        const std::size_t piece = next_++;
+        const std::size_t slot = piece % kSlots;  // its piece before is taken
+        lock.unlock();
+        slots_[slot].reserve(kPieceBytes);
+        make_(piece, slots_[slot]);
+        lock.lock();
+        slotPiece_[slot] = piece;
+        changed_.notify_all();
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      changed_.notify_all();
+    }
+  }
+
+  const std::size_t count_;
+  std::function<void(std::size_t, std::string&)> make_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::array<std::string, kSlots> slots_;
+  std::array<std::size_t, kSlots> slotPiece_{};  // the piece made in each slot, or kEmpty
+  std::size_t next_ = 0;   // the next piece to make
+  std::size_t taken_ = 0;  // the pieces taken, in order
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::array<std::unique_ptr<QuietThread>, kThreads> threads_;  // last: started once the rest is in place
+};
+
 // A group of users saved under one guard: at most this many, their USERS.INF reads
 // within this many bytes.
 constexpr std::size_t kGroupUsers = 256;
@@ -192,23 +292,47 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
                                    const std::function<void(std::size_t)>& progress) {
   std::vector<SaveOutcome> outcomes(requests.size());
   std::vector<std::size_t> planned;
-  std::vector<JournalEntry> entries;
-  const std::string operatorName = OperatorName();
+  planned.reserve(requests.size());
   for (std::size_t i = 0; i < requests.size(); ++i) {
     if (auto refused = RefusedUpFront(requests[i], settings)) {
       outcomes[i] = *refused;
       continue;
     }
     planned.push_back(i);
-    entries.push_back(SaveJournalEntry(requests[i], settings, operatorName));
   }
 
-  // Every planned line on disk before the first write.
+  // Every planned line on disk before the first write, each change named as it goes in.
+  const std::string operatorName = OperatorName();
+  const std::string batch = RunBatchId();
+  const ChangeIdStamp firstId = NewChangeIdStamps(planned.size());
+  auto idOf = [&](std::size_t k) {
+    ChangeIdStamp id = firstId;
+    id.count += k;
+    return id;
+  };
   if (settings.journal && !planned.empty()) {
-    std::vector<std::string> lines;
-    lines.reserve(entries.size());
-    for (const JournalEntry& e : entries) lines.push_back(FormatJournalLine(e));
-    if (auto failure = AppendJournalLines(*settings.journal, lines)) {
+    auto make = [&](std::size_t piece, std::string& text) {
+      JournalLineWriter writer(operatorName, settings.usersPath, settings.infPath, batch);
+      std::time_t second = -1;
+      std::string time;
+      const std::size_t end = std::min(planned.size(), (piece + 1) * kJournalPieceLines);
+      for (std::size_t k = piece * kJournalPieceLines; k < end; ++k) {
+        const SaveRequest& r = requests[planned[k]];
+        // The time as text once per second.
+        if (const std::time_t now = std::time(nullptr); now != second) {
+          second = now;
+          time = UtcTimestampNow();
+        }
+        writer.Append(text, {time, r.user, StoredName(TextView(r.usersName)), r.infRecord, r.slicePosition,
+                             r.shownBytes, r.newBytes, r.via, r.reverts, idOf(k)});
+      }
+    };
+    std::optional<std::string> failure;
+    {
+      PiecesMadeAhead pieces((planned.size() + kJournalPieceLines - 1) / kJournalPieceLines, make);
+          failure = AppendJournalPieces(*settings.journal, [&](std::string& piece) { return pieces.Next(piece); });
+        }
+    if (failure) {
       for (std::size_t i : planned) {
         outcomes[i] = Result(SaveResult::JournalFailed);
         outcomes[i].journalReason = *failure;
@@ -216,6 +340,25 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
       return outcomes;
     }
   }
+  // The journal entry of planned change k, for its follow-up line.
+  auto entry = [&](std::size_t k) {
+    const SaveRequest& r = requests[planned[k]];
+    JournalEntry e;
+    e.operatorName = operatorName;
+    e.usersPath = settings.usersPath;
+    e.infPath = settings.infPath;
+    e.user = r.user;
+    e.name = std::string(StoredName(TextView(r.usersName)));
+    e.infRecord = r.infRecord;
+    e.offset = r.slicePosition;
+    e.oldBytes = r.shownBytes;
+    e.newBytes = r.newBytes;
+    e.via = r.via;
+    e.reverts = r.reverts;
+    AppendChangeId(e.id, idOf(k));
+    e.batch = batch;
+    return e;
+  };
 
   std::vector<FollowUp> followUps;
   std::size_t written = 0, done = 0;
@@ -223,7 +366,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   auto refuse = [&](std::size_t k, const SaveOutcome& refusal) {
     const std::size_t i = planned[k];
     outcomes[i] = refusal;
-    JournalEntry e = entries[k];
+    JournalEntry e = entry(k);
     e.outcome = "refused";
     e.reason = SaveRefusalReason(refusal);
     followUps.push_back({i, std::move(e)});
@@ -240,7 +383,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
     outcomes[i].result = SaveResult::Superseded;
     outcomes[i].change = ChangeKind::Slice;
     outcomes[i].balanceOnDisk = DecodeTimeBankRecord(found).BalanceMinutes;
-    JournalEntry e = entries[k];
+    JournalEntry e = entry(k);
     e.outcome = "superseded";
     e.reason = "another writer's bytes were found right after the write";
     e.supersededBy = found;
@@ -275,6 +418,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   // is held by another, each user of the group under its own guard instead, so that one
   // busy user is waited for (or refused) alone.
   ChunkGuard chunkGuard;
+  SpanMapping mapping;
   std::vector<std::uint8_t> usersBytes, infBytes;
   std::vector<PlacedWrite> writes;
   std::vector<std::size_t> writers;
@@ -339,7 +483,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
         writers.push_back(k);
       }
     }
-    const std::vector<ReadBack> backs = WriteEachAndReadBack(board.inf, writes);
+    const std::vector<ReadBack> backs = WriteEachAndReadBack(board.inf, writes, mapping);
     chunkGuard.Release();
     for (std::size_t w = 0; w < writers.size(); ++w) confirm(writers[w], backs[w]);
     for (std::size_t n = 0; n < group.size(); ++n) step();
@@ -349,9 +493,16 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   // together in one layout, none overlapping another.
   std::vector<std::size_t> order(planned.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+  const auto bySlice = [&](std::size_t x, std::size_t y) {
     return requests[planned[x]].slicePosition < requests[planned[y]].slicePosition;
-  });
+  };
+  // Most runs plan their users in slice order already.
+  if (!std::is_sorted(order.begin(), order.end(), bySlice)) std::stable_sort(order.begin(), order.end(), bySlice);
+  // The slices of the whole run in one mapping of USERS.INF, made at the first group.
+  if (!order.empty()) {
+    mapping.Expect(requests[planned[order.front()]].slicePosition,
+                   requests[planned[order.back()]].slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize));
+  }
   std::vector<std::uint16_t> users;
   for (std::size_t at = 0; at < order.size();) {
     const SaveRequest& first = requests[planned[order[at]]];
