@@ -19,6 +19,14 @@ std::size_t BoardTextLength(std::string_view bytes);
 // JsonStringFromHostText makes of BoardTextUtf8(bytes).
 void AppendBoardTextJson(std::string& out, std::string_view bytes);
 
+// The same written at to, for a report that formats its lines in place (see
+// OutputStream::Reserve): to needs room for kBoardTextRoom bytes per byte of the field
+// (and the quotes). Each gives the end of what it wrote; PutBoardTextUtf8 also the length
+// in characters. A text of printable ASCII alone, as most are, is copied as it is.
+inline constexpr std::size_t kBoardTextRoom = 3;
+char* PutBoardTextUtf8(char* to, std::string_view bytes, std::size_t& characters);
+char* PutBoardTextJson(char* to, std::string_view bytes);
+
 // Characters, not bytes, of a UTF-8 text (for column alignment).
 std::size_t Utf8Length(std::string_view text);
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "platform/cp437_case.h"
+#include "platform/byte_words.h"
 #include "platform/dos_errors.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
@@ -16,6 +16,7 @@
 #include "userbase/index_files.h"
 #include "userbase/le.h"
 #include "userbase/name_check.h"
+#include "userbase/name_key.h"
 
 namespace taltu {
 
@@ -92,36 +93,26 @@ std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& user
 
 }  // namespace
 
-bool IsBlankName(const FixedText<25>& name) {
-  return std::all_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\0'; });
-}
+bool IsBlankName(const FixedText<25>& name) { return words::TrimmedLength(TextView(name)) == 0; }
 
-BoardScan ReadAllUsers(const Board& board) {
+BoardScan ReadAllUsers(const Board& board, bool withCities) {
   const std::int32_t count = RecordCount(board.users);
   BoardScan scan;
   scan.names.resize(static_cast<std::size_t>(count));
   scan.users.resize(static_cast<std::size_t>(count));
+  // Room for every city whole; only the pages the trimmed cities fill are ever touched.
+  if (withCities) scan.cities.reserve(static_cast<std::size_t>(count) * 24);
   BlockReader reader(board.users, static_cast<std::int64_t>(count) * kUserRecordSize);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(i) * kUserRecordSize, kUserRecordSize);
     CopyText(bytes + user_offset::kUserName, scan.names[i]);
     scan.users[i].infRecord = le::ReadI32(bytes + user_offset::kInfRecordNumber);
-    std::size_t city = 24;
-    const std::uint8_t* cityBytes = bytes + user_offset::kCity;
-    while (city > 0 && (cityBytes[city - 1] == ' ' || cityBytes[city - 1] == '\0')) --city;
-    scan.users[i].cityLength = static_cast<std::uint8_t>(city);
+    const std::string_view city(reinterpret_cast<const char*>(bytes + user_offset::kCity), 24);
+    const std::size_t cityLength = words::TrimmedLength(city);
+    scan.users[i].cityLength = static_cast<std::uint8_t>(cityLength);
+    if (withCities) scan.cities.insert(scan.cities.end(), city.begin(), city.begin() + cityLength);
   }
   return scan;
-}
-
-void ForEachUsersRecord(
-    const Board& board, std::uint32_t count,
-    const std::function<void(std::uint32_t, std::span<const std::uint8_t, kUserRecordSize>)>& each) {
-  BlockReader reader(board.users, static_cast<std::int64_t>(count) * kUserRecordSize);
-  for (std::uint32_t record = 1; record <= count; ++record) {
-    const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(record - 1) * kUserRecordSize, kUserRecordSize);
-    each(record, std::span<const std::uint8_t, kUserRecordSize>(bytes, kUserRecordSize));
-  }
 }
 
 std::int64_t UsersPartialRecordBytes(const Board& board) {
@@ -192,47 +183,10 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
   }
 }
 
-namespace {
-
-// The key the index cross-check compares: a hash of the name's 25 bytes, letters
-// upper-cased with the searches' one mapping (Cp437Upper), so that the entries, in name
-// order, are checked against 8 bytes per user and not the users' whole records. Names
-// equal regardless of case give equal keys; two different names one key only by a
-// chance of one in 2^64.
-std::uint64_t Mixed(std::uint64_t x) {
-  x ^= x >> 32;
-  x *= 0xD6E8FEB86659FD93u;
-  return x ^ (x >> 32);
-}
-
-std::uint64_t Word(const std::uint8_t* bytes) {
-  return le::ReadU32(bytes) | static_cast<std::uint64_t>(le::ReadU32(bytes + 4)) << 32;
-}
-
-// Cp437Upper of every byte, asked once: the keys fold two names per index entry.
-using UpperBytes = std::array<std::uint8_t, 256>;
-UpperBytes MakeUpperBytes() {
-  UpperBytes table;
-  for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(Cp437Upper(static_cast<char>(b)));
-  return table;
-}
-
-std::uint64_t IndexNameKey(const UpperBytes& toUpper, const FixedText<25>& name) {
-  std::array<std::uint8_t, 25> upper;
-  for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = toUpper[static_cast<std::uint8_t>(name[i])];
-  const std::uint8_t* bytes = upper.data();
-  std::uint64_t hash = Mixed(Word(bytes) + 0x9E3779B97F4A7C15u);
-  hash = Mixed(hash ^ Word(bytes + 8));
-  hash = Mixed(hash ^ Word(bytes + 16));
-  return Mixed(hash ^ bytes[24]);
-}
-
-}  // namespace
-
 int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(const IndexProblem&)>& report) {
   std::vector<std::uint64_t> nameKeys(scan.size());
-  const UpperBytes toUpper = MakeUpperBytes();
-  for (std::size_t i = 0; i < scan.size(); ++i) nameKeys[i] = IndexNameKey(toUpper, scan.names[i]);
+  const NameKeys keys;
+  for (std::size_t i = 0; i < scan.size(); ++i) nameKeys[i] = keys.Of(scan.names[i]);
   std::vector<bool> indexed(scan.size());  // a bit per user, beside the keys
 
   // Every index file the lookup can open, one per letter the board files names under,
@@ -278,7 +232,7 @@ int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(
         problem(IndexProblem::Kind::RecordZero);
       } else if (entry.UserNumber > scan.size()) {
         problem(IndexProblem::Kind::PastEndOfUsers);
-      } else if (nameKeys[entry.UserNumber - 1u] != IndexNameKey(toUpper, entry.IndexName)) {
+      } else if (nameKeys[entry.UserNumber - 1u] != keys.Of(entry.IndexName)) {
         problem(IndexProblem::Kind::OtherName);
       } else if (fileOfLetter[IndexFileLetter(entry.IndexName[0]) - 'A'] == f) {
         indexed[entry.UserNumber - 1u] = true;
