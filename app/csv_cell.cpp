@@ -1,6 +1,5 @@
 #include "app/csv_cell.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "app/put_text.h"
@@ -13,16 +12,21 @@ namespace {
 
 // The first characters with which a spreadsheet starts a formula.
 bool StartsFormula(std::string_view text) {
-  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+  if (text.empty()) return false;
+  switch (text.front()) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r': return true;
+    default: return false;
+  }
 }
 
 }  // namespace
 
 char* PutCsvText(char* to, std::string_view text) {
   const bool apostrophe = StartsFormula(text);
-  const bool plain = std::none_of(text.begin(), text.end(), [](char ch) {
-    return ch == ',' || ch == '"' || ch == '\r' || ch == '\n';
-  });
+  const bool plain = words::ScanField(text, [](std::uint64_t w) {
+                       return words::Equal(w, ',') | words::Equal(w, '"') | words::Equal(w, '\r') |
+                              words::Equal(w, '\n');
+                     }).firstMarked == text.size();
   if (plain) {
     if (apostrophe) *to++ = '\'';
     return Put(to, text);
@@ -45,14 +49,9 @@ void AppendCsvText(std::string& line, std::string_view text) {
 }
 
 char* PutCsvBoardText(char* to, std::string_view bytes) {
-  // Printable ASCII without a comma or a quote is its own UTF-8 and needs no quotes.
-  const words::FieldScan scan = words::ScanField(
-      bytes, [](std::uint64_t w) { return words::NotPrintable(w) | words::Equal(w, ',') | words::Equal(w, '"'); });
-  if (scan.Unmarked()) {
-    const std::string_view text = bytes.substr(0, scan.length);
-    if (StartsFormula(text)) *to++ = '\'';
-    return Put(to, text);
-  }
+  // Printable ASCII is its own UTF-8.
+  const words::FieldScan scan = words::ScanField(bytes, [](std::uint64_t w) { return words::NotPrintable(w); });
+  if (scan.Unmarked()) return PutCsvText(to, bytes.substr(0, scan.length));
   return PutCsvText(to, BoardTextUtf8(bytes));
 }
 

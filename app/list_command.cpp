@@ -72,8 +72,13 @@ Row RowOf(const BoardScan& scan, std::uint32_t record) {
   row.record = record;
   row.user = &scan.users[record - 1];
   row.notes = {row.user->infRecord < 1, row.user->infRead && row.user->infOtherName,
-               !row.user->indexed && !IsBlankName(scan.names[record - 1])};
+               !row.user->indexed && row.user->nameLength > 0};
   return row;
+}
+
+// The name without its padding.
+std::string_view NameOf(const BoardScan& scan, const Row& row) {
+  return {scan.names[row.record - 1].data(), row.user->nameLength};
 }
 
 bool Wanted(const Row& row, const CommandLine& options) {
@@ -174,7 +179,7 @@ void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& 
     const ScannedUser& user = *row.user;
     const std::array<std::size_t, kColumns> length = {
         NumberLength(row.record),
-        BoardTextLength(TextView(scan.names[row.record - 1])),
+        user.nameLength,
         user.cityLength,
         user.infRead ? std::size_t{8} : 0,
         user.infRead ? NumberLength(user.balance) : 0,
@@ -198,7 +203,7 @@ void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& 
     TextLine line(width, out.Reserve(kRowRoom));
     line.Number(row.record);
     line.Text([&](char* to, std::size_t& length) {
-      return PutBoardTextUtf8(to, TextView(scan.names[row.record - 1]), length);
+      return PutBoardTextUtf8(to, NameOf(scan, row), length);
     });
     line.Text([&](char* to, std::size_t& length) { return PutBoardTextUtf8(to, city, length); });
     line.Text([&](char* to, std::size_t& length) {
@@ -227,7 +232,7 @@ void WriteCsv(const BoardScan& scan, const CommandLine& options, OutputStream& o
     char* to = out.Reserve(kRowRoom);
     to = PutNumber(to, row.record);
     *to++ = ',';
-    to = PutCsvBoardText(to, TextView(scan.names[row.record - 1]));
+    to = PutCsvBoardText(to, NameOf(scan, row));
     *to++ = ',';
     to = PutCsvBoardText(to, city);
     *to++ = ',';
@@ -252,7 +257,7 @@ void WriteJson(const BoardScan& scan, const CommandLine& options, OutputStream& 
     char* to = Put(out.Reserve(kRowRoom), "{\"record\":");
     to = PutNumber(to, row.record);
     to = Put(to, ",\"name\":");
-    to = PutBoardTextJson(to, TextView(scan.names[row.record - 1]));
+    to = PutBoardTextJson(to, NameOf(scan, row));
     to = Put(to, ",\"city\":");
     to = PutBoardTextJson(to, city);
     to = Put(to, ",\"last_visit\":");

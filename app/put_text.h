@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,9 +42,16 @@ inline char* PutBlanks(char* to, std::size_t count) {
 
 // The decimal digits of n.
 inline std::size_t DigitCount(std::uint64_t n) {
-  std::size_t digits = 1;
-  for (std::uint64_t power = 10; digits < 20 && n >= power; power *= 10) ++digits;
-  return digits;
+  static constexpr std::array<std::uint64_t, 20> kPowers = [] {
+    std::array<std::uint64_t, 20> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+  }();
+  // From the number of bits (1233 / 4096 is just above log10 2), one too many at most.
+  n |= 1;
+  const auto guess = static_cast<std::size_t>((std::bit_width(n) * 1233) >> 12);
+  return guess + 1 - (n < kPowers[guess] ? 1 : 0);
 }
 
 inline std::size_t NumberLength(std::int64_t n) {

@@ -82,9 +82,16 @@ FieldScan ScanField(std::string_view field, const Test& marks) {
   return scan;
 }
 
-// The field's length without its trailing padding.
+// The field's length without its trailing padding: from the end, eight bytes at a time.
 inline std::size_t TrimmedLength(std::string_view field) {
-  return ScanField(field, [](std::uint64_t) { return std::uint64_t{0}; }).length;
+  std::size_t n = field.size();
+  for (; n >= 8; n -= 8) {
+    if (const std::uint64_t kept = ~Padding(Load(field.data() + n - 8)) & kHigh) {
+      return n - 8 + (63 - static_cast<std::size_t>(std::countl_zero(kept))) / 8 + 1;
+    }
+  }
+  while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0')) --n;
+  return n;
 }
 
 }  // namespace taltu::words

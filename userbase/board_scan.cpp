@@ -106,6 +106,7 @@ BoardScan ReadAllUsers(const Board& board, bool withCities) {
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(i) * kUserRecordSize, kUserRecordSize);
     CopyText(bytes + user_offset::kUserName, scan.names[i]);
+    scan.users[i].nameLength = static_cast<std::uint8_t>(words::TrimmedLength(TextView(scan.names[i])));
     scan.users[i].infRecord = le::ReadI32(bytes + user_offset::kInfRecordNumber);
     const std::string_view city(reinterpret_cast<const char*>(bytes + user_offset::kCity), 24);
     const std::size_t cityLength = words::TrimmedLength(city);

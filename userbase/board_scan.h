@@ -37,7 +37,8 @@ struct ScannedUser {
   bool infOtherName : 1 = false;  // read, and its name is not the user's
   // An entry with this name and this record number is in the index file for the name.
   bool indexed : 1 = false;
-  // The city's length, trailing blanks and zero bytes dropped (for a report's widths).
+  // The name's and the city's lengths, trailing blanks and zero bytes dropped.
+  std::uint8_t nameLength = 0;
   std::uint8_t cityLength = 0;
 };
 static_assert(sizeof(ScannedUser) == 12, "a few numbers per user");
