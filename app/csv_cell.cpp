@@ -49,9 +49,25 @@ void AppendCsvText(std::string& line, std::string_view text) {
 }
 
 char* PutCsvBoardText(char* to, std::string_view bytes) {
-  // Printable ASCII is its own UTF-8.
-  const words::FieldScan scan = words::ScanField(bytes, [](std::uint64_t w) { return words::NotPrintable(w); });
-  if (scan.Unmarked()) return PutCsvText(to, bytes.substr(0, scan.length));
+  // Printable ASCII is its own UTF-8: without a comma or a quote it goes as it is, and
+  // with commas alone (as in most cities) between quotes as it is.
+  const words::FieldScan scan = words::ScanField(bytes, [](std::uint64_t w) {
+    return words::NotPrintable(w) | words::Equal(w, ',') | words::Equal(w, '"');
+  });
+  const std::string_view text = bytes.substr(0, scan.length);
+  if (scan.Unmarked()) {
+    if (StartsFormula(text)) *to++ = '\'';
+    return Put(to, text);
+  }
+  const std::string_view rest = text.substr(scan.firstMarked);
+  if (words::ScanField(rest, [](std::uint64_t w) { return words::NotPrintable(w) | words::Equal(w, '"'); })
+          .firstMarked == rest.size()) {
+    *to++ = '"';
+    if (StartsFormula(text)) *to++ = '\'';
+    to = Put(to, text);
+    *to++ = '"';
+    return to;
+  }
   return PutCsvText(to, BoardTextUtf8(bytes));
 }
 

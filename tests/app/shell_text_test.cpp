@@ -48,30 +48,36 @@ TEST(ShellTextTest, TextWrittenInPlaceIsEveryBytesGlyph) {
     return std::make_pair(utf8, bytes.size());
   };
   for (const std::size_t size : {std::size_t{24}, std::size_t{25}}) {
-    for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{15}, std::size_t{16}, std::size_t{23}, size - 1}) {
+    const std::size_t places[] = {0, 1, 7, 8, 15, 16, 23, size - 1};
+    for (const std::size_t at : places) {
       for (const std::size_t padFrom : {size, at + 1}) {
         for (int b = 0; b < 256; ++b) {
-          std::string field(size, ' ');
-          for (std::size_t i = 0; i < padFrom; ++i) field[i] = static_cast<char>('a' + i % 26);
-          field[at] = static_cast<char>(b);
-          SCOPED_TRACE(::testing::Message() << "byte " << b << " at " << at << " of " << size);
-          const auto [utf8, characters] = glyphs(field);
-          std::string room(kBoardTextRoom * size + 2, '\0');
+          for (const bool comma : {false, true}) {
+            std::string field(size, ' ');
+            for (std::size_t i = 0; i < padFrom; ++i) field[i] = static_cast<char>('a' + i % 26);
+            // A comma before or after the byte as well: a city's CSV cell is quoted.
+            if (comma) field[at == 3 ? 2 : 3] = ',';
+            field[at] = static_cast<char>(b);
+            SCOPED_TRACE(::testing::Message() << "byte " << b << " at " << at << " of " << size
+                                              << (comma ? ", a comma" : ""));
+            const auto [utf8, characters] = glyphs(field);
+            std::string room(kBoardTextRoom * size + 2, '\0');
 
-          std::size_t length = 99;
-          char* end = PutBoardTextUtf8(room.data(), field, length);
-          EXPECT_EQ(std::string(room.data(), end), utf8);
-          EXPECT_EQ(length, characters);
-          EXPECT_EQ(BoardTextLength(field), characters);
+            std::size_t length = 99;
+            char* end = PutBoardTextUtf8(room.data(), field, length);
+            EXPECT_EQ(std::string(room.data(), end), utf8);
+            EXPECT_EQ(length, characters);
+            EXPECT_EQ(BoardTextLength(field), characters);
 
-          end = PutBoardTextJson(room.data(), field);
-          EXPECT_EQ(std::string(room.data(), end), JsonStringFromHostText(utf8));
+            end = PutBoardTextJson(room.data(), field);
+            EXPECT_EQ(std::string(room.data(), end), JsonStringFromHostText(utf8));
 
-          std::string csvRoom(CsvBoardTextRoom(size), '\0');
-          std::string cell;
-          AppendCsvText(cell, utf8);
-          end = PutCsvBoardText(csvRoom.data(), field);
-          EXPECT_EQ(std::string(csvRoom.data(), end), cell);
+            std::string csvRoom(CsvBoardTextRoom(size), '\0');
+            std::string cell;
+            AppendCsvText(cell, utf8);
+            end = PutCsvBoardText(csvRoom.data(), field);
+            EXPECT_EQ(std::string(csvRoom.data(), end), cell);
+          }
         }
       }
     }
