@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -16,7 +17,7 @@
 #include "userbase/index_files.h"
 #include "userbase/le.h"
 #include "userbase/name_check.h"
-#include "userbase/name_key.h"
+#include "userbase/name_fold.h"
 
 namespace taltu {
 
@@ -66,23 +67,37 @@ class BlockReader {
 };
 
 // The users with a USERS.INF record number, ordered by it (users sharing one in USERS
-// order): a stable counting sort, 16 bits of the number at a time, so linear in the
-// users whatever the numbers.
+// order): a stable counting sort, at most 16 bits of the number at a time, so linear in
+// the users whatever the numbers; none when they are in order already.
 std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& users) {
-  std::vector<std::uint32_t> order;
-  order.reserve(users.size());
+  std::size_t count = 0;
   std::uint32_t highest = 0;
-  for (std::uint32_t i = 0; i < users.size(); ++i) {
-    if (users[i].infRecord < 1) continue;
-    order.push_back(i);
-    highest = std::max(highest, static_cast<std::uint32_t>(users[i].infRecord));
+  bool inOrder = true;  // as boards that append to both files keep them
+  for (const ScannedUser& user : users) {
+    if (user.infRecord < 1) continue;
+    const auto number = static_cast<std::uint32_t>(user.infRecord);
+    inOrder = inOrder && number >= highest;
+    highest = std::max(highest, number);
+    ++count;
   }
+  std::vector<std::uint32_t> order;
+  order.reserve(count);
+  for (std::uint32_t i = 0; i < users.size(); ++i) {
+    if (users[i].infRecord >= 1) order.push_back(i);
+  }
+  if (inOrder) return order;
+  // Two passes of half the bits each (one for the smallest numbers): the counters stay
+  // few, 256 for the numbers of a board of 65,535 users, 512 just past them.
+  const int bits = std::bit_width(highest);
+  const int digitBits = bits <= 8 ? bits : (bits + 1) / 2;
+  const std::uint32_t digitMask = (std::uint32_t{1} << digitBits) - 1;
   std::vector<std::uint32_t> sorted(order.size());
-  // As many counters as the numbers need: a small board sorts with a few.
-  std::vector<std::uint32_t> start(std::min<std::uint32_t>(highest, 0xFFFF) + 2);
-  for (int shift = 0; shift < 32 && (highest >> shift) != 0; shift += 16) {
-    const auto digit = [&](std::uint32_t i) { return (static_cast<std::uint32_t>(users[i].infRecord) >> shift) & 0xFFFF; };
-    if (shift > 0) start.assign(0x10001, 0);
+  std::vector<std::uint32_t> start;
+  for (int shift = 0; shift < bits; shift += digitBits) {
+    const auto digit = [&](std::uint32_t i) {
+      return (static_cast<std::uint32_t>(users[i].infRecord) >> shift) & digitMask;
+    };
+    start.assign(std::size_t{digitMask} + 2, 0);
     for (std::uint32_t i : order) ++start[digit(i) + 1];
     for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
     for (std::uint32_t i : order) sorted[start[digit(i)]++] = i;
@@ -185,9 +200,7 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
 }
 
 int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(const IndexProblem&)>& report) {
-  std::vector<std::uint64_t> nameKeys(scan.size());
-  const NameKeys keys;
-  for (std::size_t i = 0; i < scan.size(); ++i) nameKeys[i] = keys.Of(scan.names[i]);
+  const NameFolding folding;
   std::vector<bool> indexed(scan.size());  // a bit per user, beside the keys
 
   // Every index file the lookup can open, one per letter the board files names under,
@@ -218,11 +231,14 @@ int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(
     const std::int32_t count = size / static_cast<std::int32_t>(kIndexEntrySize);
     BlockReader reader(index, size);
     for (std::int32_t e = 1; e <= count; ++e) {
-      // The entries name the users in name order, not record order: the key a few
+      // The entries name the users in name order, not record order: the name a few
       // entries on is asked for now, so that it is at hand when its turn comes.
       constexpr std::int32_t kAhead = 16;
       if (const std::uint8_t* later = reader.Held(static_cast<std::int64_t>(e - 1 + kAhead) * kIndexEntrySize, 2)) {
-        if (const std::uint16_t n = le::ReadU16(later); n >= 1 && n <= scan.size()) __builtin_prefetch(&nameKeys[n - 1u]);
+        if (const std::uint16_t n = le::ReadU16(later); n >= 1 && n <= scan.size()) {
+          __builtin_prefetch(scan.names[n - 1u].data());
+          __builtin_prefetch(scan.names[n - 1u].data() + 24);
+        }
       }
       const IndexEntry entry = DecodeIndexEntry(std::span<const std::uint8_t, kIndexEntrySize>(
           reader.At(static_cast<std::int64_t>(e - 1) * kIndexEntrySize, kIndexEntrySize), kIndexEntrySize));
@@ -233,7 +249,7 @@ int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(
         problem(IndexProblem::Kind::RecordZero);
       } else if (entry.UserNumber > scan.size()) {
         problem(IndexProblem::Kind::PastEndOfUsers);
-      } else if (nameKeys[entry.UserNumber - 1u] != keys.Of(entry.IndexName)) {
+      } else if (!folding.Equal(scan.names[entry.UserNumber - 1u], entry.IndexName)) {
         problem(IndexProblem::Kind::OtherName);
       } else if (fileOfLetter[IndexFileLetter(entry.IndexName[0]) - 'A'] == f) {
         indexed[entry.UserNumber - 1u] = true;
