@@ -91,9 +91,13 @@ bool Wanted(const Row& row, const CommandLine& options) {
   return true;
 }
 
-// Rows are formatted in place in the output's buffer: room for the longest row there is
-// (every field of board text at its most bytes, the notes, the numbers and their pads).
+// Rows are formatted in place in the output's buffer, with room for the longest row
+// there is: the name and the city at their most bytes (a CSV cell's, the longest form),
+// all three notes, and the numbers, the day, the keys, the separators and the pads.
+constexpr std::size_t kLongestNotes = 19 + 2 + 28 + 2 + 16;
 constexpr std::size_t kRowRoom = 1024;
+static_assert(kRowRoom >= 2 * CsvBoardTextRoom(25) + CsvTextRoom(kLongestNotes) + 256);
+static_assert(kLongestNotes == kNoteTexts[0].size() + kNoteTexts[1].size() + kNoteTexts[2].size() + 4);
 
 char* PutNotes(char* to, const Row& row) {
   bool first = true;
@@ -188,16 +192,8 @@ void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& 
     for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], length[c]);
   }
 
-  {
-    std::string header;
-    for (std::size_t c = 0; c < kColumns; ++c) {
-      const std::string pad(width[c] - kHeader[c].size(), ' ');
-      if (c > 0) header += "  ";
-      header += kRight[c] ? pad + std::string(kHeader[c]) : std::string(kHeader[c]) + pad;
-    }
-    while (!header.empty() && header.back() == ' ') header.pop_back();
-    out.Write(header + "\n");
-  }
+  const std::vector<std::string> header(kHeader.begin(), kHeader.end());
+  out.Write(AlignedLine(header, width, kRight));
   ForEachWantedRow(scan, options, [&](const Row& row, std::string_view city) {
     const ScannedUser& user = *row.user;
     TextLine line(width, out.Reserve(kRowRoom));
@@ -243,7 +239,7 @@ void WriteCsv(const BoardScan& scan, const CommandLine& options, OutputStream& o
     to = PutNumber(to, user.infRecord);
     *to++ = ',';
     if (row.HasNotes()) {
-      char notes[kRowRoom / 4];
+      char notes[kLongestNotes];
       to = PutCsvText(to, std::string_view(notes, static_cast<std::size_t>(PutNotes(notes, row) - notes)));
     }
     out.Commit(Put(to, "\r\n"));
