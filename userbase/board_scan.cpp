@@ -201,7 +201,7 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
 
 int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(const IndexProblem&)>& report) {
   const NameFolding folding;
-  std::vector<bool> indexed(scan.size());  // a bit per user, beside the keys
+  std::vector<bool> indexed(scan.size());  // a bit per user
 
   // Every index file the lookup can open, one per letter the board files names under,
   // found by one listing of the index directory.
