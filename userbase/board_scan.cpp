@@ -173,10 +173,12 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
   for (std::size_t k = 0; k < order.size(); ++k) {
     // With the records in another order than the users, each user is a jump: the users a
     // few places on are asked for now (see ReadNameIndex).
-    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kAhead = 32;
     if (k + kAhead < order.size()) {
-      __builtin_prefetch(&users[order[k + kAhead]]);
-      __builtin_prefetch(&scan.names[order[k + kAhead]]);
+      const std::uint32_t later = order[k + kAhead];
+      __builtin_prefetch(&users[later]);
+      __builtin_prefetch(scan.names[later].data());  // a name may lie across two lines
+      __builtin_prefetch(scan.names[later].data() + 24);
     }
     const std::uint32_t i = order[k];
     ScannedUser& user = users[i];
@@ -191,7 +193,8 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
     const FixedText<25> infName = head.InfUserName;
     const TimeBankRecord bank = DecodeTimeBankRecord(std::span<const std::uint8_t, kTimeBankRecordSize>(
         reader.At(start + board.layout.taltu.AppDataOffset, kTimeBankRecordSize), kTimeBankRecordSize));
-    user.infOtherName = !InfNameMatches(infName, scan.names[i]);
+    // Most records hold the very bytes of the user's name.
+    user.infOtherName = !SameNameBytes(infName, scan.names[i]) && !InfNameMatches(infName, scan.names[i]);
     if (user.infOtherName) scan.otherInfNames.emplace(i, infName);
     user.lastVisitDay = bank.LastVisitDay;
     user.balance = bank.BalanceMinutes;
@@ -233,7 +236,7 @@ int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(
     for (std::int32_t e = 1; e <= count; ++e) {
       // The entries name the users in name order, not record order: the name a few
       // entries on is asked for now, so that it is at hand when its turn comes.
-      constexpr std::int32_t kAhead = 16;
+      constexpr std::int32_t kAhead = 32;
       if (const std::uint8_t* later = reader.Held(static_cast<std::int64_t>(e - 1 + kAhead) * kIndexEntrySize, 2)) {
         if (const std::uint16_t n = le::ReadU16(later); n >= 1 && n <= scan.size()) {
           __builtin_prefetch(scan.names[n - 1u].data());

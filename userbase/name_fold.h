@@ -12,17 +12,23 @@
 
 namespace taltu {
 
+// The very same bytes, told in three words and a byte (no library call: the scans
+// compare a name per user).
+inline bool SameNameBytes(const FixedText<25>& a, const FixedText<25>& b) {
+  return words::Load(a.data()) == words::Load(b.data()) && words::Load(a.data() + 8) == words::Load(b.data() + 8) &&
+         words::Load(a.data() + 16) == words::Load(b.data() + 16) && a[24] == b[24];
+}
+
 class NameFolding {
  public:
   NameFolding();
 
   bool Equal(const FixedText<25>& a, const FixedText<25>& b) const {
-    if (a == b) return true;
-    if (upper_[static_cast<std::uint8_t>(a[24])] != upper_[static_cast<std::uint8_t>(b[24])]) return false;
     for (std::size_t at = 0; at < 24; at += 8) {
-      if (Folded(words::Load(a.data() + at)) != Folded(words::Load(b.data() + at))) return false;
+      const std::uint64_t wa = words::Load(a.data() + at), wb = words::Load(b.data() + at);
+      if (wa != wb && Folded(wa) != Folded(wb)) return false;
     }
-    return true;
+    return upper_[static_cast<std::uint8_t>(a[24])] == upper_[static_cast<std::uint8_t>(b[24])];
   }
 
  private:
