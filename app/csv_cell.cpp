@@ -49,26 +49,19 @@ void AppendCsvText(std::string& line, std::string_view text) {
 }
 
 char* PutCsvBoardText(char* to, std::string_view bytes) {
-  // Printable ASCII is its own UTF-8: without a comma or a quote it goes as it is, and
-  // with commas alone (as in most cities) between quotes as it is.
-  const words::FieldScan scan = words::ScanField(bytes, [](std::uint64_t w) {
-    return words::NotPrintable(w) | words::Equal(w, ',') | words::Equal(w, '"');
-  });
+  // Printable ASCII is its own UTF-8: without a comma it goes as it is, and with commas
+  // (as in most cities) between quotes as it is.
+  const words::FieldScan scan = words::ScanField(
+      bytes, [](std::uint64_t w) { return words::NotPrintable(w) | words::Equal(w, '"'); },
+      [](std::uint64_t w) { return words::Equal(w, ','); });
+  if (!scan.Unmarked()) return PutCsvText(to, BoardTextUtf8(bytes));
   const std::string_view text = bytes.substr(0, scan.length);
-  if (scan.Unmarked()) {
-    if (StartsFormula(text)) *to++ = '\'';
-    return Put(to, text);
-  }
-  const std::string_view rest = text.substr(scan.firstMarked);
-  if (words::ScanField(rest, [](std::uint64_t w) { return words::NotPrintable(w) | words::Equal(w, '"'); })
-          .firstMarked == rest.size()) {
-    *to++ = '"';
-    if (StartsFormula(text)) *to++ = '\'';
-    to = Put(to, text);
-    *to++ = '"';
-    return to;
-  }
-  return PutCsvText(to, BoardTextUtf8(bytes));
+  const bool quoted = !scan.NoOther();
+  if (quoted) *to++ = '"';
+  if (StartsFormula(text)) *to++ = '\'';
+  to = Put(to, text);
+  if (quoted) *to++ = '"';
+  return to;
 }
 
 }  // namespace taltu

@@ -46,26 +46,29 @@ constexpr std::uint64_t AsciiUpper(std::uint64_t w) {
 }
 
 // A stored field looked over once: its length without the trailing padding, and the
-// place of the first byte the test marks (at least that length when none before it).
+// places of the first bytes two tests mark (at least that length when none before it).
 struct FieldScan {
   std::size_t length = 0;
   std::size_t firstMarked = 0;
+  std::size_t firstOther = 0;  // of the second test
   bool Unmarked() const { return firstMarked >= length; }
+  bool NoOther() const { return firstOther >= length; }
 };
 
-template <typename Test>
-FieldScan ScanField(std::string_view field, const Test& marks) {
-  FieldScan scan{0, field.size()};
+template <typename Test, typename Other>
+FieldScan ScanField(std::string_view field, const Test& marks, const Other& others) {
   const std::size_t n = field.size();
+  FieldScan scan{0, n, n};
+  // A place already found lies before base: the words go front to back.
+  const auto first = [](std::size_t& place, std::size_t base, std::uint64_t marked) {
+    if (marked != 0 && place > base) place = base + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
+  };
   const auto look = [&](std::size_t base, std::uint64_t w, std::uint64_t valid) {
     if (const std::uint64_t kept = ~Padding(w) & valid) {
       scan.length = base + (63 - static_cast<std::size_t>(std::countl_zero(kept))) / 8 + 1;
     }
-    if (scan.firstMarked == n) {
-      if (const std::uint64_t marked = marks(w) & valid) {
-        scan.firstMarked = base + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
-      }
-    }
+    first(scan.firstMarked, base, marks(w) & valid);
+    first(scan.firstOther, base, others(w) & valid);
   };
   std::size_t base = 0;
   for (; base + 8 <= n; base += 8) look(base, Load(field.data() + base), kHigh);
@@ -80,6 +83,11 @@ FieldScan ScanField(std::string_view field, const Test& marks) {
     look(base, w, kHigh >> (8 * (8 - rest)));
   }
   return scan;
+}
+
+template <typename Test>
+FieldScan ScanField(std::string_view field, const Test& marks) {
+  return ScanField(field, marks, [](std::uint64_t) { return std::uint64_t{0}; });
 }
 
 // The field's length without its trailing padding: from the end, eight bytes at a time.

@@ -59,16 +59,23 @@ TEST(ByteWords, FieldScanFindsTheTrimmedLengthAndTheFirstMarkedByte) {
         // A padding byte inside the text is not padding: the text goes on after it.
         if (text >= 3) field[1] = ' ';
         if (at < text) field[at] = ',';
-        const FieldScan scan = ScanField(field, [](std::uint64_t w) { return Equal(w, ','); });
+        // The second test's byte a few places on, or in the padding, where it does not count.
+        const std::size_t other = at + 5;
+        if (other < size) field[other] = ';';
+        const FieldScan scan = ScanField(
+            field, [](std::uint64_t w) { return Equal(w, ','); }, [](std::uint64_t w) { return Equal(w, ';'); });
         SCOPED_TRACE(::testing::Message() << "size " << size << ", text " << text << ", comma at " << at);
-        EXPECT_EQ(scan.length, text);
-        EXPECT_EQ(TrimmedLength(field), text);
+        EXPECT_EQ(scan.length, std::max(text, other < size ? other + 1 : 0));
         if (at < text) {
           EXPECT_EQ(scan.firstMarked, at);
           EXPECT_FALSE(scan.Unmarked());
         } else {
-          EXPECT_TRUE(scan.Unmarked());
+          EXPECT_GE(scan.firstMarked, text);
         }
+        EXPECT_EQ(scan.firstOther, other < size ? other : size);
+        EXPECT_EQ(scan.NoOther(), other >= size);
+        field.resize(text);
+        EXPECT_EQ(TrimmedLength(field + std::string(size - text, '\0')), text);
       }
     }
   }
