@@ -18,18 +18,7 @@ void OutputStream::Write(std::string_view text) {
   Commit(at + text.size());
 }
 
-void OutputStream::Grow(std::size_t count) {
-  // The buffer is flushed once it holds kFlushSize bytes, so what is held is always less.
-  if (size_ > 0 && count <= kFlushSize) Flush();
-  if (capacity_ - size_ >= count) return;
-  // Room for a whole flush's worth and the longest line a report formats in place.
-  const std::size_t capacity = std::max(size_ + count, kFlushSize + 4096);
-  std::unique_ptr<char[]> larger(new char[capacity]);
-  if (size_ > 0) std::memcpy(larger.get(), buffer_.get(), size_);
-  buffer_ = std::move(larger);
-  capacity_ = capacity;
-}
-
+// Everything held, written out whole.
 void OutputStream::Flush() {
   std::size_t done = 0;
   while (done < size_) {
@@ -43,6 +32,18 @@ void OutputStream::Flush() {
     done += static_cast<std::size_t>(n);
   }
   size_ = 0;
+}
+
+void OutputStream::Grow(std::size_t count) {
+  // The buffer is flushed once it holds kFlushSize bytes, so what is held is always less.
+  if (size_ > 0 && count <= kFlushSize) Flush();
+  if (capacity_ - size_ >= count) return;
+  // Room for a whole flush's worth and the longest line a report formats in place.
+  const std::size_t capacity = std::max(size_ + count, kFlushSize + 4096);
+  std::unique_ptr<char[]> larger(new char[capacity]);
+  if (size_ > 0) std::memcpy(larger.get(), buffer_.get(), size_);
+  buffer_ = std::move(larger);
+  capacity_ = capacity;
 }
 
 }  // namespace taltu
