@@ -23,10 +23,10 @@ bool StartsFormula(std::string_view text) {
 
 char* PutCsvText(char* to, std::string_view text) {
   const bool apostrophe = StartsFormula(text);
-  const bool plain = words::ScanField(text, [](std::uint64_t w) {
+  const bool plain = words::FirstMarked(text, [](std::uint64_t w) {
                        return words::Equal(w, ',') | words::Equal(w, '"') | words::Equal(w, '\r') |
                               words::Equal(w, '\n');
-                     }).firstMarked == text.size();
+                     }) == text.size();
   if (plain) {
     if (apostrophe) *to++ = '\'';
     return Put(to, text);
@@ -51,12 +51,16 @@ void AppendCsvText(std::string& line, std::string_view text) {
 char* PutCsvBoardText(char* to, std::string_view bytes) {
   // Printable ASCII is its own UTF-8: without a comma it goes as it is, and with commas
   // (as in most cities) between quotes as it is.
-  const words::FieldScan scan = words::ScanField(
-      bytes, [](std::uint64_t w) { return words::NotPrintable(w) | words::Equal(w, '"'); },
-      [](std::uint64_t w) { return words::Equal(w, ','); });
-  if (!scan.Unmarked()) return PutCsvText(to, BoardTextUtf8(bytes));
-  const std::string_view text = bytes.substr(0, scan.length);
-  const bool quoted = !scan.NoOther();
+  const std::string_view text = bytes.substr(0, words::TrimmedLength(bytes));
+  const std::size_t first = words::FirstMarked(text, [](std::uint64_t w) {
+    return words::NotPrintable(w) | words::Equal(w, '"') | words::Equal(w, ',');
+  });
+  if (first < text.size() && (text[first] != ',' || words::FirstMarked(text.substr(first), [](std::uint64_t w) {
+                                                     return words::NotPrintable(w) | words::Equal(w, '"');
+                                                   }) < text.size() - first)) {
+    return PutCsvText(to, BoardTextUtf8(bytes));
+  }
+  const bool quoted = first < text.size();
   if (quoted) *to++ = '"';
   if (StartsFormula(text)) *to++ = '\'';
   to = Put(to, text);

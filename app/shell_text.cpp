@@ -50,13 +50,13 @@ std::string BoardTextUtf8(std::string_view bytes) {
 }
 
 char* PutBoardTextUtf8(char* to, std::string_view bytes, std::size_t& characters) {
-  const words::FieldScan scan = words::ScanField(bytes, [](std::uint64_t w) { return words::NotPrintable(w); });
-  characters = scan.length;
-  if (scan.Unmarked()) return Put(to, bytes.substr(0, scan.length));
+  const std::string_view text = bytes.substr(0, words::TrimmedLength(bytes));
+  characters = text.size();
+  const std::size_t first = words::FirstMarked(text, [](std::uint64_t w) { return words::NotPrintable(w); });
+  if (first == text.size()) return Put(to, text);
   const GlyphTables& glyphs = Glyphs();
-  const std::string_view text = bytes.substr(0, scan.length);
   std::size_t plain = 0;  // the start of the run of printable ASCII, kept as it is
-  for (std::size_t i = scan.firstMarked; i < text.size(); ++i) {
+  for (std::size_t i = first; i < text.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
     if (glyphs.plainUtf8[byte]) continue;
     to = Put(to, text.substr(plain, i - plain));
@@ -78,16 +78,16 @@ std::size_t AppendBoardTextUtf8(std::string& out, std::string_view bytes) {
 std::size_t BoardTextLength(std::string_view bytes) { return words::TrimmedLength(bytes); }
 
 char* PutBoardTextJson(char* to, std::string_view bytes) {
-  const words::FieldScan scan = words::ScanField(
-      bytes, [](std::uint64_t w) { return words::NotPrintable(w) | words::Equal(w, '"') | words::Equal(w, '\\'); });
-  const std::string_view text = bytes.substr(0, scan.length);
+  const std::string_view text = bytes.substr(0, words::TrimmedLength(bytes));
+  const std::size_t first = words::FirstMarked(
+      text, [](std::uint64_t w) { return words::NotPrintable(w) | words::Equal(w, '"') | words::Equal(w, '\\'); });
   *to++ = '"';
-  if (scan.Unmarked()) {
+  if (first == text.size()) {
     to = Put(to, text);
   } else {
     const GlyphTables& glyphs = Glyphs();
     std::size_t plain = 0;
-    for (std::size_t i = scan.firstMarked; i < text.size(); ++i) {
+    for (std::size_t i = first; i < text.size(); ++i) {
       const auto byte = static_cast<std::uint8_t>(text[i]);
       if (glyphs.plainJson[byte]) continue;
       to = Put(to, text.substr(plain, i - plain));

@@ -45,49 +45,27 @@ constexpr std::uint64_t AsciiUpper(std::uint64_t w) {
   return w - ((fromA & ~pastZ) >> 2);
 }
 
-// A stored field looked over once: its length without the trailing padding, and the
-// places of the first bytes two tests mark (at least that length when none before it).
-struct FieldScan {
-  std::size_t length = 0;
-  std::size_t firstMarked = 0;
-  std::size_t firstOther = 0;  // of the second test
-  bool Unmarked() const { return firstMarked >= length; }
-  bool NoOther() const { return firstOther >= length; }
-};
-
-template <typename Test, typename Other>
-FieldScan ScanField(std::string_view field, const Test& marks, const Other& others) {
-  const std::size_t n = field.size();
-  FieldScan scan{0, n, n};
-  // A place already found lies before base: the words go front to back.
-  const auto first = [](std::size_t& place, std::size_t base, std::uint64_t marked) {
-    if (marked != 0 && place > base) place = base + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
-  };
-  const auto look = [&](std::size_t base, std::uint64_t w, std::uint64_t valid) {
-    if (const std::uint64_t kept = ~Padding(w) & valid) {
-      scan.length = base + (63 - static_cast<std::size_t>(std::countl_zero(kept))) / 8 + 1;
-    }
-    first(scan.firstMarked, base, marks(w) & valid);
-    first(scan.firstOther, base, others(w) & valid);
-  };
-  std::size_t base = 0;
-  for (; base + 8 <= n; base += 8) look(base, Load(field.data() + base), kHigh);
-  if (const std::size_t rest = n - base; rest > 0) {
-    // The last bytes, from a word that ends with the field where it is long enough.
-    std::uint64_t w = 0;
-    if (n >= 8) {
-      w = Load(field.data() + n - 8) >> (8 * (8 - rest));
-    } else {
-      for (std::size_t i = 0; i < rest; ++i) w |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(field[i])) << (8 * i);
-    }
-    look(base, w, kHigh >> (8 * (8 - rest)));
-  }
-  return scan;
-}
-
+// Where the first byte the test marks lies in text (text.size() when none): for a text
+// whose padding is gone already.
 template <typename Test>
-FieldScan ScanField(std::string_view field, const Test& marks) {
-  return ScanField(field, marks, [](std::uint64_t) { return std::uint64_t{0}; });
+std::size_t FirstMarked(std::string_view text, const Test& marks) {
+  const std::size_t n = text.size();
+  std::size_t base = 0;
+  for (; base + 8 <= n; base += 8) {
+    if (const std::uint64_t marked = marks(Load(text.data() + base)) & kHigh) {
+      return base + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
+    }
+  }
+  if (base == n) return n;
+  const std::size_t rest = n - base;
+  std::uint64_t w = 0;
+  if (n >= 8) {
+    w = Load(text.data() + n - 8) >> (8 * (8 - rest));
+  } else {
+    for (std::size_t i = 0; i < rest; ++i) w |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(text[i])) << (8 * i);
+  }
+  const std::uint64_t marked = marks(w) & (kHigh >> (8 * (8 - rest)));
+  return marked != 0 ? base + static_cast<std::size_t>(std::countr_zero(marked)) / 8 : n;
 }
 
 // The field's length without its trailing padding: from the end, eight bytes at a time.

@@ -47,7 +47,7 @@ TEST(ByteWords, EachTestMarksExactlyTheBytesItIsAbout) {
   }
 }
 
-TEST(ByteWords, FieldScanFindsTheTrimmedLengthAndTheFirstMarkedByte) {
+TEST(ByteWords, FieldsTrimmedAndSearchedWordByWord) {
   // Fields of every length up to 33 (whole words, a short tail, shorter than a word),
   // each with one byte of interest at each place and padding after the text.
   for (std::size_t size = 0; size <= 33; ++size) {
@@ -59,23 +59,12 @@ TEST(ByteWords, FieldScanFindsTheTrimmedLengthAndTheFirstMarkedByte) {
         // A padding byte inside the text is not padding: the text goes on after it.
         if (text >= 3) field[1] = ' ';
         if (at < text) field[at] = ',';
-        // The second test's byte a few places on, or in the padding, where it does not count.
-        const std::size_t other = at + 5;
-        if (other < size) field[other] = ';';
-        const FieldScan scan = ScanField(
-            field, [](std::uint64_t w) { return Equal(w, ','); }, [](std::uint64_t w) { return Equal(w, ';'); });
         SCOPED_TRACE(::testing::Message() << "size " << size << ", text " << text << ", comma at " << at);
-        EXPECT_EQ(scan.length, std::max(text, other < size ? other + 1 : 0));
-        if (at < text) {
-          EXPECT_EQ(scan.firstMarked, at);
-          EXPECT_FALSE(scan.Unmarked());
-        } else {
-          EXPECT_GE(scan.firstMarked, text);
-        }
-        EXPECT_EQ(scan.firstOther, other < size ? other : size);
-        EXPECT_EQ(scan.NoOther(), other >= size);
-        field.resize(text);
-        EXPECT_EQ(TrimmedLength(field + std::string(size - text, '\0')), text);
+        EXPECT_EQ(TrimmedLength(field), text);
+        const std::string_view kept(field.data(), text);
+        EXPECT_EQ(FirstMarked(kept, [](std::uint64_t w) { return Equal(w, ','); }), at);
+        // Bytes the test marks past the text's end do not count.
+        EXPECT_EQ(FirstMarked(kept, [](std::uint64_t w) { return Padding(w); }), text >= 3 && at != 1 ? 1 : text);
       }
     }
   }
