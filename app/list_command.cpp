@@ -29,14 +29,22 @@ constexpr std::array<std::string_view, 3> kNoteJson = {"\"no USERS.INF record\""
 
 // MM-DD-YY as the screen shows the day, worked out once per day number: a board has
 // far fewer distinct days than users.
-std::string_view VisitText(std::uint16_t day) {
+class VisitTexts {
+ public:
+  std::string_view Of(std::uint16_t day) {
+    const Page* page = pages_[day >> 8].get();
+    if (page == nullptr || (*page)[day & 0xFF][0] == '\0') return WorkOut(day);
+    return {(*page)[day & 0xFF].data(), 8};
+  }
+
+ private:
   // In pages of 256 days, each made when a day in it is first asked for.
   using Page = std::array<std::array<char, 8>, 256>;
-  static std::array<std::unique_ptr<Page>, 256> pages;
-  std::unique_ptr<Page>& page = pages[day >> 8];
-  if (!page) page = std::make_unique<Page>();  // all zero: not yet worked out
-  std::array<char, 8>& text = (*page)[day & 0xFF];
-  if (text[0] == '\0') {
+
+  std::string_view WorkOut(std::uint16_t day) {
+    std::unique_ptr<Page>& page = pages_[day >> 8];
+    if (!page) page = std::make_unique<Page>();  // all zero: not yet worked out
+    std::array<char, 8>& text = (*page)[day & 0xFF];
     // As DayNumberDate writes it: month, day and the year's last two digits, two each.
     const CalendarDate date = DayNumberToCalendar(day);
     const int year = (date.year - kDayNumberFirstYear) % 100;
@@ -54,9 +62,11 @@ std::string_view VisitText(std::uint16_t day) {
       const std::string worked = DayNumberDate(day);
       std::copy_n(worked.begin(), text.size(), text.begin());
     }
+    return {text.data(), text.size()};
   }
-  return {text.data(), text.size()};
-}
+
+  std::array<std::unique_ptr<Page>, 256> pages_;
+};
 
 // One user's row, from what the scan kept: the numbers and which notes it has.
 struct Row {
@@ -137,23 +147,26 @@ using Widths = std::array<std::size_t, kColumns>;
 
 class TextLine {
  public:
-  TextLine(const Widths& width, char* to) : width_(width), start_(to), to_(to) {}
+  TextLine(const Widths& width, char* to) : width_(width), start_(to), to_(to), written_(to) {}
   // A cell of text of length characters, just written by put(to), padded on its right.
   template <typename Writer>
   void Text(const Writer& put) {
     Between();
     std::size_t length = 0;
     to_ = put(to_, length);
+    if (length > 0) written_ = to_;
     Pad(width_[column_++] - length);
   }
   // A cell to the right of its column (nothing: the column blank).
   void Number(std::optional<std::int64_t> n) {
     Between();
     Pad(width_[column_++] - (n ? NumberLength(*n) : 0));
-    if (n) to_ = PutNumber(to_, *n);
+    if (n) written_ = to_ = PutNumber(to_, *n);
   }
-  // The line's end, its trailing blanks dropped.
+  // The line's end, its trailing blanks dropped: the pads after the last cell written
+  // (no cell's text ends with a blank: board text has lost its padding).
   char* Finish() {
+    to_ = written_;
     while (to_ > start_ && to_[-1] == ' ') --to_;
     *to_++ = '\n';
     return to_;
@@ -168,10 +181,12 @@ class TextLine {
   const Widths& width_;
   char* start_;
   char* to_;
+  char* written_;  // the end of the last cell that is not empty
   std::size_t column_ = 0;
 };
 
 void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& out) {
+  VisitTexts visits;
   constexpr std::array<std::string_view, kColumns> kHeader = {"Record",  "Name",       "City", "Last visit",
                                                               "Balance", "INF record", "Notes"};
   constexpr std::array<bool, kColumns> kRight = {true, false, false, false, true, true, false};
@@ -204,7 +219,7 @@ void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& 
     line.Text([&](char* to, std::size_t& length) { return PutBoardTextUtf8(to, city, length); });
     line.Text([&](char* to, std::size_t& length) {
       if (!user.infRead) return to;
-      const std::string_view visit = VisitText(user.lastVisitDay);
+      const std::string_view visit = visits.Of(user.lastVisitDay);
       length = visit.size();
       return Put(to, visit);
     });
@@ -222,6 +237,7 @@ void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& 
 // RFC 4180: CRLF after every row, the header included. Numbers go out as they are (a
 // negative balance stays -5); only text cells are guarded against formulas.
 void WriteCsv(const BoardScan& scan, const CommandLine& options, OutputStream& out) {
+  VisitTexts visits;
   out.Write("record,name,city,last_visit,balance,inf_record,notes\r\n");
   ForEachWantedRow(scan, options, [&](const Row& row, std::string_view city) {
     const ScannedUser& user = *row.user;
@@ -232,7 +248,7 @@ void WriteCsv(const BoardScan& scan, const CommandLine& options, OutputStream& o
     *to++ = ',';
     to = PutCsvBoardText(to, city);
     *to++ = ',';
-    if (user.infRead) to = Put(to, VisitText(user.lastVisitDay));
+    if (user.infRead) to = Put(to, visits.Of(user.lastVisitDay));
     *to++ = ',';
     if (user.infRead) to = PutNumber(to, user.balance);
     *to++ = ',';
@@ -248,6 +264,7 @@ void WriteCsv(const BoardScan& scan, const CommandLine& options, OutputStream& o
 
 // One object per line; board text as its glyphs, escaped.
 void WriteJson(const BoardScan& scan, const CommandLine& options, OutputStream& out) {
+  VisitTexts visits;
   ForEachWantedRow(scan, options, [&](const Row& row, std::string_view city) {
     const ScannedUser& user = *row.user;
     char* to = Put(out.Reserve(kRowRoom), "{\"record\":");
@@ -259,7 +276,7 @@ void WriteJson(const BoardScan& scan, const CommandLine& options, OutputStream& 
     to = Put(to, ",\"last_visit\":");
     if (user.infRead) {
       *to++ = '"';
-      to = Put(to, VisitText(user.lastVisitDay));
+      to = Put(to, visits.Of(user.lastVisitDay));
       *to++ = '"';
     } else {
       to = Put(to, "null");
