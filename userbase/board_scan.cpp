@@ -121,7 +121,10 @@ BoardScan ReadAllUsers(const Board& board, bool withCities) {
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(i) * kUserRecordSize, kUserRecordSize);
     CopyText(bytes + user_offset::kUserName, scan.names[i]);
-    scan.users[i].nameLength = static_cast<std::uint8_t>(words::TrimmedLength(TextView(scan.names[i])));
+    // Measured in the record, not in the copy just stored (whose bytes are not yet in
+    // place to be read back a word at a time).
+    const std::string_view name(reinterpret_cast<const char*>(bytes + user_offset::kUserName), 25);
+    scan.users[i].nameLength = static_cast<std::uint8_t>(words::TrimmedLength(name));
     scan.users[i].infRecord = le::ReadI32(bytes + user_offset::kInfRecordNumber);
     const std::string_view city(reinterpret_cast<const char*>(bytes + user_offset::kCity), 24);
     const std::size_t cityLength = words::TrimmedLength(city);
@@ -190,7 +193,7 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
     const std::int64_t start = board.layout.RecordStart(user.infRecord);
     const InfUserHead head = DecodeInfUserHead(
         std::span<const std::uint8_t, kInfUserHeadSize>(reader.At(start, kInfUserHeadSize), kInfUserHeadSize));
-    const FixedText<25> infName = head.InfUserName;
+    const FixedText<25>& infName = head.InfUserName;
     const TimeBankRecord bank = DecodeTimeBankRecord(std::span<const std::uint8_t, kTimeBankRecordSize>(
         reader.At(start + board.layout.taltu.AppDataOffset, kTimeBankRecordSize), kTimeBankRecordSize));
     // Most records hold the very bytes of the user's name.
