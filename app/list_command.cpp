@@ -36,6 +36,10 @@ class VisitTexts {
     if (page == nullptr || (*page)[day & 0xFF][0] == '\0') return WorkOut(day);
     return {(*page)[day & 0xFF].data(), 8};
   }
+  // The day a few rows on, asked for now (the days are in no order).
+  void Prefetch(std::uint16_t day) const {
+    if (const Page* page = pages_[day >> 8].get()) __builtin_prefetch(&(*page)[day & 0xFF]);
+  }
 
  private:
   // In pages of 256 days, each made when a day in it is first asked for.
@@ -130,11 +134,18 @@ std::size_t NotesLength(const Row& row) {
 
 // The rows wanted in record order, each with the user's city.
 template <typename Each>
-void ForEachWantedRow(const BoardScan& scan, const CommandLine& options, const Each& each) {
-  const char* city = scan.cities.data();
+void ForEachWantedRow(const BoardScan& scan, const CommandLine& options, const VisitTexts& visits, const Each& each) {
+  std::size_t city = 0;  // where the row's city starts
   for (std::uint32_t record = 1; record <= scan.size(); ++record) {
+    // What the rows a few on show, asked for now.
+    constexpr std::uint32_t kAhead = 8;
+    if (record + kAhead <= scan.size()) {
+      __builtin_prefetch(scan.names[record - 1 + kAhead].data());
+      visits.Prefetch(scan.users[record - 1 + kAhead].lastVisitDay);
+    }
+    __builtin_prefetch(scan.cities.data() + std::min(city + 256, scan.cities.size()));
     const Row row = RowOf(scan, record);
-    const std::string_view cityText(city, row.user->cityLength);
+    const std::string_view cityText(scan.cities.data() + city, row.user->cityLength);
     city += row.user->cityLength;
     if (Wanted(row, options)) each(row, cityText);
   }
@@ -209,7 +220,7 @@ void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& 
 
   const std::vector<std::string> header(kHeader.begin(), kHeader.end());
   out.Write(AlignedLine(header, width, kRight));
-  ForEachWantedRow(scan, options, [&](const Row& row, std::string_view city) {
+  ForEachWantedRow(scan, options, visits, [&](const Row& row, std::string_view city) {
     const ScannedUser& user = *row.user;
     TextLine line(width, out.Reserve(kRowRoom));
     line.Number(row.record);
@@ -239,7 +250,7 @@ void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& 
 void WriteCsv(const BoardScan& scan, const CommandLine& options, OutputStream& out) {
   VisitTexts visits;
   out.Write("record,name,city,last_visit,balance,inf_record,notes\r\n");
-  ForEachWantedRow(scan, options, [&](const Row& row, std::string_view city) {
+  ForEachWantedRow(scan, options, visits, [&](const Row& row, std::string_view city) {
     const ScannedUser& user = *row.user;
     char* to = out.Reserve(kRowRoom);
     to = PutNumber(to, row.record);
@@ -265,7 +276,7 @@ void WriteCsv(const BoardScan& scan, const CommandLine& options, OutputStream& o
 // One object per line; board text as its glyphs, escaped.
 void WriteJson(const BoardScan& scan, const CommandLine& options, OutputStream& out) {
   VisitTexts visits;
-  ForEachWantedRow(scan, options, [&](const Row& row, std::string_view city) {
+  ForEachWantedRow(scan, options, visits, [&](const Row& row, std::string_view city) {
     const ScannedUser& user = *row.user;
     char* to = Put(out.Reserve(kRowRoom), "{\"record\":");
     to = PutNumber(to, row.record);
