@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -203,20 +204,39 @@ void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& 
   constexpr std::array<bool, kColumns> kRight = {true, false, false, false, true, true, false};
   Widths width{};
   for (std::size_t c = 0; c < kColumns; ++c) width[c] = kHeader[c].size();
+  // The widest number of a column is its lowest or its highest; the notes' widths are
+  // those of the few sets of notes that occur.
+  struct Extremes {
+    std::int64_t low = std::numeric_limits<std::int64_t>::max();
+    std::int64_t high = std::numeric_limits<std::int64_t>::min();
+    void Add(std::int64_t n) {
+      low = std::min(low, n);
+      high = std::max(high, n);
+    }
+    std::size_t Width() const { return low > high ? 0 : std::max(NumberLength(low), NumberLength(high)); }
+  };
+  Extremes records, balances, infRecords;
+  std::size_t nameWidth = 0, cityWidth = 0;
+  std::array<bool, 8> noteSets{};
+  std::vector<Row> examples;  // one row of each set of notes that occurs
   for (std::uint32_t record = 1; record <= scan.size(); ++record) {
     const Row row = RowOf(scan, record);
     if (!Wanted(row, options)) continue;
     const ScannedUser& user = *row.user;
-    const std::array<std::size_t, kColumns> length = {
-        NumberLength(row.record),
-        user.nameLength,
-        user.cityLength,
-        user.infRead ? std::size_t{8} : 0,
-        user.infRead ? NumberLength(user.balance) : 0,
-        NumberLength(user.infRecord),
-        NotesLength(row)};
-    for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], length[c]);
+    records.Add(row.record);
+    nameWidth = std::max<std::size_t>(nameWidth, user.nameLength);
+    cityWidth = std::max<std::size_t>(cityWidth, user.cityLength);
+    if (user.infRead) balances.Add(user.balance);
+    infRecords.Add(user.infRecord);
+    const std::size_t notes = (row.notes[0] ? 1 : 0) | (row.notes[1] ? 2 : 0) | (row.notes[2] ? 4 : 0);
+    if (!noteSets[notes]) examples.push_back(row);
+    noteSets[notes] = true;
   }
+  const std::array<std::size_t, kColumns> widest = {
+      records.Width(), nameWidth, cityWidth, balances.Width() > 0 ? std::size_t{8} : 0, balances.Width(),
+      infRecords.Width(), 0};
+  for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], widest[c]);
+  for (const Row& example : examples) width[kColumns - 1] = std::max(width[kColumns - 1], NotesLength(example));
 
   const std::vector<std::string> header(kHeader.begin(), kHeader.end());
   out.Write(AlignedLine(header, width, kRight));
