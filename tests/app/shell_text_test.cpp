@@ -63,19 +63,28 @@ TEST(ShellTextTest, TextWrittenInPlaceIsEveryBytesGlyph) {
             const auto [utf8, characters] = glyphs(field);
             std::string room(kBoardTextRoom * size + 2, '\0');
 
+            // The functions, and their forms written in line.
             std::size_t length = 99;
             char* end = PutBoardTextUtf8(room.data(), field, length);
+            EXPECT_EQ(std::string(room.data(), end), utf8);
+            EXPECT_EQ(length, characters);
+            length = 99;
+            end = PutBoardTextUtf8Inline(room.data(), field, length);
             EXPECT_EQ(std::string(room.data(), end), utf8);
             EXPECT_EQ(length, characters);
             EXPECT_EQ(BoardTextLength(field), characters);
 
             end = PutBoardTextJson(room.data(), field);
             EXPECT_EQ(std::string(room.data(), end), JsonStringFromHostText(utf8));
+            end = PutBoardTextJsonInline(room.data(), field);
+            EXPECT_EQ(std::string(room.data(), end), JsonStringFromHostText(utf8));
 
             std::string csvRoom(CsvBoardTextRoom(size), '\0');
             std::string cell;
             AppendCsvText(cell, utf8);
             end = PutCsvBoardText(csvRoom.data(), field);
+            EXPECT_EQ(std::string(csvRoom.data(), end), cell);
+            end = PutCsvBoardTextInline(csvRoom.data(), field);
             EXPECT_EQ(std::string(csvRoom.data(), end), cell);
           }
         }
