@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/command_table.h"
 #include "app/csv_cell.h"
+#include "app/put_text.h"
 #include "app/session.h"
 #include "app/shell_text.h"
 #include "platform/output_stream.h"
@@ -28,19 +30,48 @@ constexpr std::array<std::string_view, 3> kNoteJson = {"\"no USERS.INF record\""
 
 // MM-DD-YY as the screen shows the day, worked out once per day number: a board has
 // far fewer distinct days than users.
-std::string_view VisitText(std::uint16_t day) {
+class VisitTexts {
+ public:
+  std::string_view Of(std::uint16_t day) {
+    const Page* page = pages_[day >> 8].get();
+    if (page == nullptr || (*page)[day & 0xFF][0] == '\0') return WorkOut(day);
+    return {(*page)[day & 0xFF].data(), 8};
+  }
+  // The day a few rows on, asked for now (the days are in no order).
+  void Prefetch(std::uint16_t day) const {
+    if (const Page* page = pages_[day >> 8].get()) __builtin_prefetch(&(*page)[day & 0xFF]);
+  }
+
+ private:
   // In pages of 256 days, each made when a day in it is first asked for.
   using Page = std::array<std::array<char, 8>, 256>;
-  static std::array<std::unique_ptr<Page>, 256> pages;
-  std::unique_ptr<Page>& page = pages[day >> 8];
-  if (!page) page = std::make_unique<Page>();  // all zero: not yet worked out
-  std::array<char, 8>& text = (*page)[day & 0xFF];
-  if (text[0] == '\0') {
-    const std::string worked = DayNumberDate(day);
-    std::copy_n(worked.begin(), text.size(), text.begin());
+
+  std::string_view WorkOut(std::uint16_t day) {
+    std::unique_ptr<Page>& page = pages_[day >> 8];
+    if (!page) page = std::make_unique<Page>();  // all zero: not yet worked out
+    std::array<char, 8>& text = (*page)[day & 0xFF];
+    // As DayNumberDate writes it: month, day and the year's last two digits, two each.
+    const CalendarDate date = DayNumberToCalendar(day);
+    const int year = (date.year - kDayNumberFirstYear) % 100;
+    const auto two = [](char* at, int n) {
+      at[0] = static_cast<char>('0' + n / 10);
+      at[1] = static_cast<char>('0' + n % 10);
+    };
+    if (date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 31 && year >= 0) {
+      two(text.data(), date.month);
+      text[2] = '-';
+      two(text.data() + 3, date.day);
+      text[5] = '-';
+      two(text.data() + 6, year);
+    } else {
+      const std::string worked = DayNumberDate(day);
+      std::copy_n(worked.begin(), text.size(), text.begin());
+    }
+    return {text.data(), text.size()};
   }
-  return {text.data(), text.size()};
-}
+
+  std::array<std::unique_ptr<Page>, 256> pages_;
+};
 
 // One user's row, from what the scan kept: the numbers and which notes it has.
 struct Row {
@@ -56,8 +87,13 @@ Row RowOf(const BoardScan& scan, std::uint32_t record) {
   row.record = record;
   row.user = &scan.users[record - 1];
   row.notes = {row.user->infRecord < 1, row.user->infRead && row.user->infOtherName,
-               !row.user->indexed && !IsBlankName(scan.names[record - 1])};
+               !row.user->indexed && row.user->nameLength > 0};
   return row;
+}
+
+// The name without its padding.
+std::string_view NameOf(const BoardScan& scan, const Row& row) {
+  return {scan.names[row.record - 1].data(), row.user->nameLength};
 }
 
 bool Wanted(const Row& row, const CommandLine& options) {
@@ -70,25 +106,23 @@ bool Wanted(const Row& row, const CommandLine& options) {
   return true;
 }
 
-void AppendNumber(std::string& line, std::int64_t n) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  line.append(digits, end);
-}
+// Rows are formatted in place in the output's buffer, with room for the longest row
+// there is: the name and the city at their most bytes (a CSV cell's, the longest form),
+// all three notes, and the numbers, the day, the keys, the separators and the pads.
+constexpr std::size_t kLongestNotes = 19 + 2 + 28 + 2 + 16;
+constexpr std::size_t kRowRoom = 1024;
+static_assert(kRowRoom >= 2 * CsvBoardTextRoom(25) + CsvTextRoom(kLongestNotes) + 256);
+static_assert(kLongestNotes == kNoteTexts[0].size() + kNoteTexts[1].size() + kNoteTexts[2].size() + 4);
 
-std::size_t NumberLength(std::int64_t n) {
-  char digits[24];
-  return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
-}
-
-void AppendNotes(std::string& line, const Row& row) {
+char* PutNotes(char* to, const Row& row) {
   bool first = true;
   for (std::size_t n = 0; n < kNoteTexts.size(); ++n) {
     if (!row.notes[n]) continue;
-    if (!first) line += "; ";
-    line += kNoteTexts[n];
+    if (!first) to = Put(to, "; ");
+    to = Put(to, kNoteTexts[n]);
     first = false;
   }
+  return to;
 }
 
 std::size_t NotesLength(const Row& row) {
@@ -99,18 +133,23 @@ std::size_t NotesLength(const Row& row) {
   return length;
 }
 
-std::string_view CityOf(std::span<const std::uint8_t, kUserRecordSize> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data() + user_offset::kCity), 24};
-}
-
-// The rows wanted, each with its USERS record's bytes, written as USERS is read.
+// The rows wanted in record order, each with the user's city.
 template <typename Each>
-void ForEachWantedRow(const Board& board, const BoardScan& scan, const CommandLine& options, const Each& each) {
-  ForEachUsersRecord(board, static_cast<std::uint32_t>(scan.size()),
-                     [&](std::uint32_t record, std::span<const std::uint8_t, kUserRecordSize> bytes) {
-                       const Row row = RowOf(scan, record);
-                       if (Wanted(row, options)) each(row, bytes);
-                     });
+void ForEachWantedRow(const BoardScan& scan, const CommandLine& options, const VisitTexts& visits, const Each& each) {
+  std::size_t city = 0;  // where the row's city starts
+  for (std::uint32_t record = 1; record <= scan.size(); ++record) {
+    // What the rows a few on show, asked for now.
+    constexpr std::uint32_t kAhead = 8;
+    if (record + kAhead <= scan.size()) {
+      __builtin_prefetch(scan.names[record - 1 + kAhead].data());
+      visits.Prefetch(scan.users[record - 1 + kAhead].lastVisitDay);
+    }
+    __builtin_prefetch(scan.cities.data() + std::min(city + 256, scan.cities.size()));
+    const Row row = RowOf(scan, record);
+    const std::string_view cityText(scan.cities.data() + city, row.user->cityLength);
+    city += row.user->cityLength;
+    if (Wanted(row, options)) each(row, cityText);
+  }
 }
 
 // The aligned table: numbers to the right, text to the left, the header on top, two
@@ -120,167 +159,172 @@ using Widths = std::array<std::size_t, kColumns>;
 
 class TextLine {
  public:
-  explicit TextLine(const Widths& width) : width_(width) {}
-  void Start() {
-    line_.clear();
-    column_ = 0;
+  TextLine(const Widths& width, char* to) : width_(width), start_(to), to_(to), written_(to) {}
+  // A cell of text of length characters, just written by put(to), padded on its right.
+  template <typename Writer>
+  void Text(const Writer& put) {
+    Between();
+    std::size_t length = 0;
+    to_ = put(to_, length);
+    if (length > 0) written_ = to_;
+    Pad(width_[column_++] - length);
   }
-  // A cell of length characters that Append has just written, padded as its column is.
-  void Cell(std::size_t mark, std::size_t length, bool right) {
-    const std::size_t pad = width_[column_] - length;
-    if (right) line_.insert(mark, pad, ' ');
-    else line_.append(pad, ' ');
-    ++column_;
-  }
-  // A number to the right of its column (nothing: the column blank).
+  // A cell to the right of its column (nothing: the column blank).
   void Number(std::optional<std::int64_t> n) {
-    char digits[24];
-    const std::size_t length =
-        n ? static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, *n).ptr - digits) : 0;
-    Next();
-    line_.append(width_[column_] - length, ' ');
-    line_.append(digits, length);
-    ++column_;
+    Between();
+    Pad(width_[column_++] - (n ? NumberLength(*n) : 0));
+    if (n) written_ = to_ = PutNumber(to_, *n);
   }
-  // Where the next cell's text starts (after the blanks between columns).
-  std::size_t Next() {
-    if (column_ > 0) line_ += "  ";
-    return line_.size();
-  }
-  std::string& Text() { return line_; }
-  std::string_view Finish() {
-    while (!line_.empty() && line_.back() == ' ') line_.pop_back();
-    line_ += '\n';
-    return line_;
+  // The line's end, its trailing blanks dropped: the pads after the last cell written
+  // (no cell's text ends with a blank: board text has lost its padding).
+  char* Finish() {
+    to_ = written_;
+    while (to_ > start_ && to_[-1] == ' ') --to_;
+    *to_++ = '\n';
+    return to_;
   }
 
  private:
+  void Between() {
+    if (column_ > 0) Pad(2);
+  }
+  void Pad(std::size_t count) { to_ = PutBlanks(to_, count); }
+
   const Widths& width_;
-  std::string line_;
+  char* start_;
+  char* to_;
+  char* written_;  // the end of the last cell that is not empty
   std::size_t column_ = 0;
 };
 
-void WriteText(const Board& board, const BoardScan& scan, const CommandLine& options, OutputStream& out) {
+void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& out) {
+  VisitTexts visits;
   constexpr std::array<std::string_view, kColumns> kHeader = {"Record",  "Name",       "City", "Last visit",
                                                               "Balance", "INF record", "Notes"};
   constexpr std::array<bool, kColumns> kRight = {true, false, false, false, true, true, false};
   Widths width{};
   for (std::size_t c = 0; c < kColumns; ++c) width[c] = kHeader[c].size();
+  // The widest number of a column is its lowest or its highest; the notes' widths are
+  // those of the few sets of notes that occur.
+  struct Extremes {
+    std::int64_t low = std::numeric_limits<std::int64_t>::max();
+    std::int64_t high = std::numeric_limits<std::int64_t>::min();
+    void Add(std::int64_t n) {
+      low = std::min(low, n);
+      high = std::max(high, n);
+    }
+    std::size_t Width() const { return low > high ? 0 : std::max(NumberLength(low), NumberLength(high)); }
+  };
+  Extremes records, balances, infRecords;
+  std::size_t nameWidth = 0, cityWidth = 0;
+  std::array<bool, 8> noteSets{};
+  std::vector<Row> examples;  // one row of each set of notes that occurs
   for (std::uint32_t record = 1; record <= scan.size(); ++record) {
     const Row row = RowOf(scan, record);
     if (!Wanted(row, options)) continue;
     const ScannedUser& user = *row.user;
-    const std::array<std::size_t, kColumns> length = {
-        NumberLength(row.record),
-        BoardTextLength(TextView(scan.names[row.record - 1])),
-        user.cityLength,
-        user.infRead ? std::size_t{8} : 0,
-        user.infRead ? NumberLength(user.balance) : 0,
-        NumberLength(user.infRecord),
-        NotesLength(row)};
-    for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], length[c]);
+    records.Add(row.record);
+    nameWidth = std::max<std::size_t>(nameWidth, user.nameLength);
+    cityWidth = std::max<std::size_t>(cityWidth, user.cityLength);
+    if (user.infRead) balances.Add(user.balance);
+    infRecords.Add(user.infRecord);
+    const std::size_t notes = (row.notes[0] ? 1 : 0) | (row.notes[1] ? 2 : 0) | (row.notes[2] ? 4 : 0);
+    if (!noteSets[notes]) examples.push_back(row);
+    noteSets[notes] = true;
   }
+  const std::array<std::size_t, kColumns> widest = {
+      records.Width(), nameWidth, cityWidth, balances.Width() > 0 ? std::size_t{8} : 0, balances.Width(),
+      infRecords.Width(), 0};
+  for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], widest[c]);
+  for (const Row& example : examples) width[kColumns - 1] = std::max(width[kColumns - 1], NotesLength(example));
 
-  TextLine line(width);
-  line.Start();
-  for (std::size_t c = 0; c < kColumns; ++c) {
-    const std::size_t mark = line.Next();
-    line.Text() += kHeader[c];
-    line.Cell(mark, kHeader[c].size(), kRight[c]);
-  }
-  out.Write(line.Finish());
-  ForEachWantedRow(board, scan, options, [&](const Row& row, std::span<const std::uint8_t, kUserRecordSize> bytes) {
+  const std::vector<std::string> header(kHeader.begin(), kHeader.end());
+  out.Write(AlignedLine(header, width, kRight));
+  ForEachWantedRow(scan, options, visits, [&](const Row& row, std::string_view city) {
     const ScannedUser& user = *row.user;
-    std::string& text = line.Text();
-    line.Start();
+    TextLine line(width, out.Reserve(kRowRoom));
     line.Number(row.record);
-    std::size_t mark = line.Next();
-    const std::string_view name = TextView(scan.names[row.record - 1]);
-    line.Cell(mark, AppendBoardTextUtf8(text, name), false);
-    mark = line.Next();
-    line.Cell(mark, AppendBoardTextUtf8(text, CityOf(bytes)), false);
-    mark = line.Next();
-    if (user.infRead) text += VisitText(user.lastVisitDay);
-    line.Cell(mark, text.size() - mark, false);
+    line.Text([&](char* to, std::size_t& length) {
+      return PutBoardTextUtf8Inline(to, NameOf(scan, row), length);
+    });
+    line.Text([&](char* to, std::size_t& length) { return PutBoardTextUtf8Inline(to, city, length); });
+    line.Text([&](char* to, std::size_t& length) {
+      if (!user.infRead) return to;
+      const std::string_view visit = visits.Of(user.lastVisitDay);
+      length = visit.size();
+      return Put(to, visit);
+    });
     line.Number(user.infRead ? std::optional<std::int64_t>(user.balance) : std::nullopt);
     line.Number(user.infRecord);
-    mark = line.Next();
-    AppendNotes(text, row);
-    line.Cell(mark, text.size() - mark, false);
-    out.Write(line.Finish());
+    line.Text([&](char* to, std::size_t& length) {
+      char* end = PutNotes(to, row);
+      length = static_cast<std::size_t>(end - to);
+      return end;
+    });
+    out.Commit(line.Finish());
   });
 }
 
 // RFC 4180: CRLF after every row, the header included. Numbers go out as they are (a
 // negative balance stays -5); only text cells are guarded against formulas.
-void WriteCsv(const Board& board, const BoardScan& scan, const CommandLine& options, OutputStream& out) {
+void WriteCsv(const BoardScan& scan, const CommandLine& options, OutputStream& out) {
+  VisitTexts visits;
   out.Write("record,name,city,last_visit,balance,inf_record,notes\r\n");
-  std::string line;
-  std::string cell;
-  const auto text = [&](std::string_view bytes) {
-    cell.clear();
-    AppendBoardTextUtf8(cell, bytes);
-    AppendCsvText(line, cell);
-  };
-  ForEachWantedRow(board, scan, options, [&](const Row& row, std::span<const std::uint8_t, kUserRecordSize> bytes) {
+  ForEachWantedRow(scan, options, visits, [&](const Row& row, std::string_view city) {
     const ScannedUser& user = *row.user;
-    line.clear();
-    AppendNumber(line, row.record);
-    line += ',';
-    text(TextView(scan.names[row.record - 1]));
-    line += ',';
-    text(CityOf(bytes));
-    line += ',';
-    if (user.infRead) line += VisitText(user.lastVisitDay);
-    line += ',';
-    if (user.infRead) AppendNumber(line, user.balance);
-    line += ',';
-    AppendNumber(line, user.infRecord);
-    line += ',';
+    char* to = out.Reserve(kRowRoom);
+    to = PutNumber(to, row.record);
+    *to++ = ',';
+    to = PutCsvBoardTextInline(to, NameOf(scan, row));
+    *to++ = ',';
+    to = PutCsvBoardTextInline(to, city);
+    *to++ = ',';
+    if (user.infRead) to = Put(to, visits.Of(user.lastVisitDay));
+    *to++ = ',';
+    if (user.infRead) to = PutNumber(to, user.balance);
+    *to++ = ',';
+    to = PutNumber(to, user.infRecord);
+    *to++ = ',';
     if (row.HasNotes()) {
-      cell.clear();
-      AppendNotes(cell, row);
-      AppendCsvText(line, cell);
+      char notes[kLongestNotes];
+      to = PutCsvText(to, std::string_view(notes, static_cast<std::size_t>(PutNotes(notes, row) - notes)));
     }
-    line += "\r\n";
-    out.Write(line);
+    out.Commit(Put(to, "\r\n"));
   });
 }
 
 // One object per line; board text as its glyphs, escaped.
-void WriteJson(const Board& board, const BoardScan& scan, const CommandLine& options, OutputStream& out) {
-  std::string line;
-  ForEachWantedRow(board, scan, options, [&](const Row& row, std::span<const std::uint8_t, kUserRecordSize> bytes) {
+void WriteJson(const BoardScan& scan, const CommandLine& options, OutputStream& out) {
+  VisitTexts visits;
+  ForEachWantedRow(scan, options, visits, [&](const Row& row, std::string_view city) {
     const ScannedUser& user = *row.user;
-    line = "{\"record\":";
-    AppendNumber(line, row.record);
-    line += ",\"name\":";
-    AppendBoardTextJson(line, TextView(scan.names[row.record - 1]));
-    line += ",\"city\":";
-    AppendBoardTextJson(line, CityOf(bytes));
-    line += ",\"last_visit\":";
+    char* to = Put(out.Reserve(kRowRoom), "{\"record\":");
+    to = PutNumber(to, row.record);
+    to = Put(to, ",\"name\":");
+    to = PutBoardTextJsonInline(to, NameOf(scan, row));
+    to = Put(to, ",\"city\":");
+    to = PutBoardTextJsonInline(to, city);
+    to = Put(to, ",\"last_visit\":");
     if (user.infRead) {
-      line += '"';
-      line += VisitText(user.lastVisitDay);
-      line += '"';
+      *to++ = '"';
+      to = Put(to, visits.Of(user.lastVisitDay));
+      *to++ = '"';
     } else {
-      line += "null";
+      to = Put(to, "null");
     }
-    line += ",\"balance\":";
-    if (user.infRead) AppendNumber(line, user.balance);
-    else line += "null";
-    line += ",\"inf_record\":";
-    AppendNumber(line, user.infRecord);
-    line += ",\"notes\":[";
+    to = Put(to, ",\"balance\":");
+    to = user.infRead ? PutNumber(to, user.balance) : Put(to, "null");
+    to = Put(to, ",\"inf_record\":");
+    to = PutNumber(to, user.infRecord);
+    to = Put(to, ",\"notes\":[");
     bool first = true;
     for (std::size_t n = 0; n < kNoteJson.size(); ++n) {
       if (!row.notes[n]) continue;
-      if (!first) line += ',';
-      line += kNoteJson[n];
+      if (!first) *to++ = ',';
+      to = Put(to, kNoteJson[n]);
       first = false;
     }
-    line += "]}\n";
-    out.Write(line);
+    out.Commit(Put(to, "]}\n"));
   });
 }
 
@@ -288,14 +332,14 @@ void WriteJson(const Board& board, const BoardScan& scan, const CommandLine& opt
 
 int RunListCommand(CommandContext& context) {
   const Board& board = context.session.board;
-  BoardScan scan = ReadAllUsers(board);
+  BoardScan scan = ReadAllUsers(board, true);
   ReadInfRecords(board, scan, true);
   ReadNameIndex(board, scan, [](const IndexProblem&) {});
   OutputStream& out = context.out;
   switch (context.options.listFormat) {
-    case ListFormat::Text: WriteText(board, scan, context.options, out); break;
-    case ListFormat::Csv: WriteCsv(board, scan, context.options, out); break;
-    case ListFormat::Json: WriteJson(board, scan, context.options, out); break;
+    case ListFormat::Text: WriteText(scan, context.options, out); break;
+    case ListFormat::Csv: WriteCsv(scan, context.options, out); break;
+    case ListFormat::Json: WriteJson(scan, context.options, out); break;
   }
   return 0;
 }

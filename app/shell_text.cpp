@@ -2,18 +2,16 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
+#include "app/put_text.h"
+#include "platform/byte_words.h"
 #include "platform/cp437_utf8.h"
 #include "platform/json_string.h"
 
 namespace taltu {
 
 namespace {
-
-std::string_view Trimmed(std::string_view bytes) {
-  while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.remove_suffix(1);
-  return bytes;
-}
 
 // Each byte's glyph as UTF-8, and as it stands inside a JSON string, worked out once.
 struct GlyphTables {
@@ -51,37 +49,62 @@ std::string BoardTextUtf8(std::string_view bytes) {
   return out;
 }
 
-std::size_t AppendBoardTextUtf8(std::string& out, std::string_view bytes) {
+char* PutBoardTextUtf8(char* to, std::string_view bytes, std::size_t& characters) {
+  const std::string_view text = bytes.substr(0, words::TrimmedLength(bytes));
+  characters = text.size();
+  const std::size_t first = words::FirstMarked(text, [](std::uint64_t w) { return words::NotPrintable(w); });
+  if (first == text.size()) return Put(to, text);
   const GlyphTables& glyphs = Glyphs();
-  const std::string_view text = Trimmed(bytes);
   std::size_t plain = 0;  // the start of the run of printable ASCII, kept as it is
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = first; i < text.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
     if (glyphs.plainUtf8[byte]) continue;
-    out.append(text.data() + plain, i - plain);
-    out += glyphs.utf8[byte];
+    to = Put(to, text.substr(plain, i - plain));
+    to = Put(to, glyphs.utf8[byte]);
     plain = i + 1;
   }
-  out.append(text.data() + plain, text.size() - plain);
-  return text.size();
+  return Put(to, text.substr(plain));
 }
 
-std::size_t BoardTextLength(std::string_view bytes) { return Trimmed(bytes).size(); }
+std::size_t AppendBoardTextUtf8(std::string& out, std::string_view bytes) {
+  std::size_t characters = 0;
+  const std::size_t start = out.size();
+  out.resize(start + kBoardTextRoom * bytes.size());
+  const char* end = PutBoardTextUtf8(out.data() + start, bytes, characters);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return characters;
+}
+
+std::size_t BoardTextLength(std::string_view bytes) { return words::TrimmedLength(bytes); }
+
+char* PutBoardTextJson(char* to, std::string_view bytes) {
+  const std::string_view text = bytes.substr(0, words::TrimmedLength(bytes));
+  const std::size_t first = words::FirstMarked(
+      text, [](std::uint64_t w) { return words::NotPrintable(w) | words::Equal(w, '"') | words::Equal(w, '\\'); });
+  *to++ = '"';
+  if (first == text.size()) {
+    to = Put(to, text);
+  } else {
+    const GlyphTables& glyphs = Glyphs();
+    std::size_t plain = 0;
+    for (std::size_t i = first; i < text.size(); ++i) {
+      const auto byte = static_cast<std::uint8_t>(text[i]);
+      if (glyphs.plainJson[byte]) continue;
+      to = Put(to, text.substr(plain, i - plain));
+      to = Put(to, glyphs.json[byte]);
+      plain = i + 1;
+    }
+    to = Put(to, text.substr(plain));
+  }
+  *to++ = '"';
+  return to;
+}
 
 void AppendBoardTextJson(std::string& out, std::string_view bytes) {
-  const GlyphTables& glyphs = Glyphs();
-  const std::string_view text = Trimmed(bytes);
-  out.push_back('"');
-  std::size_t plain = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    if (glyphs.plainJson[byte]) continue;
-    out.append(text.data() + plain, i - plain);
-    out += glyphs.json[byte];
-    plain = i + 1;
-  }
-  out.append(text.data() + plain, text.size() - plain);
-  out.push_back('"');
+  const std::size_t start = out.size();
+  out.resize(start + kBoardTextRoom * bytes.size() + 2);
+  const char* end = PutBoardTextJson(out.data() + start, bytes);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::size_t Utf8Length(std::string_view text) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/put_text.h"
+#include "platform/byte_words.h"
+
 namespace taltu {
 
 // The bytes as UTF-8, trailing blanks and zero bytes (the field's padding) dropped.
@@ -18,6 +21,37 @@ std::size_t BoardTextLength(std::string_view bytes);
 // The same as a JSON string literal, quotes included, appended to out: what
 // JsonStringFromHostText makes of BoardTextUtf8(bytes).
 void AppendBoardTextJson(std::string& out, std::string_view bytes);
+
+// The same written at to, for a report that formats its lines in place (see
+// OutputStream::Reserve): to needs room for kBoardTextRoom bytes per byte of the field
+// (and the quotes). Each gives the end of what it wrote; PutBoardTextUtf8 also the length
+// in characters. A text of printable ASCII alone, as most are, is copied as it is.
+inline constexpr std::size_t kBoardTextRoom = 3;
+char* PutBoardTextUtf8(char* to, std::string_view bytes, std::size_t& characters);
+char* PutBoardTextJson(char* to, std::string_view bytes);
+
+// The same written in line by a report's loop: the text of printable ASCII alone copied
+// here, any other through the functions above.
+inline char* PutBoardTextUtf8Inline(char* to, std::string_view bytes, std::size_t& characters) {
+  const std::string_view text = bytes.substr(0, words::TrimmedLength(bytes));
+  if (words::FirstMarked(text, [](std::uint64_t w) { return words::NotPrintable(w); }) < text.size()) {
+    return PutBoardTextUtf8(to, bytes, characters);
+  }
+  characters = text.size();
+  return Put(to, text);
+}
+inline char* PutBoardTextJsonInline(char* to, std::string_view bytes) {
+  const std::string_view text = bytes.substr(0, words::TrimmedLength(bytes));
+  if (words::FirstMarked(text, [](std::uint64_t w) {
+        return words::NotPrintable(w) | words::Equal(w, '"') | words::Equal(w, '\\');
+      }) < text.size()) {
+    return PutBoardTextJson(to, bytes);
+  }
+  *to++ = '"';
+  to = Put(to, text);
+  *to++ = '"';
+  return to;
+}
 
 // Characters, not bytes, of a UTF-8 text (for column alignment).
 std::size_t Utf8Length(std::string_view text);

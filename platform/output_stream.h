@@ -2,6 +2,8 @@
 // per 64 KiB, not per line. Every failed write ends the program with run-time error 101.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,10 +19,28 @@ class OutputStream {
   void Write(std::string_view text);
   void Flush();
 
+  // A report that formats its lines in place: Reserve gives room for at least count
+  // bytes at the end of what is buffered, and Commit(end) keeps what was written there
+  // up to end (which must lie within that room). Nothing else may come in between.
+  char* Reserve(std::size_t count) {
+    if (capacity_ - size_ < count) Grow(count);
+    return buffer_.get() + size_;
+  }
+  void Commit(const char* end) {
+    size_ = static_cast<std::size_t>(end - buffer_.get());
+    if (size_ >= kFlushSize) Flush();
+  }
+
  private:
+  static constexpr std::size_t kFlushSize = 64 * 1024;
+  // Room for count more bytes: what is held written out first when that makes room.
+  void Grow(std::size_t count);
+
   int fd_;
   std::string name_;  // "standard output", for the report
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 }  // namespace taltu

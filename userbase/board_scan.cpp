@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
-#include "platform/cp437_case.h"
+#include "platform/byte_words.h"
 #include "platform/dos_errors.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
@@ -16,6 +17,7 @@
 #include "userbase/index_files.h"
 #include "userbase/le.h"
 #include "userbase/name_check.h"
+#include "userbase/name_fold.h"
 
 namespace taltu {
 
@@ -65,23 +67,37 @@ class BlockReader {
 };
 
 // The users with a USERS.INF record number, ordered by it (users sharing one in USERS
-// order): a stable counting sort, 16 bits of the number at a time, so linear in the
-// users whatever the numbers.
+// order): a stable counting sort, at most 16 bits of the number at a time, so linear in
+// the users whatever the numbers; none when they are in order already.
 std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& users) {
-  std::vector<std::uint32_t> order;
-  order.reserve(users.size());
+  std::size_t count = 0;
   std::uint32_t highest = 0;
-  for (std::uint32_t i = 0; i < users.size(); ++i) {
-    if (users[i].infRecord < 1) continue;
-    order.push_back(i);
-    highest = std::max(highest, static_cast<std::uint32_t>(users[i].infRecord));
+  bool inOrder = true;  // as boards that append to both files keep them
+  for (const ScannedUser& user : users) {
+    if (user.infRecord < 1) continue;
+    const auto number = static_cast<std::uint32_t>(user.infRecord);
+    inOrder = inOrder && number >= highest;
+    highest = std::max(highest, number);
+    ++count;
   }
+  std::vector<std::uint32_t> order;
+  order.reserve(count);
+  for (std::uint32_t i = 0; i < users.size(); ++i) {
+    if (users[i].infRecord >= 1) order.push_back(i);
+  }
+  if (inOrder) return order;
+  // Two passes of half the bits each (one for the smallest numbers): the counters stay
+  // few, 256 for the numbers of a board of 65,535 users, 512 just past them.
+  const int bits = std::bit_width(highest);
+  const int digitBits = bits <= 8 ? bits : (bits + 1) / 2;
+  const std::uint32_t digitMask = (std::uint32_t{1} << digitBits) - 1;
   std::vector<std::uint32_t> sorted(order.size());
-  // As many counters as the numbers need: a small board sorts with a few.
-  std::vector<std::uint32_t> start(std::min<std::uint32_t>(highest, 0xFFFF) + 2);
-  for (int shift = 0; shift < 32 && (highest >> shift) != 0; shift += 16) {
-    const auto digit = [&](std::uint32_t i) { return (static_cast<std::uint32_t>(users[i].infRecord) >> shift) & 0xFFFF; };
-    if (shift > 0) start.assign(0x10001, 0);
+  std::vector<std::uint32_t> start;
+  for (int shift = 0; shift < bits; shift += digitBits) {
+    const auto digit = [&](std::uint32_t i) {
+      return (static_cast<std::uint32_t>(users[i].infRecord) >> shift) & digitMask;
+    };
+    start.assign(std::size_t{digitMask} + 2, 0);
     for (std::uint32_t i : order) ++start[digit(i) + 1];
     for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
     for (std::uint32_t i : order) sorted[start[digit(i)]++] = i;
@@ -92,36 +108,30 @@ std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& user
 
 }  // namespace
 
-bool IsBlankName(const FixedText<25>& name) {
-  return std::all_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\0'; });
-}
+bool IsBlankName(const FixedText<25>& name) { return words::TrimmedLength(TextView(name)) == 0; }
 
-BoardScan ReadAllUsers(const Board& board) {
+BoardScan ReadAllUsers(const Board& board, bool withCities) {
   const std::int32_t count = RecordCount(board.users);
   BoardScan scan;
   scan.names.resize(static_cast<std::size_t>(count));
   scan.users.resize(static_cast<std::size_t>(count));
+  // Room for every city whole; only the pages the trimmed cities fill are ever touched.
+  if (withCities) scan.cities.reserve(static_cast<std::size_t>(count) * 24);
   BlockReader reader(board.users, static_cast<std::int64_t>(count) * kUserRecordSize);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(i) * kUserRecordSize, kUserRecordSize);
     CopyText(bytes + user_offset::kUserName, scan.names[i]);
+    // Measured in the record, not in the copy just stored (whose bytes are not yet in
+    // place to be read back a word at a time).
+    const std::string_view name(reinterpret_cast<const char*>(bytes + user_offset::kUserName), 25);
+    scan.users[i].nameLength = static_cast<std::uint8_t>(words::TrimmedLength(name));
     scan.users[i].infRecord = le::ReadI32(bytes + user_offset::kInfRecordNumber);
-    std::size_t city = 24;
-    const std::uint8_t* cityBytes = bytes + user_offset::kCity;
-    while (city > 0 && (cityBytes[city - 1] == ' ' || cityBytes[city - 1] == '\0')) --city;
-    scan.users[i].cityLength = static_cast<std::uint8_t>(city);
+    const std::string_view city(reinterpret_cast<const char*>(bytes + user_offset::kCity), 24);
+    const std::size_t cityLength = words::TrimmedLength(city);
+    scan.users[i].cityLength = static_cast<std::uint8_t>(cityLength);
+    if (withCities) scan.cities.insert(scan.cities.end(), city.begin(), city.begin() + cityLength);
   }
   return scan;
-}
-
-void ForEachUsersRecord(
-    const Board& board, std::uint32_t count,
-    const std::function<void(std::uint32_t, std::span<const std::uint8_t, kUserRecordSize>)>& each) {
-  BlockReader reader(board.users, static_cast<std::int64_t>(count) * kUserRecordSize);
-  for (std::uint32_t record = 1; record <= count; ++record) {
-    const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(record - 1) * kUserRecordSize, kUserRecordSize);
-    each(record, std::span<const std::uint8_t, kUserRecordSize>(bytes, kUserRecordSize));
-  }
 }
 
 std::int64_t UsersPartialRecordBytes(const Board& board) {
@@ -166,10 +176,12 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
   for (std::size_t k = 0; k < order.size(); ++k) {
     // With the records in another order than the users, each user is a jump: the users a
     // few places on are asked for now (see ReadNameIndex).
-    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kAhead = 32;
     if (k + kAhead < order.size()) {
-      __builtin_prefetch(&users[order[k + kAhead]]);
-      __builtin_prefetch(&scan.names[order[k + kAhead]]);
+      const std::uint32_t later = order[k + kAhead];
+      __builtin_prefetch(&users[later]);
+      __builtin_prefetch(scan.names[later].data());  // a name may lie across two lines
+      __builtin_prefetch(scan.names[later].data() + 24);
     }
     const std::uint32_t i = order[k];
     ScannedUser& user = users[i];
@@ -181,10 +193,11 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
     const std::int64_t start = board.layout.RecordStart(user.infRecord);
     const InfUserHead head = DecodeInfUserHead(
         std::span<const std::uint8_t, kInfUserHeadSize>(reader.At(start, kInfUserHeadSize), kInfUserHeadSize));
-    const FixedText<25> infName = head.InfUserName;
+    const FixedText<25>& infName = head.InfUserName;
     const TimeBankRecord bank = DecodeTimeBankRecord(std::span<const std::uint8_t, kTimeBankRecordSize>(
         reader.At(start + board.layout.taltu.AppDataOffset, kTimeBankRecordSize), kTimeBankRecordSize));
-    user.infOtherName = !InfNameMatches(infName, scan.names[i]);
+    // Most records hold the very bytes of the user's name.
+    user.infOtherName = !SameNameBytes(infName, scan.names[i]) && !InfNameMatches(infName, scan.names[i]);
     if (user.infOtherName) scan.otherInfNames.emplace(i, infName);
     user.lastVisitDay = bank.LastVisitDay;
     user.balance = bank.BalanceMinutes;
@@ -192,48 +205,9 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
   }
 }
 
-namespace {
-
-// The key the index cross-check compares: a hash of the name's 25 bytes, letters
-// upper-cased with the searches' one mapping (Cp437Upper), so that the entries, in name
-// order, are checked against 8 bytes per user and not the users' whole records. Names
-// equal regardless of case give equal keys; two different names one key only by a
-// chance of one in 2^64.
-std::uint64_t Mixed(std::uint64_t x) {
-  x ^= x >> 32;
-  x *= 0xD6E8FEB86659FD93u;
-  return x ^ (x >> 32);
-}
-
-std::uint64_t Word(const std::uint8_t* bytes) {
-  return le::ReadU32(bytes) | static_cast<std::uint64_t>(le::ReadU32(bytes + 4)) << 32;
-}
-
-// Cp437Upper of every byte, asked once: the keys fold two names per index entry.
-using UpperBytes = std::array<std::uint8_t, 256>;
-UpperBytes MakeUpperBytes() {
-  UpperBytes table;
-  for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(Cp437Upper(static_cast<char>(b)));
-  return table;
-}
-
-std::uint64_t IndexNameKey(const UpperBytes& toUpper, const FixedText<25>& name) {
-  std::array<std::uint8_t, 25> upper;
-  for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = toUpper[static_cast<std::uint8_t>(name[i])];
-  const std::uint8_t* bytes = upper.data();
-  std::uint64_t hash = Mixed(Word(bytes) + 0x9E3779B97F4A7C15u);
-  hash = Mixed(hash ^ Word(bytes + 8));
-  hash = Mixed(hash ^ Word(bytes + 16));
-  return Mixed(hash ^ bytes[24]);
-}
-
-}  // namespace
-
 int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(const IndexProblem&)>& report) {
-  std::vector<std::uint64_t> nameKeys(scan.size());
-  const UpperBytes toUpper = MakeUpperBytes();
-  for (std::size_t i = 0; i < scan.size(); ++i) nameKeys[i] = IndexNameKey(toUpper, scan.names[i]);
-  std::vector<bool> indexed(scan.size());  // a bit per user, beside the keys
+  const NameFolding folding;
+  std::vector<bool> indexed(scan.size());  // a bit per user
 
   // Every index file the lookup can open, one per letter the board files names under,
   // found by one listing of the index directory.
@@ -263,11 +237,14 @@ int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(
     const std::int32_t count = size / static_cast<std::int32_t>(kIndexEntrySize);
     BlockReader reader(index, size);
     for (std::int32_t e = 1; e <= count; ++e) {
-      // The entries name the users in name order, not record order: the key a few
+      // The entries name the users in name order, not record order: the name a few
       // entries on is asked for now, so that it is at hand when its turn comes.
-      constexpr std::int32_t kAhead = 16;
+      constexpr std::int32_t kAhead = 32;
       if (const std::uint8_t* later = reader.Held(static_cast<std::int64_t>(e - 1 + kAhead) * kIndexEntrySize, 2)) {
-        if (const std::uint16_t n = le::ReadU16(later); n >= 1 && n <= scan.size()) __builtin_prefetch(&nameKeys[n - 1u]);
+        if (const std::uint16_t n = le::ReadU16(later); n >= 1 && n <= scan.size()) {
+          __builtin_prefetch(scan.names[n - 1u].data());
+          __builtin_prefetch(scan.names[n - 1u].data() + 24);
+        }
       }
       const IndexEntry entry = DecodeIndexEntry(std::span<const std::uint8_t, kIndexEntrySize>(
           reader.At(static_cast<std::int64_t>(e - 1) * kIndexEntrySize, kIndexEntrySize), kIndexEntrySize));
@@ -278,7 +255,7 @@ int ReadNameIndex(const Board& board, BoardScan& scan, const std::function<void(
         problem(IndexProblem::Kind::RecordZero);
       } else if (entry.UserNumber > scan.size()) {
         problem(IndexProblem::Kind::PastEndOfUsers);
-      } else if (nameKeys[entry.UserNumber - 1u] != IndexNameKey(toUpper, entry.IndexName)) {
+      } else if (!folding.Equal(scan.names[entry.UserNumber - 1u], entry.IndexName)) {
         problem(IndexProblem::Kind::OtherName);
       } else if (fileOfLetter[IndexFileLetter(entry.IndexName[0]) - 'A'] == f) {
         indexed[entry.UserNumber - 1u] = true;

@@ -3,8 +3,8 @@
 // the order of its records, whatever the order of the users), so that a board of
 // 65,535 users costs a few hundred system calls and not one or more per user.
 //
-// What is kept per user is small and fixed (the name and a few numbers, no strings):
-// a report that prints more of USERS reads it once more, record by record, as it writes.
+// What is kept per user is small and fixed (the name and a few numbers, no strings), and
+// for a report that prints them, the cities packed end to end without their padding.
 //
 // The board's USERS.INF layout must have passed its checks before the USERS.INF part is
 // read.
@@ -37,7 +37,8 @@ struct ScannedUser {
   bool infOtherName : 1 = false;  // read, and its name is not the user's
   // An entry with this name and this record number is in the index file for the name.
   bool indexed : 1 = false;
-  // The city's length, trailing blanks and zero bytes dropped (for a report's widths).
+  // The name's and the city's lengths, trailing blanks and zero bytes dropped.
+  std::uint8_t nameLength = 0;
   std::uint8_t cityLength = 0;
 };
 static_assert(sizeof(ScannedUser) == 12, "a few numbers per user");
@@ -46,6 +47,8 @@ static_assert(sizeof(ScannedUser) == 12, "a few numbers per user");
 struct BoardScan {
   std::vector<FixedText<25>> names;
   std::vector<ScannedUser> users;
+  // When asked for: every user's city, cityLength bytes each, in record order.
+  std::vector<char> cities;
   // For the USERS.INF records shared by several users: the first USERS record (1-based)
   // of each user's record when it is another's too, 0 otherwise (filled on request).
   std::vector<std::uint32_t> firstOwner;
@@ -59,14 +62,8 @@ struct BoardScan {
 // True for a name of blanks (or zero bytes) only: such a user is not indexed.
 bool IsBlankName(const FixedText<25>& name);
 
-// Every USERS record, in record order.
-BoardScan ReadAllUsers(const Board& board);
-
-// The first count USERS records in record order, as their bytes, for a report that
-// writes as it reads (record from 1).
-void ForEachUsersRecord(
-    const Board& board, std::uint32_t count,
-    const std::function<void(std::uint32_t record, std::span<const std::uint8_t, kUserRecordSize> bytes)>& each);
+// Every USERS record, in record order (withCities: their cities kept too).
+BoardScan ReadAllUsers(const Board& board, bool withCities = false);
 
 // The bytes at the end of USERS after its last whole record: a record the file ends
 // part-way through, which no reader counts as a user (0 when the file ends on a record).

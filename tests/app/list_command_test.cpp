@@ -3,6 +3,7 @@
 // Python's own parsers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/text.h"
@@ -173,6 +174,40 @@ TEST_F(ListTest, FiltersKeepOnlyTheUsersAsked) {
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(ReadBack("json", run.out), c.rows) << c.options[0];
   }
+}
+
+// The cities are kept end to end without their padding: each row must get its own,
+// whatever the lengths around it (none, the whole field, padded with zero bytes, a blank
+// or a zero byte inside) and whichever rows a filter leaves out.
+TEST_F(ListTest, EachRowHasItsOwnCity) {
+  SampleBoard b = board;
+  const std::string cities[] = {std::string(24, 'W'), "", std::string("ZERO\0\0\0", 7), "A B",
+                                std::string("IN\0SIDE", 7), "X"};
+  for (std::uint16_t n = 1; n <= 6; ++n) {
+    std::fill(b.users[n - 1u].City.begin(), b.users[n - 1u].City.end(), '\0');
+    for (std::size_t i = 0; i < cities[n - 1u].size(); ++i) b.users[n - 1u].City[i] = cities[n - 1u][i];
+  }
+  Write(b);
+  const auto cityOf = [](const std::string& row) {
+    const std::size_t from = row.find('|', row.find('|') + 1) + 1;
+    return row.substr(from, row.find('|', from) - from);
+  };
+  const std::string shown[] = {std::string(24, 'W'), "", "ZERO", "A B", "IN SIDE", "X"};
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--json"}, {"--csv"}, {"--json", "--min", "30"}, {"--csv", "--notes"}}) {
+    const ProcessRun run = List(options);
+    ASSERT_EQ(run.code, 0);
+    const std::string back = ReadBack(options[0].substr(2), run.out);
+    for (std::size_t at = 0, end; (end = back.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string row = back.substr(at, end - at);
+      const int record = std::stoi(row);
+      EXPECT_EQ(cityOf(row), shown[record - 1]) << options.back() << ": " << row;
+    }
+  }
+  // The text table's city column as wide as the whole field.
+  const ProcessRun text = List({});
+  EXPECT_NE(text.out.find("  " + std::string(24, 'W') + "  "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  X" + std::string(23, ' ') + "  "), std::string::npos) << text.out;
 }
 
 TEST_F(ListTest, TextTableIsAlignedUnderItsHeader) {
