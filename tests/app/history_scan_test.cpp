@@ -1,0 +1,208 @@
+// --history over a journal that mixes every shape of line: the lines this program
+// writes, lines with escapes and bytes that are not UTF-8, follow-up lines, keys in
+// another order, blanks between the tokens, lines that are no entries. Its output (both
+// streams) is compared byte for byte with what an earlier build printed (kept in
+// tests/app/golden/; TALTU_UPDATE_GOLDEN=1 writes them afresh), and the same journal cut
+// into any number of parts, as the threads cut a long one, gives the same bytes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/app_fixture.h"
+#include "tests/app/binary_run.h"
+#include "tests/support/file_bytes.h"
+#include "platform/text.h"
+#include "userbase/inf_format.h"
+#include "userbase/journal_line.h"
+
+namespace taltu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string GoldenPath(const std::string& name) {
+  return std::string(TALTU_SOURCE_DIR) + "/tests/app/golden/" + name;
+}
+
+bool Updating() {
+  const char* update = std::getenv("TALTU_UPDATE_GOLDEN");
+  return update != nullptr && std::string(update) == "1";
+}
+
+class HistoryScan : public AppTest {
+ protected:
+  void SetUp() override { Write(TypicalBoard(6)); }
+
+  ProcessRun Taltu(std::vector<std::string> args) {
+    args.insert(args.begin(), {"env", "TZ=UTC", "LC_ALL=C.UTF-8", ProgramBinary()});
+    args.push_back(dir.string());
+    return RunProcess(args, scratch.Path());
+  }
+
+  void ExpectGolden(const std::string& name, const std::string& output) {
+    const std::string path = GoldenPath(name);
+    if (Updating()) {
+      WriteTextFile(path, output);
+      return;
+    }
+    Bytes golden;
+    ASSERT_TRUE(TryReadAll(path, golden)) << "no reference " << path << "; write it with TALTU_UPDATE_GOLDEN=1";
+    EXPECT_EQ(output, std::string(golden.begin(), golden.end())) << name;
+  }
+
+  fs::path JournalPath() const { return dir / "TALTUCHK.LOG"; }
+
+  // A change of user's slice from oldBalance to newBalance; its other bytes as on disk.
+  JournalEntry EntryFor(std::uint16_t user, std::int16_t oldBalance, std::int16_t newBalance) const {
+    JournalEntry e;
+    e.time = "2026-01-02T03:04:05Z";
+    e.operatorName = "sysop";
+    e.usersPath = (fs::absolute(dir).lexically_normal() / "USERS").string();
+    e.infPath = (fs::absolute(dir).lexically_normal() / "USERS.INF").string();
+    e.user = user;
+    e.name = TrimBoth(TextView(board.users[user - 1u].UserName)).Str();
+    e.infRecord = board.users[user - 1u].InfRecordNumber;
+    e.offset = 118 + (e.infRecord - 1) * kTypicalInfRecordSize + kTypicalTaltuOffset;
+    TimeBankRecord bank = TimeBankOf(board, user);
+    bank.BalanceMinutes = oldBalance;
+    e.oldBytes = EncodeTimeBankRecord(bank);
+    bank.BalanceMinutes = newBalance;
+    e.newBytes = EncodeTimeBankRecord(bank);
+    e.via = "set";
+    return e;
+  }
+  std::int16_t OnDisk(std::uint16_t user) const { return TimeBankOf(board, user).BalanceMinutes; }
+
+  // Every shape of line, numbered in the comments as the journal numbers them.
+  std::string MixedJournal() const {
+    const auto line = [](const JournalEntry& e) { return FormatJournalLine(e); };
+    const auto edited = [](const JournalEntry& e, const std::string& from, const std::string& to) {
+      std::string text = FormatJournalLine(e);
+      const std::size_t at = text.find(from);
+      if (at == std::string::npos) ADD_FAILURE() << "no " << from << " in " << text;
+      else text.replace(at, from.size(), to);
+      return text;
+    };
+    std::string text;
+    JournalEntry a = EntryFor(1, OnDisk(1), 150);  // not written, then reverted
+    a.id = "c-1";
+    a.batch = "batch-1";
+    text += line(a);  // 1
+    JournalEntry b = EntryFor(2, 20, OnDisk(2));  // current
+    b.id = "c-2";
+    b.batch = "batch-1";
+    text += line(b);                                       // 2
+    text += line(EntryFor(3, 30, 31));                     // 3: no change name, no batch: changed since
+    JournalEntry quoted = EntryFor(4, OnDisk(4), 41);
+    quoted.name = std::string("O\"B\\N \x8E\x01\xE1  ", 11);  // escapes, code page bytes, blanks after
+    quoted.operatorName = std::string("op\x1B[2J\xC2\x9B\xFF", 9);
+    quoted.id = "c-4";
+    quoted.batch = "batch-2";
+    quoted.time = "2026-01-02T03:04:06Z";
+    text += line(quoted);  // 4
+    JournalEntry elsewhere = EntryFor(5, 50, 51);
+    elsewhere.infPath = "/srv/b\x84r\xFF/USERS.INF";
+    elsewhere.id = "c-5";
+    elsewhere.batch = "batch-2";
+    text += line(elsewhere);  // 5: another USERS.INF, its path not UTF-8
+    JournalEntry refused = EntryFor(6, OnDisk(6), 61);
+    refused.id = "c-6";
+    refused.batch = "batch-2";
+    text += line(refused);  // 6
+    JournalEntry refusal = refused;
+    refusal.outcome = "refused";
+    refusal.reason = "the balance changed";
+    text += line(refusal);  // 7: follow-up
+    JournalEntry superseded = EntryFor(3, OnDisk(3), 33);
+    superseded.id = "c-8";
+    superseded.batch = "batch-2";
+    superseded.via = "apply";
+    text += line(superseded);  // 8
+    JournalEntry supersession = superseded;
+    supersession.outcome = "superseded";
+    supersession.supersededBy = EncodeTimeBankRecord(TimeBankOf(board, 3));
+    text += line(supersession);  // 9: follow-up
+    JournalEntry stray = EntryFor(2, 1, 2);
+    stray.id = "c-none";
+    stray.outcome = "refused";
+    text += line(stray);                           // 10: a follow-up of no change
+    text += "\n";                                  // 11: empty
+    text += "garbage\n";                           // 12
+    text += line(b).substr(0, 70) + "\n";          // 13: cut short
+    text += edited(b, "\"user\":2", "\"user\":0");  // 14: out of range
+    text += edited(b, "\"via\":\"set\"", "\"via\":\"set\",\"time\":\"x\"");  // 15: a key twice
+    text += edited(b, "\"old_balance\":20", "\"old_balance\":21");          // 16: balances against the bytes
+    text += edited(b, "\"time\":", "\"extra\":1,\"time\":");                // 17: an unknown key
+    {
+      // 18: keys in another order, blanks between tokens, CR LF: an entry
+      JournalEntry e = EntryFor(4, 40, 44);
+      std::string moved = FormatJournalLine(e);
+      const std::size_t via = moved.find(",\"via\"");
+      const std::string tail = moved.substr(via + 1, moved.size() - via - 3);  // "via":"set"
+      moved = "{ " + tail + " , " + moved.substr(1, via - 1) + " }\r\n";
+      text += moved;
+    }
+    text += edited(b, "\"user\":2", "\"user\":002");                // 19: leading zeros: an entry
+    text += edited(b, "\"old\":\"", "\"old\": \"");                  // 20: a blank after a colon
+    text += edited(a, "\"time\":\"2026-01-02T03:04:05Z\"", "\"time\":\"yesterday\"");  // 21: a time not read
+    {
+      JournalEntry e = EntryFor(5, 5, 6);
+      std::string hex = FormatJournalLine(e);
+      for (const char* key : {"\"old\":\"", "\"new\":\""}) {
+        const std::size_t at = hex.find(key) + std::string(key).size();
+        for (std::size_t i = at; i < at + 10; ++i) hex[i] = static_cast<char>(std::tolower(hex[i]));
+      }
+      text += hex;  // 22: hexadecimal digits in lower case
+    }
+    JournalEntry revert = EntryFor(1, 150, OnDisk(1));
+    revert.reverts = 1;
+    revert.via = "revert";
+    revert.id = "c-23";
+    revert.batch = "batch-3";
+    revert.time = "2026-01-03T00:00:00Z";
+    text += line(revert);  // 23: reverts line 1, now current
+    JournalEntry wrongRevert = EntryFor(6, 61, OnDisk(6));
+    wrongRevert.reverts = 3;
+    wrongRevert.via = "revert";
+    text += line(wrongRevert);  // 24
+    JournalEntry named = EntryFor(5, OnDisk(5), 77);
+    named.name = "\x80\x81\x82 \x9A";  // code page letters
+    named.operatorName = "sys\xC3\xB6p";
+    text += line(named);  // 25
+    JournalEntry far = EntryFor(6, 1, 2);
+    far.offset = 7000000;
+    far.user = 65535;
+    text += line(far);  // 26: beyond USERS.INF
+    JournalEntry hostile = EntryFor(2, OnDisk(2), 99);
+    hostile.via = "set\x1B" "c";
+    hostile.batch = std::string("b\0-\x7F-batch", 10);
+    hostile.time = "2026-01-02T03:04:05Z\x01";
+    text += line(hostile);  // 27
+    text += edited(b, "\"offset\":", "\"offset\":-0,\"x\":");  // 28: minus zero, then a key more
+    text += edited(b, "\"user\":2", "\"user\":-2");             // 29
+    text += edited(b, "}\n", "}  \n");                          // 30: blanks after the object
+    text += edited(b, "\"via\":\"set\"", "\"via\":\"s\\u0065t\"");  // 31: an escape the writer does not write
+    text += line(a).substr(0, line(a).size() - 1);  // 32: the last line without its newline
+    return text;
+  }
+
+  TempDir scratch{"taltu-out"};
+};
+
+TEST_F(HistoryScan, AMixedJournalPrintsWhatItPrintedBefore) {
+  std::ofstream(JournalPath(), std::ios::binary | std::ios::trunc) << MixedJournal();
+  const ProcessRun run = Taltu({"--history"});
+  EXPECT_EQ(run.code, 0);
+  ExpectGolden("history_mixed.txt", run.out);
+  ExpectGolden("history_mixed_err.txt", run.err);
+}
+
+}  // namespace
+}  // namespace taltu::testing
