@@ -22,6 +22,17 @@ std::optional<JournalContents> ReadBoardJournal(const Session& session, OutputSt
   return ParseJournal(file.text);
 }
 
+std::unique_ptr<JournalForReading> OpenBoardJournal(const Session& session, OutputStream& err) {
+  auto journal = std::make_unique<JournalForReading>(JournalPlaceFor(session.options, session.board));
+  if (journal->Missing()) {
+    WriteCommandMessage(err, "no journal at " + journal->Path() + ": no change has been recorded there");
+  } else if (journal->Failure()) {
+    WriteCommandMessage(err, "the journal cannot be read: " + *journal->Failure());
+    return nullptr;
+  }
+  return journal;
+}
+
 void ReportJournalProblems(OutputStream& err, const JournalContents& contents) {
   for (const JournalLineProblem& problem : contents.problems) {
     WriteCommandMessage(err, "journal line " + std::to_string(problem.number) + ": " + problem.why);
@@ -56,12 +67,26 @@ SliceState StateFrom(const JournalEntry& entry, bool boardInf, const std::option
 }  // namespace
 
 SliceState SliceStates::Of(const JournalEntry& entry) {
-  auto path = isBoardInf_.find(entry.infPath);
-  if (path == isBoardInf_.end()) path = isBoardInf_.emplace(entry.infPath, IsBoardInf(board_, entry.infPath)).first;
-  if (!path->second) return SliceState::OtherFile;
-  auto slice = onDisk_.find(entry.offset);
-  if (slice == onDisk_.end()) slice = onDisk_.emplace(entry.offset, SliceOnDisk(board_, entry.offset)).first;
-  return StateFrom(entry, true, slice->second);
+  if (!NamesBoardInf(entry.infPath)) return SliceState::OtherFile;
+  return InBoardInf(entry.offset, entry.oldBytes, entry.newBytes);
+}
+
+bool SliceStates::NamesBoardInf(const std::string& infPath) {
+  auto path = isBoardInf_.find(infPath);
+  if (path == isBoardInf_.end()) path = isBoardInf_.emplace(infPath, IsBoardInf(board_, infPath)).first;
+  return path->second;
+}
+
+SliceState SliceStates::InBoardInf(std::int64_t offset, const SliceBytes& oldBytes, const SliceBytes& newBytes) {
+  if (last_ == nullptr || last_->first != offset) {
+    auto slice = onDisk_.find(offset);
+    if (slice == onDisk_.end()) slice = onDisk_.emplace(offset, SliceOnDisk(board_, offset)).first;
+    last_ = &*slice;
+  }
+  const std::optional<SliceBytes>& slice = last_->second;
+  if (slice && *slice == newBytes) return SliceState::Current;
+  if (slice && *slice == oldBytes) return SliceState::NotWritten;
+  return SliceState::ChangedSince;
 }
 
 SliceState StateOf(const Board& board, const JournalEntry& entry) {
