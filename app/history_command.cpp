@@ -9,6 +9,8 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <limits>
+#include <new>
 #include <optional>
 #include <memory>
 #include <span>
@@ -89,15 +91,17 @@ RowState RowStateOf(SliceState state) {
 
 // A change line: its texts are views into the journal or into an entry the general
 // reader made.
+// Small: a long journal holds a great many.
 struct Change {
-  std::string_view name, id;
-  std::int64_t offset = 0;
+  std::uint32_t nameAt = 0, nameLength = 0, idAt = 0, idLength = 0;  // in the part's lineTexts
+  std::int32_t offset = 0;
   SliceBytes oldBytes{}, newBytes{};
+  std::int16_t oldBalance = 0, newBalance = 0;
   std::uint32_t line = 0;  // its place in the part, from 0
   std::uint32_t context = 0;
-  std::uint32_t user = 0;
   std::uint32_t reverts = 0;
   std::uint32_t revertedBy = 0;
+  std::uint16_t user = 0;
   Outcome outcome = Outcome::None;
   RowState state = RowState::ChangedSince;
   bool plainName = false;  // printable ASCII: the same bytes shown
@@ -167,7 +171,11 @@ struct Part {
   std::vector<FollowUp> followUps;
   std::vector<Problem> problems;
   std::deque<JournalEntry> kept;  // the lines the general reader read
-  TextArena texts;                // the texts of the others that are kept
+  TextArena texts;                // the texts of the contexts that are kept
+  std::string lineTexts;          // each change's name and change name
+
+  std::string_view Name(const Change& c) const { return std::string_view(lineTexts).substr(c.nameAt, c.nameLength); }
+  std::string_view Id(const Change& c) const { return std::string_view(lineTexts).substr(c.idAt, c.idLength); }
   std::array<std::size_t, kColumns> width{};
   RowText rows;
   std::atomic<bool> done{false};
@@ -214,14 +222,30 @@ bool IsPlain(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
+// The text at the end of the part's lineTexts (the last one again when it is the same):
+// where it starts.
+std::uint32_t KeepText(Part& part, std::string_view text, const Change* previous) {
+  if (previous != nullptr && part.Name(*previous) == text) return previous->nameAt;
+  if (part.lineTexts.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  const auto at = static_cast<std::uint32_t>(part.lineTexts.size());
+  part.lineTexts += text;
+  return at;
+}
+
 void AddChange(Part& part, std::uint32_t line, std::string_view time, std::string_view operatorName,
-               std::string_view infPath, std::string_view via, std::string_view batch, Change change, bool keep) {
+               std::string_view infPath, std::string_view via, std::string_view batch, std::string_view name,
+               std::string_view id, Change change, bool keep) {
+  const Change* previous = part.changes.empty() ? nullptr : &part.changes.back();
+  change.nameAt = KeepText(part, name, previous);
+  change.nameLength = static_cast<std::uint32_t>(name.size());
+  change.idAt = KeepText(part, id, nullptr);
+  change.idLength = static_cast<std::uint32_t>(id.size());
   change.line = line;
   change.context = ContextFor(part, time, operatorName, infPath, via, batch, keep);
   const Context& c = part.contexts[change.context];
   Widen(part.width[kUser], Digits(change.user));
-  Widen(part.width[kName], BoardTextLength(change.name));
-  Widen(part.width[kBalance], Digits(BalanceOf(change.oldBytes)) + 4 + Digits(BalanceOf(change.newBytes)));
+  Widen(part.width[kName], BoardTextLength(name));
+  Widen(part.width[kBalance], Digits(change.oldBalance) + 4 + Digits(change.newBalance));
   Widen(part.width[kVia], c.viaLength + (change.reverts != 0 ? 4 + Digits(change.reverts) : 0));
   part.changes.push_back(change);
 }
@@ -233,15 +257,15 @@ void ReadLine(Part& part, std::string_view line, bool complete) {
   ScannedJournalLine s;
   if (ScanJournalLine(line, s)) {
     Change change;
-    change.name = part.texts.Keep(s.name);
-    change.id = part.texts.Keep(s.id);
-    change.offset = s.offset;
+    change.offset = static_cast<std::int32_t>(s.offset);
     change.oldBytes = s.oldBytes;
     change.newBytes = s.newBytes;
-    change.user = s.user;
+    change.user = static_cast<std::uint16_t>(s.user);
     change.reverts = s.reverts;
+    change.oldBalance = s.oldBalance;
+    change.newBalance = s.newBalance;
     change.plainName = true;
-    AddChange(part, index, s.time, s.operatorName, s.infPath, s.via, s.batch, change, true);
+    AddChange(part, index, s.time, s.operatorName, s.infPath, s.via, s.batch, s.name, s.id, change, true);
     return;
   }
   auto parsed = ParseJournalLine(line);
@@ -252,15 +276,15 @@ void ReadLine(Part& part, std::string_view line, bool complete) {
       return;
     }
     Change change;
-    change.name = e.name;
-    change.id = e.id;
-    change.offset = e.offset;
+    change.offset = static_cast<std::int32_t>(e.offset);
     change.oldBytes = e.oldBytes;
     change.newBytes = e.newBytes;
-    change.user = e.user;
+    change.user = static_cast<std::uint16_t>(e.user);
     change.reverts = e.reverts;
+    change.oldBalance = BalanceOf(e.oldBytes);
+    change.newBalance = BalanceOf(e.newBytes);
     change.plainName = IsPlain(e.name);
-    AddChange(part, index, e.time, e.operatorName, e.infPath, e.via, e.batch, change, false);
+    AddChange(part, index, e.time, e.operatorName, e.infPath, e.via, e.batch, e.name, e.id, change, false);
   } else {
     std::string why = std::get<std::string>(std::move(parsed));
     if (!complete) why = "cut off at the end of the journal, " + why;
@@ -284,6 +308,7 @@ void ReadPart(Part& part, const JournalSource& source, bool mainThread) {
   std::size_t have = 0;
   bool skipping = part.from > 0;  // the line that started before the part is the part before's
   part.changes.reserve((part.to - part.from) / 256 + 16);
+  part.lineTexts.reserve((part.to - part.from) / 6 + 64);
   for (;;) {
     std::size_t want = capacity - have;
     if (!part.last) {
@@ -349,7 +374,8 @@ void ApplyFollowUps(std::span<Part> parts, OutputStream& err) {
     auto change = part.changes.begin();
     const auto upTo = [&](std::uint32_t line) {
       for (; change != part.changes.end() && change->line < line; ++change) {
-        if (!change->id.empty() && named.count(change->id) != 0) latest[change->id] = &*change;
+        const std::string_view id = part.Id(*change);
+        if (!id.empty() && named.count(id) != 0) latest[id] = &*change;
       }
     };
     for (const FollowUp& f : part.followUps) {
@@ -530,11 +556,11 @@ class RowWriter {
     std::string_view nameText;
     std::size_t nameLength = 0;
     if (change.plainName) {
-      nameText = change.name;
+      nameText = part.Name(change);
       while (!nameText.empty() && nameText.back() == ' ') nameText.remove_suffix(1);
       nameLength = nameText.size();
     } else {
-      nameLength = AppendBoardTextUtf8(name, change.name);
+      nameLength = AppendBoardTextUtf8(name, part.Name(change));
       nameText = name;
     }
     char* const start = rows.Room(most_ + nameText.size() + c.timeText.size() + c.operatorText.size() +
@@ -550,9 +576,9 @@ class RowWriter {
     at = PutLeft(at, nameText, nameLength, layout_.width[kName]);
     at = Pad(at, 2);
     char balance[32];
-    char* b = std::to_chars(balance, balance + 8, BalanceOf(change.oldBytes)).ptr;
+    char* b = std::to_chars(balance, balance + 8, change.oldBalance).ptr;
     b = Put(b, " -> ");
-    b = std::to_chars(b, balance + sizeof balance, BalanceOf(change.newBytes)).ptr;
+    b = std::to_chars(b, balance + sizeof balance, change.newBalance).ptr;
     const std::size_t balanceLength = static_cast<std::size_t>(b - balance);
     at = Pad(at, layout_.width[kBalance] - balanceLength);
     at = Put(at, std::string_view(balance, balanceLength));
@@ -642,6 +668,8 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
     parts[i].to = i + 1 == count ? size : size / count * (i + 1);
     parts[i].last = i + 1 == count;
   }
+  // The time zone read before the threads, not by each of them at once.
+  (void)LocalTimeOfUtcStamp("2000-01-01T00:00:00Z");
   RunOnThreads(count, [&](std::size_t i) { ReadPart(parts[i], source, i == 0); });
   if (std::any_of(parts.begin(), parts.end(), [](const Part& part) { return part.failed; })) return false;
 

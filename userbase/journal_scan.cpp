@@ -1,5 +1,6 @@
 #include "userbase/journal_scan.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -29,17 +30,32 @@ class LineScanner {
 
   bool AtEnd() const { return at_ == end_; }
 
-  bool Literal(std::string_view text) {
-    if (static_cast<std::size_t>(end_ - at_) < text.size() || std::memcmp(at_, text.data(), text.size()) != 0) {
-      return false;
-    }
-    at_ += text.size();
+  // A key's text, its length known here: compared as a few words, not by a call.
+  template <std::size_t N>
+  bool Literal(const char (&text)[N]) {
+    constexpr std::size_t length = N - 1;
+    if (static_cast<std::size_t>(end_ - at_) < length || std::memcmp(at_, text, length) != 0) return false;
+    at_ += length;
     return true;
   }
   // The string's text up to its closing quote (the opening one already taken), which is
   // taken too.
-  bool Text(std::string_view& into, const std::array<bool, 256>& stop = kStops.text) {
+  bool Text(std::string_view& into, bool name = false) {
     const char* run = at_;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight bytes at a time up to the first that may stop the run.
+      while (end_ - run >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, run, sizeof word);
+        const std::uint64_t stops = Stops(word, name);
+        if (stops != 0) {
+          run += std::countr_zero(stops) / 8;
+          break;
+        }
+        run += 8;
+      }
+    }
+    const std::array<bool, 256>& stop = name ? kStops.name : kStops.text;
     while (run < end_ && !stop[static_cast<std::uint8_t>(*run)]) ++run;
     if (run == end_ || *run != '"') return false;
     into = std::string_view(at_, static_cast<std::size_t>(run - at_));
@@ -82,6 +98,17 @@ class LineScanner {
   }
 
  private:
+  // The high bit of each byte of word that is a quote, a backslash or a control (for the
+  // name also DEL and every byte past ASCII); exact for the lowest such byte, which is
+  // all that is asked of it.
+  static std::uint64_t Stops(std::uint64_t word, bool name) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    const auto zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    std::uint64_t stops = zero(word ^ (kOnes * '"')) | zero(word ^ (kOnes * '\\')) | ((word - kOnes * 0x20) & ~word & kHigh);
+    if (name) stops |= (word & kHigh) | zero(word ^ (kOnes * 0x7F));
+    return stops;
+  }
+
   static int Nibble(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -101,7 +128,7 @@ bool ScanJournalLine(std::string_view line, ScannedJournalLine& out) {
   std::int64_t oldBalance = 0, newBalance = 0;
   if (!(s.Literal("{\"time\":\"") && s.Text(out.time) && s.Literal(",\"operator\":\"") && s.Text(out.operatorName) &&
         s.Literal(",\"users\":\"") && s.Text(out.usersPath) && s.Literal(",\"inf\":\"") && s.Text(out.infPath) &&
-        s.Literal(",\"user\":") && s.Whole(user, 5) && s.Literal(",\"name\":\"") && s.Text(out.name, kStops.name) &&
+        s.Literal(",\"user\":") && s.Whole(user, 5) && s.Literal(",\"name\":\"") && s.Text(out.name, true) &&
         s.Literal(",\"inf_record\":") && s.Whole(infRecord, 10) && s.Literal(",\"offset\":") && s.Whole(offset, 10) &&
         s.Literal(",\"old\":\"") && s.Hex(out.oldBytes) && s.Literal(",\"new\":\"") && s.Hex(out.newBytes) &&
         s.Literal(",\"old_balance\":") && s.Balance(oldBalance) && s.Literal(",\"new_balance\":") &&
@@ -127,6 +154,8 @@ bool ScanJournalLine(std::string_view line, ScannedJournalLine& out) {
   out.infRecord = static_cast<std::int32_t>(infRecord);
   out.offset = static_cast<std::int64_t>(offset);
   out.reverts = static_cast<std::uint32_t>(reverts);
+  out.oldBalance = static_cast<std::int16_t>(oldBalance);
+  out.newBalance = static_cast<std::int16_t>(newBalance);
   return true;
 }
 

@@ -22,6 +22,7 @@ struct ScannedJournalLine {
   std::int32_t infRecord = 0;
   std::int64_t offset = 0;
   std::array<std::uint8_t, kTimeBankRecordSize> oldBytes{}, newBytes{};
+  std::int16_t oldBalance = 0, newBalance = 0;  // the bytes' balances, as the line has them too
   std::string_view via;
   std::uint32_t reverts = 0;
   std::string_view id, batch;  // "change", "batch": empty when the line has none
