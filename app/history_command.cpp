@@ -389,6 +389,7 @@ void ApplyFollowUps(std::span<Part> parts, OutputStream& err) {
         found->second->outcome = e.outcome == "refused" ? Outcome::Refused : Outcome::Superseded;
       }
     }
+    upTo(std::numeric_limits<std::uint32_t>::max());  // for the follow-up lines of the parts after it
   }
 }
 

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cctype>
+#include <optional>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "app/board_location.h"
+#include "app/command_line.h"
+#include "app/history_command.h"
+#include "app/session.h"
+#include "app/shell_board.h"
+#include "platform/output_stream.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/binary_run.h"
 #include "tests/support/file_bytes.h"
@@ -193,7 +203,56 @@ class HistoryScan : public AppTest {
     return text;
   }
 
+  // The table of text against the board, written in this process in that many parts:
+  // what standard output and standard error would have shown.
+  ProcessRun InProcess(const std::string& text, std::size_t parts) {
+    std::optional<CommandLineError> error;
+    Session here(ParseCommandLine({"--history", dir.string()}, error));
+    here.board.paths.users = dir.string() + "\\USERS";
+    here.board.paths.inf = DirPart(here.board.paths.users).Str() + "USERS.INF";
+    here.board.paths.indexPrefix = DirPart(here.board.paths.users).Str() + "PCBNDX.";
+    OpenBoardForReport(here, true);
+    const std::string outPath = scratch / "in-out", errPath = scratch / "in-err";
+    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    {
+      OutputStream out(outFd, "standard output"), err(errFd, "standard error");
+      WriteHistory(here.board, text, out, err, parts);
+      out.Flush();
+      err.Flush();
+    }
+    ::close(outFd);
+    ::close(errFd);
+    CloseBoardForReport(here.board);
+    ProcessRun run;
+    run.code = 0;
+    run.out = ReadAllText(outPath);
+    run.err = ReadAllText(errPath);
+    return run;
+  }
+
   TempDir scratch{"taltu-out"};
+};
+
+// The times as the golden runs show them: in UTC, here as in the child.
+class UtcHere {
+ public:
+  UtcHere() {
+    if (const char* tz = std::getenv("TZ")) before_ = tz;
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+  }
+  ~UtcHere() {
+    if (before_) {
+      ::setenv("TZ", before_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> before_;
 };
 
 TEST_F(HistoryScan, AMixedJournalPrintsWhatItPrintedBefore) {
@@ -202,6 +261,44 @@ TEST_F(HistoryScan, AMixedJournalPrintsWhatItPrintedBefore) {
   EXPECT_EQ(run.code, 0);
   ExpectGolden("history_mixed.txt", run.out);
   ExpectGolden("history_mixed_err.txt", run.err);
+}
+
+// However the journal is cut into parts (down to a line or two each: every line shape at
+// the start and the end of a part, a follow-up line and its change in different parts, a
+// revert and the change it puts back), the bytes are those of the whole.
+TEST_F(HistoryScan, AnyNumberOfPartsGivesTheSameBytes) {
+  const UtcHere utc;
+  const std::string text = MixedJournal();
+  Bytes golden, goldenErr;
+  ASSERT_TRUE(TryReadAll(GoldenPath("history_mixed.txt"), golden));
+  ASSERT_TRUE(TryReadAll(GoldenPath("history_mixed_err.txt"), goldenErr));
+  for (std::size_t parts = 1; parts <= 40; ++parts) {
+    SCOPED_TRACE(parts);
+    const ProcessRun run = InProcess(text, parts);
+    EXPECT_EQ(run.out, std::string(golden.begin(), golden.end()));
+    EXPECT_EQ(run.err, std::string(goldenErr.begin(), goldenErr.end()));
+  }
+  const ProcessRun empty = InProcess("", 3);
+  EXPECT_EQ(empty.out, "Entry  Time  Operator  User  Name  Balance  Via  State\n");
+  EXPECT_EQ(empty.err, "");
+}
+
+// A journal long enough for the program to read it on several threads: its rows in the
+// order of its lines, as one part gives them.
+TEST_F(HistoryScan, ALongJournalReadOnThreadsKeepsItsRowsInOrder) {
+  const UtcHere utc;
+  std::string text;
+  const std::string mixed = MixedJournal() + "\n";
+  while (text.size() < 3 * 1024 * 1024) text += mixed;
+  text.pop_back();  // the last line without its newline again
+  ASSERT_GE(HistoryPartsFor(text.size()), 3u);
+  std::ofstream(JournalPath(), std::ios::binary | std::ios::trunc) << text;
+  const ProcessRun run = Taltu({"--history"});
+  EXPECT_EQ(run.code, 0);
+  const ProcessRun whole = InProcess(text, 1);
+  EXPECT_TRUE(run.out == whole.out) << "the rows differ from those of one part";
+  EXPECT_TRUE(run.err == whole.err) << "the messages differ from those of one part";
+  EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\n'), 9000);
 }
 
 }  // namespace
