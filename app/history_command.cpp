@@ -43,8 +43,12 @@ constexpr std::array<std::string_view, kColumns> kTitles = {"Entry",   "Time", "
 constexpr std::array<bool, kColumns> kRight = {true, false, false, true, false, true, false, false, false};
 enum Column : std::size_t { kEntry, kTime, kOperator, kUser, kName, kBalance, kVia, kState, kBatch };
 
-// The journal's bytes each part holds at least.
-constexpr std::size_t kBytesPerPart = 1024 * 1024;
+// The journal's bytes each thread is worth, and each part holds at least: parts much
+// smaller than a thread's share, taken by whichever thread is free, so that a thread
+// started late or slowed down holds up no one.
+constexpr std::size_t kBytesPerThread = 1024 * 1024;
+constexpr std::size_t kBytesPerPart = 256 * 1024;
+constexpr std::size_t kMostParts = 256;
 
 std::size_t LengthOf(std::string_view cell) {
   const bool ascii = std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -299,10 +303,10 @@ using JournalSource = std::function<std::optional<std::size_t>(char* into, std::
 
 // The part's lines, read in blocks small enough to stay in the cache while they are read
 // as lines: those that start in its bytes, the last of them read to its end.
-void ReadPart(Part& part, const JournalSource& source, bool mainThread) {
-  constexpr std::size_t kBlock = 256 * 1024, kPast = 4096;
-  std::size_t capacity = kBlock;
-  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+// The thread's buffer, of capacity bytes, is grown for a line longer than it.
+void ReadPart(Part& part, const JournalSource& source, bool mainThread, std::unique_ptr<char[]>& buffer,
+              std::size_t& capacity) {
+  constexpr std::size_t kPast = 4096;
   // A line starts where the byte before it is a line end: the byte before the part is read too.
   std::size_t at = part.from > 0 ? part.from - 1 : 0;  // the journal's offset of buffer[0]
   std::size_t have = 0;
@@ -653,15 +657,18 @@ void WriteInPieces(OutputStream& out, std::string_view text) {
 
 }  // namespace
 
-std::size_t HistoryPartsFor(std::size_t bytes) { return ThreadsFor(bytes, kBytesPerPart); }
+HistorySplit HistorySplitFor(std::size_t bytes) {
+  return {std::clamp<std::size_t>(bytes / kBytesPerPart, 1, kMostParts), ThreadsFor(bytes, kBytesPerThread)};
+}
 
 namespace {
 
 // The table of the journal from source, which gives size bytes or more; false, with
 // nothing written, when a read of it failed.
 bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size_t size, OutputStream& out,
-                      OutputStream& err, std::size_t partCount) {
-  const std::size_t count = std::max<std::size_t>(1, partCount);
+                      OutputStream& err, HistorySplit split) {
+  const std::size_t count = std::max<std::size_t>(1, split.parts);
+  const std::size_t threads = std::clamp<std::size_t>(split.threads, 1, count);
   const std::unique_ptr<Part[]> storage(new Part[count]);
   const std::span<Part> parts(storage.get(), count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -671,7 +678,13 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   }
   // The time zone read before the threads, not by each of them at once.
   (void)LocalTimeOfUtcStamp("2000-01-01T00:00:00Z");
-  RunOnThreads(count, [&](std::size_t i) { ReadPart(parts[i], source, i == 0); });
+  std::atomic<std::size_t> nextRead{0};
+  RunOnThreads(threads, [&](std::size_t thread) {
+    constexpr std::size_t kBlock = 256 * 1024;  // small enough to stay in the cache while it is read
+    std::size_t capacity = kBlock;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    for (std::size_t i; (i = nextRead.fetch_add(1)) < count;) ReadPart(parts[i], source, thread == 0, buffer, capacity);
+  });
   if (std::any_of(parts.begin(), parts.end(), [](const Part& part) { return part.failed; })) return false;
 
   std::uint32_t lines = 0;
@@ -702,8 +715,12 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   layout.shown = layout.width[kBatch] > kTitles[kBatch].size() ? kColumns : kColumns - 1;
 
   WriteHeader(out, layout);
-  // The rows of each part on a thread, written out in order as each part is done.
-  const auto format = [&](std::size_t i) {
+  // The rows of each part by whichever thread takes it, written out in order as each
+  // part is done; this thread takes parts too while the next to write is not done.
+  std::atomic<std::size_t> nextRows{0};
+  const auto formatNext = [&] {
+    const std::size_t i = nextRows.fetch_add(1);
+    if (i >= count) return false;
     Part& part = parts[i];
     try {
       WriteRows(part, layout);
@@ -712,11 +729,16 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
     }
     part.done.store(true, std::memory_order_release);
     part.done.notify_one();
+    return true;
   };
-  WorkerThreads workers(parts.size() - 1, [&](std::size_t i) { format(i + 1); });
-  format(0);
+  WorkerThreads workers(threads - 1, [&](std::size_t) {
+    while (formatNext()) {
+    }
+  });
   for (Part& part : parts) {
-    part.done.wait(false, std::memory_order_acquire);
+    while (!part.done.load(std::memory_order_acquire)) {
+      if (!formatNext()) part.done.wait(false, std::memory_order_acquire);
+    }
     if (part.failure) std::rethrow_exception(part.failure);
     WriteInPieces(out, part.rows.View());
   }
@@ -727,27 +749,27 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
 }  // namespace
 
 void WriteHistory(const Board& board, std::string_view journal, OutputStream& out, OutputStream& err,
-                  std::size_t parts) {
+                  HistorySplit split) {
   const JournalSource text = [journal](char* into, std::size_t length, std::size_t at, bool) {
     const std::string_view bytes = journal.substr(std::min(at, journal.size()), length);
     if (!bytes.empty()) std::memcpy(into, bytes.data(), bytes.size());
     return std::optional<std::size_t>(bytes.size());
   };
-  WriteHistoryFrom(board, text, journal.size(), out, err, parts);
+  WriteHistoryFrom(board, text, journal.size(), out, err, split);
 }
 
 int RunHistoryCommand(CommandContext& context) {
   const std::unique_ptr<JournalForReading> journal = OpenBoardJournal(context.session, context.err);
   if (!journal) return kExitFailure;
   if (journal->Missing()) {
-    WriteHistory(context.session.board, {}, context.out, context.err, 1);
+    WriteHistory(context.session.board, {}, context.out, context.err, HistorySplit{});
     return kExitSuccess;
   }
   const JournalSource file = [&journal](char* into, std::size_t length, std::size_t at, bool mainThread) {
     return journal->ReadAt(into, length, at, mainThread);
   };
   if (!WriteHistoryFrom(context.session.board, file, journal->Size(), context.out, context.err,
-                        HistoryPartsFor(journal->Size()))) {
+                        HistorySplitFor(journal->Size()))) {
     WriteCommandMessage(context.err, "the journal cannot be read: " + journal->Failure().value_or(""));
     return kExitFailure;
   }

@@ -13,14 +13,20 @@ class OutputStream;
 
 int RunHistoryCommand(CommandContext& context);
 
-// The table of the journal's text against the open board on out, the lines that are no
-// entries and the follow-up lines of no change on err. The text is read in parts (cut
-// at line ends), each part's lines read and its rows written on a thread of its own;
-// any number of parts gives the same bytes.
-void WriteHistory(const Board& board, std::string_view journal, OutputStream& out, OutputStream& err,
-                  std::size_t parts);
+// How a journal is read: in parts (the lines that start in a stretch of its bytes), each
+// part's lines read and later its rows made by whichever of the threads takes it.
+struct HistorySplit {
+  std::size_t parts = 1;
+  std::size_t threads = 1;  // the calling one among them
+};
 
-// The parts a journal of this many bytes is read in: one below a megabyte.
-std::size_t HistoryPartsFor(std::size_t bytes);
+// The split for a journal of this many bytes: one thread below 2 MiB, more parts than
+// threads.
+HistorySplit HistorySplitFor(std::size_t bytes);
+
+// The table of the journal's text against the open board on out, the lines that are no
+// entries and the follow-up lines of no change on err. Any split gives the same bytes.
+void WriteHistory(const Board& board, std::string_view journal, OutputStream& out, OutputStream& err,
+                  HistorySplit split);
 
 }  // namespace taltu

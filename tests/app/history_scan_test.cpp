@@ -205,7 +205,7 @@ class HistoryScan : public AppTest {
 
   // The table of text against the board, written in this process in that many parts:
   // what standard output and standard error would have shown.
-  ProcessRun InProcess(const std::string& text, std::size_t parts) {
+  ProcessRun InProcess(const std::string& text, HistorySplit split) {
     std::optional<CommandLineError> error;
     Session here(ParseCommandLine({"--history", dir.string()}, error));
     here.board.paths.users = dir.string() + "\\USERS";
@@ -217,7 +217,7 @@ class HistoryScan : public AppTest {
     const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     {
       OutputStream out(outFd, "standard output"), err(errFd, "standard error");
-      WriteHistory(here.board, text, out, err, parts);
+      WriteHistory(here.board, text, out, err, split);
       out.Flush();
       err.Flush();
     }
@@ -273,12 +273,13 @@ TEST_F(HistoryScan, AnyNumberOfPartsGivesTheSameBytes) {
   ASSERT_TRUE(TryReadAll(GoldenPath("history_mixed.txt"), golden));
   ASSERT_TRUE(TryReadAll(GoldenPath("history_mixed_err.txt"), goldenErr));
   for (std::size_t parts = 1; parts <= 40; ++parts) {
-    SCOPED_TRACE(parts);
-    const ProcessRun run = InProcess(text, parts);
+    const HistorySplit split{parts, 1 + parts % 4};
+    SCOPED_TRACE(std::to_string(split.parts) + " parts on " + std::to_string(split.threads) + " threads");
+    const ProcessRun run = InProcess(text, split);
     EXPECT_EQ(run.out, std::string(golden.begin(), golden.end()));
     EXPECT_EQ(run.err, std::string(goldenErr.begin(), goldenErr.end()));
   }
-  const ProcessRun empty = InProcess("", 3);
+  const ProcessRun empty = InProcess("", HistorySplit{3, 2});
   EXPECT_EQ(empty.out, "Entry  Time  Operator  User  Name  Balance  Via  State\n");
   EXPECT_EQ(empty.err, "");
 }
@@ -291,11 +292,11 @@ TEST_F(HistoryScan, ALongJournalReadOnThreadsKeepsItsRowsInOrder) {
   const std::string mixed = MixedJournal() + "\n";
   while (text.size() < 3 * 1024 * 1024) text += mixed;
   text.pop_back();  // the last line without its newline again
-  ASSERT_GE(HistoryPartsFor(text.size()), 3u);
+  ASSERT_GE(HistorySplitFor(text.size()).threads, 3u);
   std::ofstream(JournalPath(), std::ios::binary | std::ios::trunc) << text;
   const ProcessRun run = Taltu({"--history"});
   EXPECT_EQ(run.code, 0);
-  const ProcessRun whole = InProcess(text, 1);
+  const ProcessRun whole = InProcess(text, HistorySplit{});
   EXPECT_TRUE(run.out == whole.out) << "the rows differ from those of one part";
   EXPECT_TRUE(run.err == whole.err) << "the messages differ from those of one part";
   EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\n'), 9000);
