@@ -135,6 +135,7 @@ class RowText {
     return data_.get() + size_;
   }
   void Reserve(std::size_t bytes) { Room(bytes); }
+  void Clear() { size_ = 0; }
   void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
   std::string_view View() const { return {data_.get(), size_}; }
 
@@ -181,8 +182,9 @@ struct Part {
   std::string_view Name(const Change& c) const { return std::string_view(lineTexts).substr(c.nameAt, c.nameLength); }
   std::string_view Id(const Change& c) const { return std::string_view(lineTexts).substr(c.idAt, c.idLength); }
   std::array<std::size_t, kColumns> width{};
-  RowText rows;
+  RowText* rows = nullptr;          // its rows once done, in a buffer of the thread that made them
   std::atomic<bool> done{false};
+  std::atomic<bool> written{false};  // its rows are out: their buffer may take another part's
   std::exception_ptr failure;
 
   std::uint32_t Number(std::uint32_t line) const { return base + line + 1; }
@@ -311,8 +313,6 @@ void ReadPart(Part& part, const JournalSource& source, bool mainThread, std::uni
   std::size_t at = part.from > 0 ? part.from - 1 : 0;  // the journal's offset of buffer[0]
   std::size_t have = 0;
   bool skipping = part.from > 0;  // the line that started before the part is the part before's
-  part.changes.reserve((part.to - part.from) / 256 + 16);
-  part.lineTexts.reserve((part.to - part.from) / 6 + 64);
   for (;;) {
     std::size_t want = capacity - have;
     if (!part.last) {
@@ -620,20 +620,106 @@ class RowWriter {
 };
 
 // The part's rows in line order: its changes and the lines that are no entries.
-void WriteRows(Part& part, const Layout& layout) {
+// The text in pieces the size of the stream's own buffer.
+void WriteInPieces(OutputStream& out, std::string_view text) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (std::size_t at = 0; at < text.size(); at += kPiece) out.Write(text.substr(at, kPiece));
+}
+
+void WriteRows(const Part& part, const Layout& layout, RowText& rows) {
   RowWriter writer(layout);
-  std::size_t rowBytes = 2 * kColumns + 1;
-  for (std::size_t w : layout.width) rowBytes += w;
-  part.rows.Reserve((part.changes.size() + part.problems.size()) * rowBytes + 1);
   auto problem = part.problems.begin();
   for (const Change& change : part.changes) {
     for (; problem != part.problems.end() && problem->line < change.line; ++problem) {
-      writer.Unreadable(part.rows, part.Number(problem->line));
+      writer.Unreadable(rows, part.Number(problem->line));
     }
-    writer.Row(part.rows, part, change);
+    writer.Row(rows, part, change);
   }
-  for (; problem != part.problems.end(); ++problem) writer.Unreadable(part.rows, part.Number(problem->line));
+  for (; problem != part.problems.end(); ++problem) writer.Unreadable(rows, part.Number(problem->line));
 }
+
+// The parts' rows made by whichever thread takes the next part and written out in order
+// by the calling thread, which makes them itself only when it is alone.
+// Each thread makes them into two buffers of its own, each taken again once the part in
+// it is written: the rows of a long journal are never all in memory at once.
+class RowMaking {
+ public:
+  RowMaking(std::span<Part> parts, const Layout& layout) : parts_(parts), layout_(layout) {}
+  ~RowMaking() { Stop(); }
+
+  // However the writing ends, no thread waits for it any longer.
+  void Stop() {
+    stop_.store(true);
+    for (Part& part : parts_) {
+      part.written.store(true, std::memory_order_release);
+      part.written.notify_all();
+    }
+  }
+
+  struct Buffers {
+    RowText rows[2];
+    Part* holding[2] = {nullptr, nullptr};
+    std::size_t next = 0;
+  };
+
+  // A worker's loop: parts until none is left.
+  void Work() {
+    Buffers buffers;
+    while (MakeNext(buffers, true)) {
+    }
+    // The buffers are this thread's: kept until what they hold is written.
+    for (Part* held : buffers.holding) {
+      if (held != nullptr) held->written.wait(false, std::memory_order_acquire);
+    }
+  }
+
+  // alone: no worker was started, so this thread makes every part's rows.
+  void WriteAll(OutputStream& out, bool alone) {
+    Buffers buffers;
+    for (Part& part : parts_) {
+      while (!part.done.load(std::memory_order_acquire)) {
+        if (!alone || !MakeNext(buffers, false)) part.done.wait(false, std::memory_order_acquire);
+      }
+      if (part.failure) std::rethrow_exception(part.failure);
+      WriteInPieces(out, part.rows->View());
+      part.written.store(true, std::memory_order_release);
+      part.written.notify_all();
+    }
+  }
+
+ private:
+  // The next part's rows into a free buffer: a worker waits for one, the writing thread
+  // (which frees them) makes none without one. False when there is nothing to make.
+  bool MakeNext(Buffers& buffers, bool mayWait) {
+    const std::size_t b = buffers.next;
+    if (Part* held = buffers.holding[b]; held != nullptr && !held->written.load(std::memory_order_acquire)) {
+      if (!mayWait) return false;
+      held->written.wait(false, std::memory_order_acquire);
+    }
+    if (stop_.load()) return false;
+    const std::size_t i = next_.fetch_add(1);
+    if (i >= parts_.size()) return false;
+    Part& part = parts_[i];
+    RowText& rows = buffers.rows[b];
+    rows.Clear();
+    try {
+      WriteRows(part, layout_, rows);
+    } catch (...) {
+      part.failure = std::current_exception();
+    }
+    part.rows = &rows;
+    buffers.holding[b] = &part;
+    buffers.next = 1 - b;
+    part.done.store(true, std::memory_order_release);
+    part.done.notify_one();
+    return true;
+  }
+
+  std::span<Part> parts_;
+  const Layout& layout_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+};
 
 void WriteHeader(OutputStream& out, const Layout& layout) {
   std::string line;
@@ -649,11 +735,6 @@ void WriteHeader(OutputStream& out, const Layout& layout) {
   out.Write(line);
 }
 
-// The text in pieces the size of the stream's own buffer.
-void WriteInPieces(OutputStream& out, std::string_view text) {
-  constexpr std::size_t kPiece = 64 * 1024;
-  for (std::size_t at = 0; at < text.size(); at += kPiece) out.Write(text.substr(at, kPiece));
-}
 
 }  // namespace
 
@@ -678,12 +759,21 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   }
   // The time zone read before the threads, not by each of them at once.
   (void)LocalTimeOfUtcStamp("2000-01-01T00:00:00Z");
+  // The memory the parts need, taken here before the threads: memory taken or given back
+  // on them would have each wait for the others' page faults.
+  constexpr std::size_t kBlock = 256 * 1024;  // small enough to stay in the cache while it is read
+  std::vector<std::unique_ptr<char[]>> buffers(threads);
+  std::vector<std::size_t> capacities(threads, kBlock);
+  for (auto& buffer : buffers) buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+  for (Part& part : parts) {
+    part.changes.reserve((part.to - part.from) / 256 + 16);
+    part.lineTexts.reserve((part.to - part.from) / 6 + 64);
+  }
   std::atomic<std::size_t> nextRead{0};
   RunOnThreads(threads, [&](std::size_t thread) {
-    constexpr std::size_t kBlock = 256 * 1024;  // small enough to stay in the cache while it is read
-    std::size_t capacity = kBlock;
-    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
-    for (std::size_t i; (i = nextRead.fetch_add(1)) < count;) ReadPart(parts[i], source, thread == 0, buffer, capacity);
+    for (std::size_t i; (i = nextRead.fetch_add(1)) < count;) {
+      ReadPart(parts[i], source, thread == 0, buffers[thread], capacities[thread]);
+    }
   });
   if (std::any_of(parts.begin(), parts.end(), [](const Part& part) { return part.failed; })) return false;
 
@@ -715,32 +805,14 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   layout.shown = layout.width[kBatch] > kTitles[kBatch].size() ? kColumns : kColumns - 1;
 
   WriteHeader(out, layout);
-  // The rows of each part by whichever thread takes it, written out in order as each
-  // part is done; this thread takes parts too while the next to write is not done.
-  std::atomic<std::size_t> nextRows{0};
-  const auto formatNext = [&] {
-    const std::size_t i = nextRows.fetch_add(1);
-    if (i >= count) return false;
-    Part& part = parts[i];
-    try {
-      WriteRows(part, layout);
-    } catch (...) {
-      part.failure = std::current_exception();
-    }
-    part.done.store(true, std::memory_order_release);
-    part.done.notify_one();
-    return true;
-  };
-  WorkerThreads workers(threads - 1, [&](std::size_t) {
-    while (formatNext()) {
-    }
-  });
-  for (Part& part : parts) {
-    while (!part.done.load(std::memory_order_acquire)) {
-      if (!formatNext()) part.done.wait(false, std::memory_order_acquire);
-    }
-    if (part.failure) std::rethrow_exception(part.failure);
-    WriteInPieces(out, part.rows.View());
+
+  RowMaking making(parts, layout);
+  WorkerThreads workers(threads - 1, [&](std::size_t) { making.Work(); });
+  try {
+    making.WriteAll(out, workers.Started() == 0);
+  } catch (...) {
+    making.Stop();  // before the workers are waited for
+    throw;
   }
   workers.Join();
   return true;

@@ -31,9 +31,7 @@ WorkerThreads::WorkerThreads(std::size_t count, std::function<void(std::size_t)>
     try {
       threads_.emplace_back([this, i] { Run(i); });
     } catch (const std::system_error&) {
-      ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-      Run(i);
-      ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+      break;  // no more threads now: the others and the calling thread do without it
     }
   }
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);

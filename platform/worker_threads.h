@@ -1,7 +1,9 @@
 // Work spread over threads, for the commands that read a long journal. The threads
 // take no signal: a Ctrl-C or a hang-up reaches the program's own thread and ends the
-// program there as before. A thread that cannot be started costs nothing but speed:
-// its work is done on the calling thread.
+// program there as before. A thread that cannot be started costs nothing but speed: it
+// is left out, so the tasks share their work out among themselves (each takes the next
+// piece left) with the calling thread among them, and none waits for a task that may
+// never run.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +14,9 @@
 
 namespace taltu {
 
-// task(0) ... task(count - 1), each on a thread of its own, while the calling thread
-// goes on. Join waits for them all and rethrows the first exception a task let out
-// (the program's end, memory run out); the destructor waits too.
+// task(0) ... task(count - 1), each on a thread of its own (those that can be started),
+// while the calling thread goes on. Join waits for them all and rethrows the first
+// exception a task let out (the program's end, memory run out); the destructor waits too.
 class WorkerThreads {
  public:
   WorkerThreads(std::size_t count, std::function<void(std::size_t)> task);
@@ -23,6 +25,8 @@ class WorkerThreads {
   ~WorkerThreads();
 
   void Join();
+  // How many threads were started.
+  std::size_t Started() const { return threads_.size(); }
 
  private:
   void Run(std::size_t index) noexcept;
@@ -32,8 +36,9 @@ class WorkerThreads {
   std::vector<std::thread> threads_;
 };
 
-// task(0) ... task(count - 1) at once, task(0) on the calling thread; returns when all
-// are done, rethrowing the first exception a task let out.
+// task(0) ... task(count - 1) at once, task(0) on the calling thread, the others where
+// their threads can be started; returns when all are done, rethrowing the first
+// exception a task let out.
 void RunOnThreads(std::size_t count, const std::function<void(std::size_t)>& task);
 
 // How many threads a job over this many bytes is worth: one for every bytesEach, at
