@@ -644,7 +644,18 @@ void WriteRows(const Part& part, const Layout& layout, RowText& rows) {
 // it is written: the rows of a long journal are never all in memory at once.
 class RowMaking {
  public:
-  RowMaking(std::span<Part> parts, const Layout& layout) : parts_(parts), layout_(layout) {}
+  // Buffer 0 is the calling thread's; each buffer with room for the rows of the longest part.
+  RowMaking(std::span<Part> parts, const Layout& layout, std::size_t threads)
+      : parts_(parts), layout_(layout), buffers_(threads) {
+    std::size_t rowBytes = 2 * kColumns + 1, most = 0;
+    for (std::size_t w : layout.width) rowBytes += w;
+    for (const Part& part : parts) most = std::max(most, (part.changes.size() + part.problems.size()) * rowBytes + 64);
+    for (Buffers& buffers : buffers_) {
+      for (RowText& rows : buffers.rows) {
+        rows.Reserve(most);
+      }
+    }
+  }
   ~RowMaking() { Stop(); }
 
   // However the writing ends, no thread waits for it any longer.
@@ -662,20 +673,15 @@ class RowMaking {
     std::size_t next = 0;
   };
 
-  // A worker's loop: parts until none is left.
-  void Work() {
-    Buffers buffers;
-    while (MakeNext(buffers, true)) {
-    }
-    // The buffers are this thread's: kept until what they hold is written.
-    for (Part* held : buffers.holding) {
-      if (held != nullptr) held->written.wait(false, std::memory_order_acquire);
+  // Worker thread's loop (from 1): parts until none is left.
+  void Work(std::size_t thread) {
+    while (MakeNext(buffers_[thread], true)) {
     }
   }
 
   // alone: no worker was started, so this thread makes every part's rows.
   void WriteAll(OutputStream& out, bool alone) {
-    Buffers buffers;
+    Buffers& buffers = buffers_[0];
     for (Part& part : parts_) {
       while (!part.done.load(std::memory_order_acquire)) {
         if (!alone || !MakeNext(buffers, false)) part.done.wait(false, std::memory_order_acquire);
@@ -717,6 +723,7 @@ class RowMaking {
 
   std::span<Part> parts_;
   const Layout& layout_;
+  std::vector<Buffers> buffers_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stop_{false};
 };
@@ -764,7 +771,9 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   constexpr std::size_t kBlock = 256 * 1024;  // small enough to stay in the cache while it is read
   std::vector<std::unique_ptr<char[]>> buffers(threads);
   std::vector<std::size_t> capacities(threads, kBlock);
-  for (auto& buffer : buffers) buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+  for (auto& buffer : buffers) {
+    buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+  }
   for (Part& part : parts) {
     part.changes.reserve((part.to - part.from) / 256 + 16);
     part.lineTexts.reserve((part.to - part.from) / 6 + 64);
@@ -806,8 +815,8 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
 
   WriteHeader(out, layout);
 
-  RowMaking making(parts, layout);
-  WorkerThreads workers(threads - 1, [&](std::size_t) { making.Work(); });
+  RowMaking making(parts, layout, threads);
+  WorkerThreads workers(threads - 1, [&](std::size_t i) { making.Work(i + 1); });
   try {
     making.WriteAll(out, workers.Started() == 0);
   } catch (...) {
