@@ -778,12 +778,43 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
     part.changes.reserve((part.to - part.from) / 256 + 16);
     part.lineTexts.reserve((part.to - part.from) / 6 + 64);
   }
-  std::atomic<std::size_t> nextRead{0};
-  RunOnThreads(threads, [&](std::size_t thread) {
+  // One set of threads for both steps: each reads parts until none is left, then waits
+  // while this thread works out the states, then makes rows.
+  std::atomic<std::size_t> nextRead{0}, partsRead{0};
+  std::atomic<int> step{0};  // 0 reading, 1 making rows, 2 ending
+  std::optional<RowMaking> making;
+  const auto readParts = [&](std::size_t thread) {
     for (std::size_t i; (i = nextRead.fetch_add(1)) < count;) {
-      ReadPart(parts[i], source, thread == 0, buffers[thread], capacities[thread]);
+      try {
+        ReadPart(parts[i], source, thread == 0, buffers[thread], capacities[thread]);
+      } catch (...) {
+        if (thread == 0) throw;  // the program's end, or memory run out, on this thread
+        parts[i].failure = std::current_exception();
+      }
+      partsRead.fetch_add(1);
+      partsRead.notify_all();
     }
+  };
+  WorkerThreads workers(threads - 1, [&](std::size_t i) {
+    readParts(i + 1);
+    step.wait(0);
+    if (step.load() == 1) making->Work(i + 1);
   });
+  // However this ends, no worker waits for this thread any longer once it leaves.
+  struct Release {
+    std::atomic<int>& step;
+    std::optional<RowMaking>& making;
+    ~Release() {
+      if (making) making->Stop();
+      if (step.load() == 0) step.store(2);
+      step.notify_all();
+    }
+  } release{step, making};
+  readParts(0);
+  for (std::size_t n; (n = partsRead.load()) < count;) partsRead.wait(n);
+  for (const Part& part : parts) {
+    if (part.failure) std::rethrow_exception(part.failure);
+  }
   if (std::any_of(parts.begin(), parts.end(), [](const Part& part) { return part.failed; })) return false;
 
   std::uint32_t lines = 0;
@@ -815,14 +846,10 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
 
   WriteHeader(out, layout);
 
-  RowMaking making(parts, layout, threads);
-  WorkerThreads workers(threads - 1, [&](std::size_t i) { making.Work(i + 1); });
-  try {
-    making.WriteAll(out, workers.Started() == 0);
-  } catch (...) {
-    making.Stop();  // before the workers are waited for
-    throw;
-  }
+  making.emplace(parts, layout, threads);
+  step.store(1);
+  step.notify_all();
+  making->WriteAll(out, workers.Started() == 0);
   workers.Join();
   return true;
 }
