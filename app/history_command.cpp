@@ -774,9 +774,13 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   for (auto& buffer : buffers) {
     buffer = std::make_unique_for_overwrite<char[]>(kBlock);
   }
-  for (Part& part : parts) {
-    part.changes.reserve((part.to - part.from) / 256 + 16);
-    part.lineTexts.reserve((part.to - part.from) / 6 + 64);
+  // Taken in an order that puts the parts read at the same time (neighbours) far apart:
+  // the first touches of pages close together wait for one another.
+  for (std::size_t first = 0; first < threads; ++first) {
+    for (std::size_t i = first; i < count; i += threads) {
+      parts[i].changes.reserve((parts[i].to - parts[i].from) / 256 + 16);
+      parts[i].lineTexts.reserve((parts[i].to - parts[i].from) / 6 + 64);
+    }
   }
   // One set of threads for both steps: each reads parts until none is left, then waits
   // while this thread works out the states, then makes rows.
