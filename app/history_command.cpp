@@ -853,7 +853,7 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   making.emplace(parts, layout, threads);
   step.store(1);
   step.notify_all();
-  making->WriteAll(out, workers.Started() == 0);
+  making->WriteAll(out, !workers.AnyStarted());
   workers.Join();
   return true;
 }

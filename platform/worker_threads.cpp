@@ -22,23 +22,32 @@ sigset_t AsynchronousSignals() {
 
 WorkerThreads::WorkerThreads(std::size_t count, std::function<void(std::size_t)> task)
     : task_(std::move(task)), failures_(count) {
+  if (count == 0) return;
+  others_.reserve(count - 1);
   // A new thread starts with its maker's signal mask: blocked here, they stay blocked there.
   const sigset_t blocked = AsynchronousSignals();
   sigset_t before;
   ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
-  threads_.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    try {
-      threads_.emplace_back([this, i] { Run(i); });
-    } catch (const std::system_error&) {
-      break;  // no more threads now: the others and the calling thread do without it
-    }
+  try {
+    first_ = std::thread([this, count] {
+      for (std::size_t i = 1; i < count; ++i) {
+        try {
+          others_.emplace_back([this, i] { Run(i); });
+        } catch (const std::system_error&) {
+          break;  // no more threads now: the others and the calling thread do without it
+        }
+      }
+      Run(0);
+    });
+  } catch (const std::system_error&) {
+    // None at all: the calling thread does the work alone.
   }
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 WorkerThreads::~WorkerThreads() {
-  for (std::thread& thread : threads_) {
+  if (first_.joinable()) first_.join();
+  for (std::thread& thread : others_) {
     if (thread.joinable()) thread.join();
   }
 }
@@ -52,7 +61,8 @@ void WorkerThreads::Run(std::size_t index) noexcept {
 }
 
 void WorkerThreads::Join() {
-  for (std::thread& thread : threads_) {
+  if (first_.joinable()) first_.join();
+  for (std::thread& thread : others_) {
     if (thread.joinable()) thread.join();
   }
   for (const std::exception_ptr& failure : failures_) {

@@ -25,15 +25,17 @@ class WorkerThreads {
   ~WorkerThreads();
 
   void Join();
-  // How many threads were started.
-  std::size_t Started() const { return threads_.size(); }
+  // Whether any thread was started: task(0) runs on the first, which starts the others,
+  // so that the calling thread goes on at once.
+  bool AnyStarted() const { return first_.joinable(); }
 
  private:
   void Run(std::size_t index) noexcept;
 
   std::function<void(std::size_t)> task_;
   std::vector<std::exception_ptr> failures_;
-  std::vector<std::thread> threads_;
+  std::thread first_;
+  std::vector<std::thread> others_;  // made by the first thread; read only once it is joined
 };
 
 // task(0) ... task(count - 1) at once, task(0) on the calling thread, the others where
