@@ -416,10 +416,16 @@ class LaterChanges {
     }
   }
   void Set(std::uint32_t path, std::int64_t offset, std::uint64_t bytes, Later later) {
+    // The slot set last again, mostly: a run of changes of one slice.
+    if (last_ != nullptr && last_->bytes == bytes && last_->offset == offset && last_->path == path) {
+      last_->later = later;
+      return;
+    }
     if ((used_ + 1) * 2 > slots_.size()) Grow();
     Slot& s = Place(path, offset, bytes);
     if (s.later.number == 0) ++used_;
     s = {path, offset, bytes, later};
+    last_ = &s;
   }
 
  private:
@@ -443,6 +449,7 @@ class LaterChanges {
     }
   }
   void Grow() {
+    last_ = nullptr;
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
     for (const Slot& s : old) {
@@ -452,6 +459,7 @@ class LaterChanges {
 
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
+  Slot* last_ = nullptr;
 };
 
 // The state of each change, in one pass from the last: bytes on disk equal to a change's
@@ -469,14 +477,15 @@ std::size_t SetStates(const Board& board, std::span<Part> parts) {
   std::vector<std::int8_t> boardInf(pathIds.size(), -1);
   SliceStates disk(board);
   LaterChanges laterFrom;
-  std::size_t width = 0;
+  std::uint32_t seen = 0;  // the states found, a bit each
+  std::uint32_t mostRevertedBy = 0;
   for (std::size_t p = parts.size(); p-- > 0;) {
     Part& part = parts[p];
     for (std::size_t i = part.changes.size(); i-- > 0;) {
       Change& change = part.changes[i];
       if (change.outcome == Outcome::Refused) {
         change.state = RowState::Refused;  // its bytes never reached the disk: no evidence for others
-        Widen(width, kStateTexts[static_cast<std::size_t>(change.state)].size());
+        seen |= 1u << static_cast<unsigned>(change.state);
         continue;
       }
       const Context& c = part.contexts[change.context];
@@ -499,11 +508,16 @@ std::size_t SetStates(const Board& board, std::span<Part> parts) {
           }
         }
       }
-      Widen(width, change.state == RowState::RevertedBy ? 12 + Digits(change.revertedBy)
-                                                         : kStateTexts[static_cast<std::size_t>(change.state)].size());
+      seen |= 1u << static_cast<unsigned>(change.state);
+      mostRevertedBy = std::max(mostRevertedBy, change.revertedBy);
       laterFrom.Set(c.path, change.offset, Packed(change.oldBytes), {part.Number(change.line), change.reverts});
     }
   }
+  std::size_t width = 0;
+  for (std::size_t state = 0; state < kStateTexts.size(); ++state) {
+    if ((seen & (1u << state)) != 0) Widen(width, kStateTexts[state].size());
+  }
+  if ((seen & (1u << static_cast<unsigned>(RowState::RevertedBy))) != 0) Widen(width, 12 + Digits(mostRevertedBy));
   return width;
 }
 
