@@ -55,9 +55,14 @@ std::size_t LengthOf(std::string_view cell) {
   return ascii ? cell.size() : Utf8Length(cell);
 }
 
+// The characters of n as text, its sign included.
 std::size_t Digits(std::int64_t n) {
-  char digits[24];
-  return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+  std::size_t length = n < 0 ? 2 : 1;
+  for (std::uint64_t rest = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n); rest >= 10;
+       rest /= 10) {
+    ++length;
+  }
+  return length;
 }
 
 std::int16_t BalanceOf(const SliceBytes& bytes) { return DecodeTimeBankRecord(bytes).BalanceMinutes; }
@@ -476,6 +481,18 @@ std::size_t SetStates(const Board& board, std::span<Part> parts) {
   }
   std::vector<std::int8_t> boardInf(pathIds.size(), -1);
   SliceStates disk(board);
+  // The slices the states need, read together first.
+  std::vector<std::int64_t> offsets;
+  for (const Part& part : parts) {
+    for (const Change& change : part.changes) {
+      if (change.outcome != Outcome::None) continue;
+      const Context& c = part.contexts[change.context];
+      std::int8_t& known = boardInf[c.path];
+      if (known < 0) known = disk.NamesBoardInf(std::string(c.infPath)) ? 1 : 0;
+      if (known != 0 && (offsets.empty() || offsets.back() != change.offset)) offsets.push_back(change.offset);
+    }
+  }
+  disk.ReadSlices(std::move(offsets));
   LaterChanges laterFrom;
   std::uint32_t seen = 0;  // the states found, a bit each
   std::uint32_t mostRevertedBy = 0;

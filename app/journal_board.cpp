@@ -1,5 +1,7 @@
 #include "app/journal_board.h"
 
+#include <algorithm>
+
 #include "app/save_settings.h"
 #include "app/shell_commands.h"
 #include "platform/absolute_path.h"
@@ -87,6 +89,48 @@ SliceState SliceStates::InBoardInf(std::int64_t offset, const SliceBytes& oldByt
   if (slice && *slice == newBytes) return SliceState::Current;
   if (slice && *slice == oldBytes) return SliceState::NotWritten;
   return SliceState::ChangedSince;
+}
+
+void SliceStates::ReadSlices(std::vector<std::int64_t> offsets) {
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  const std::int64_t slice = static_cast<std::int64_t>(SliceBytes{}.size());
+  const auto size = CurrentSizeOfOpenFile(board_.inf);
+  const auto inside = [&](std::int64_t offset) { return offset >= 0 && size && offset <= *size - slice; };
+  // Slices closer than this share a read, of at most kMostRead bytes.
+  constexpr std::int64_t kGap = 64 * 1024, kMostRead = 1024 * 1024;
+  onDisk_.reserve(onDisk_.size() + offsets.size());
+  last_ = nullptr;
+  std::vector<std::uint8_t> block;
+  for (std::size_t i = 0; i < offsets.size();) {
+    const std::int64_t first = offsets[i];
+    if (onDisk_.count(first) != 0) {
+      ++i;
+      continue;
+    }
+    if (!inside(first)) {
+      onDisk_.emplace(first, std::nullopt);
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < offsets.size() && inside(offsets[end]) && offsets[end] - offsets[end - 1] <= kGap &&
+           offsets[end] + slice - first <= kMostRead) {
+      ++end;
+    }
+    block.resize(static_cast<std::size_t>(offsets[end - 1] + slice - first));
+    const std::size_t got = ReadFresh(board_.inf, first, block);
+    for (std::size_t k = i; k < end; ++k) {
+      const auto at = static_cast<std::size_t>(offsets[k] - first);
+      std::optional<SliceBytes> bytes;
+      if (at + static_cast<std::size_t>(slice) <= got) {
+        bytes.emplace();
+        std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(at), bytes->size(), bytes->begin());
+      }
+      onDisk_.emplace(offsets[k], bytes);
+    }
+    i = end;
+  }
 }
 
 SliceState StateOf(const Board& board, const JournalEntry& entry) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app/session.h"
 #include "platform/journal_read.h"
@@ -50,6 +51,10 @@ class SliceStates {
   // there.
   bool NamesBoardInf(const std::string& infPath);
   SliceState InBoardInf(std::int64_t offset, const SliceBytes& oldBytes, const SliceBytes& newBytes);
+  // The slices at these offsets of the open USERS.INF read now, as few large reads as the
+  // gaps between them allow, for InBoardInf to find: a journal of many users' changes
+  // asks for many slices.
+  void ReadSlices(std::vector<std::int64_t> offsets);
 
  private:
   const Board& board_;
