@@ -98,9 +98,8 @@ RowState RowStateOf(SliceState state) {
   return RowState::ChangedSince;
 }
 
-// A change line: its texts are views into the journal or into an entry the general
-// reader made.
-// Small: a long journal holds a great many.
+// A change line, small: a long journal holds a great many. Its name and change name are
+// kept in its part's lineTexts, the texts it shares with its neighbours in a Context.
 struct Change {
   std::uint32_t nameAt = 0, nameLength = 0, idAt = 0, idLength = 0;  // in the part's lineTexts
   std::int32_t offset = 0;
