@@ -782,9 +782,9 @@ HistorySplit HistorySplitFor(std::size_t bytes) {
 namespace {
 
 // The table of the journal from source, which gives size bytes or more; false, with
-// nothing written, when a read of it failed.
+// nothing written, when a read of it failed. read is called once every part is read.
 bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size_t size, OutputStream& out,
-                      OutputStream& err, HistorySplit split) {
+                      OutputStream& err, HistorySplit split, const std::function<void()>& read) {
   const std::size_t count = std::max<std::size_t>(1, split.parts);
   const std::size_t threads = std::clamp<std::size_t>(split.threads, 1, count);
   const std::unique_ptr<Part[]> storage(new Part[count]);
@@ -846,6 +846,7 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   } release{step, making};
   readParts(0);
   for (std::size_t n; (n = partsRead.load()) < count;) partsRead.wait(n);
+  read();
   for (const Part& part : parts) {
     if (part.failure) std::rethrow_exception(part.failure);
   }
@@ -897,7 +898,7 @@ void WriteHistory(const Board& board, std::string_view journal, OutputStream& ou
     if (!bytes.empty()) std::memcpy(into, bytes.data(), bytes.size());
     return std::optional<std::size_t>(bytes.size());
   };
-  WriteHistoryFrom(board, text, journal.size(), out, err, split);
+  WriteHistoryFrom(board, text, journal.size(), out, err, split, [] {});
 }
 
 int RunHistoryCommand(CommandContext& context) {
@@ -910,8 +911,10 @@ int RunHistoryCommand(CommandContext& context) {
   const JournalSource file = [&journal](char* into, std::size_t length, std::size_t at, bool mainThread) {
     return journal->ReadAt(into, length, at, mainThread);
   };
+  // The journal's lock is given back once it is read, not held while the table is written
+  // (standard output may be a pipe that is read slowly, or not at all).
   if (!WriteHistoryFrom(context.session.board, file, journal->Size(), context.out, context.err,
-                        HistorySplitFor(journal->Size()))) {
+                        HistorySplitFor(journal->Size()), [&journal] { journal->Close(); })) {
     WriteCommandMessage(context.err, "the journal cannot be read: " + journal->Failure().value_or(""));
     return kExitFailure;
   }

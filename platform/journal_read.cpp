@@ -49,8 +49,11 @@ JournalForReading::JournalForReading(const JournalPlace& place) {
   if (!failure_) size_ = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
 }
 
-JournalForReading::~JournalForReading() {
+JournalForReading::~JournalForReading() { Close(); }
+
+void JournalForReading::Close() {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 std::optional<std::size_t> JournalForReading::ReadAt(char* into, std::size_t length, std::size_t at, bool mainThread) {

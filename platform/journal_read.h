@@ -41,6 +41,8 @@ class JournalForReading {
   // with the reason, which also becomes Failure(). Any thread; on the program's own
   // thread (mainThread) a termination signal meanwhile ends the program.
   std::optional<std::size_t> ReadAt(char* into, std::size_t length, std::size_t at, bool mainThread);
+  // Closed now, its lock given back: once it is read, a writer need not wait for the rest.
+  void Close();
 
  private:
   std::string path_;

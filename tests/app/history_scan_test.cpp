@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -300,6 +302,40 @@ TEST_F(HistoryScan, ALongJournalReadOnThreadsKeepsItsRowsInOrder) {
   EXPECT_TRUE(run.out == whole.out) << "the rows differ from those of one part";
   EXPECT_TRUE(run.err == whole.err) << "the messages differ from those of one part";
   EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\n'), 9000);
+}
+
+// The journal's lock is given back once the journal is read: a --history whose output
+// is not read (a pipe nobody empties) holds up no change meanwhile.
+TEST_F(HistoryScan, AHistoryWhoseOutputWaitsHoldsUpNoChange) {
+  std::string text;
+  const std::string mixed = MixedJournal() + "\n";
+  while (text.size() < 512 * 1024) text += mixed;
+  std::ofstream(JournalPath(), std::ios::binary | std::ios::trunc) << text;
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 2);
+    ::close(out[0]);
+    ::execl(ProgramBinary().c_str(), "taltuchk", "--history", dir.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // Its output fills the pipe: from then on it waits to write.
+  int pending = 0;
+  for (int tries = 0; tries < 2000 && pending < 65536; ++tries) {
+    ::usleep(5000);
+    ::ioctl(out[0], FIONREAD, &pending);
+  }
+  EXPECT_GE(pending, 65536) << "the output never filled the pipe";
+  const ProcessRun change = Taltu({"--set", "1=42"});
+  EXPECT_EQ(change.code, 0) << change.err;
+  EXPECT_NE(ReadAllText(JournalPath()).find("\"new_balance\":42"), std::string::npos);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
 }
 
 }  // namespace
