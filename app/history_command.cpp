@@ -2,276 +2,922 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <limits>
-#include <unordered_map>
+#include <new>
+#include <optional>
+#include <memory>
+#include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/command_table.h"
 #include "app/exit_codes.h"
 #include "app/journal_board.h"
-#include "app/shell_text.h"
 #include "app/session.h"
 #include "app/shell_commands.h"
+#include "app/shell_text.h"
 #include "platform/clock.h"
 #include "platform/output_stream.h"
+#include "platform/worker_threads.h"
 #include "userbase/inf_format.h"
+#include "userbase/journal_reader.h"
+#include "userbase/journal_scan.h"
 
 namespace taltu {
 
 namespace {
 
 constexpr std::size_t kColumns = 9;
+constexpr std::array<std::string_view, kColumns> kTitles = {"Entry",   "Time", "Operator", "User", "Name",
+                                                             "Balance", "Via",  "State",    "Batch"};
+constexpr std::array<bool, kColumns> kRight = {true, false, false, true, false, true, false, false, false};
+enum Column : std::size_t { kEntry, kTime, kOperator, kUser, kName, kBalance, kVia, kState, kBatch };
 
-std::string StateText(SliceState state) {
-  switch (state) {
-    case SliceState::Current: return "current";
-    case SliceState::NotWritten: return "not written";
-    case SliceState::ChangedSince: return "changed since";
-    case SliceState::OtherFile: return "another USERS.INF";
-  }
-  return "";
+// The journal's bytes each thread is worth, and each part holds at least: parts much
+// smaller than a thread's share, taken by whichever thread is free, so that a thread
+// started late or slowed down holds up no one.
+constexpr std::size_t kBytesPerThread = 1024 * 1024;
+constexpr std::size_t kBytesPerPart = 256 * 1024;
+constexpr std::size_t kMostParts = 256;
+
+std::size_t LengthOf(std::string_view cell) {
+  const bool ascii = std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? cell.size() : Utf8Length(cell);
 }
 
-// A slice's bytes of one entry: which file (by its path's place among the paths seen),
-// where in it, and the 5 bytes.
-struct SliceKey {
-  std::uint32_t path = 0;
-  std::int64_t offset = 0;
-  std::uint64_t bytes = 0;
-  bool operator==(const SliceKey&) const = default;
-};
-struct SliceKeyHash {
-  std::size_t operator()(const SliceKey& k) const {
-    return std::hash<std::uint64_t>()(k.bytes ^ (static_cast<std::uint64_t>(k.offset) * 0x9E3779B97F4A7C15u) ^
-                                      (static_cast<std::uint64_t>(k.path) << 40));
+// The characters of n as text, its sign included.
+std::size_t Digits(std::int64_t n) {
+  std::size_t length = n < 0 ? 2 : 1;
+  for (std::uint64_t rest = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n); rest >= 10;
+       rest /= 10) {
+    ++length;
   }
-};
+  return length;
+}
 
-std::uint64_t Packed(const std::array<std::uint8_t, kTimeBankRecordSize>& bytes) {
+std::int16_t BalanceOf(const SliceBytes& bytes) { return DecodeTimeBankRecord(bytes).BalanceMinutes; }
+
+std::uint64_t Packed(const SliceBytes& bytes) {
   std::uint64_t value = 0;
   for (std::uint8_t b : bytes) value = (value << 8) | b;
   return value;
 }
 
-// The journal's changes and what their follow-up lines say of them.
-struct Changes {
-  std::vector<const NumberedJournalEntry*> entries;  // the changes, in line order
-  std::vector<std::string> outcome;                  // per change: "", "refused" or "superseded"
+// What a run of the journal's lines has in common (one run of the program writes them
+// all alike): the texts as the table shows them, worked out once for the run.
+struct Context {
+  std::string_view time, operatorName, infPath, via, batch;
+  std::string timeText, operatorText, viaText, batchText;
+  std::size_t timeLength = 0, operatorLength = 0, viaLength = 0, batchLength = 0;
+  std::uint32_t path = 0;  // the place of infPath among the journal's paths
 };
 
-Changes ChangesOf(const JournalContents& journal, OutputStream& err) {
-  Changes changes;
-  std::unordered_map<std::string, std::size_t> byId;
-  for (const NumberedJournalEntry& numbered : journal.entries) {
-    const JournalEntry& e = numbered.entry;
-    if (e.outcome.empty()) {
-      if (!e.id.empty()) byId[e.id] = changes.entries.size();
-      changes.entries.push_back(&numbered);
-      changes.outcome.emplace_back();
-      continue;
+enum class Outcome : std::uint8_t { None, Refused, Superseded };
+enum class RowState : std::uint8_t { Current, NotWritten, ChangedSince, OtherFile, Refused, Superseded, RevertedBy };
+
+constexpr std::array<std::string_view, 6> kStateTexts = {"current",           "not written", "changed since",
+                                                         "another USERS.INF", "refused",     "superseded"};
+
+RowState RowStateOf(SliceState state) {
+  switch (state) {
+    case SliceState::Current: return RowState::Current;
+    case SliceState::NotWritten: return RowState::NotWritten;
+    case SliceState::ChangedSince: return RowState::ChangedSince;
+    case SliceState::OtherFile: return RowState::OtherFile;
+  }
+  return RowState::ChangedSince;
+}
+
+// A change line, small: a long journal holds a great many. Its name and change name are
+// kept in its part's lineTexts, the texts it shares with its neighbours in a Context.
+struct Change {
+  std::uint32_t nameAt = 0, nameLength = 0, idAt = 0, idLength = 0;  // in the part's lineTexts
+  std::int32_t offset = 0;
+  SliceBytes oldBytes{}, newBytes{};
+  std::int16_t oldBalance = 0, newBalance = 0;
+  std::uint32_t line = 0;  // its place in the part, from 0
+  std::uint32_t context = 0;
+  std::uint32_t reverts = 0;
+  std::uint32_t revertedBy = 0;
+  std::uint16_t user = 0;
+  Outcome outcome = Outcome::None;
+  RowState state = RowState::ChangedSince;
+  bool plainName = false;  // printable ASCII: the same bytes shown
+};
+
+struct FollowUp {
+  std::uint32_t line = 0;
+  const JournalEntry* entry = nullptr;
+};
+
+struct Problem {
+  std::uint32_t line = 0;
+  std::string why;
+};
+
+// A growing buffer of the rows' text, written into in place.
+class RowText {
+ public:
+  char* Room(std::size_t most) {
+    if (capacity_ - size_ < most) {
+      const std::size_t grown = std::max(capacity_ * 2, size_ + most + 4096);
+      auto larger = std::make_unique_for_overwrite<char[]>(grown);
+      if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
+      data_ = std::move(larger);
+      capacity_ = grown;
     }
-    const auto change = byId.find(e.id);
-    if (change == byId.end()) {
-      WriteCommandMessage(err, "journal line " + std::to_string(numbered.number) + ": says the change \"" + e.id +
-                                   "\" was " + e.outcome + ", but no line before it records that change");
-    } else {
-      changes.outcome[change->second] = e.outcome;
+    return data_.get() + size_;
+  }
+  void Reserve(std::size_t bytes) { Room(bytes); }
+  void Clear() { size_ = 0; }
+  void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  std::string_view View() const { return {data_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+// Texts kept past the read of their block, each where it was put for good.
+class TextArena {
+ public:
+  std::string_view Keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (blocks_.empty() || kBlock - used_ < text.size()) {
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, text.size())));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, text.data(), text.size());
+    used_ = text.size() > kBlock ? kBlock : used_ + text.size();
+    return {at, text.size()};
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;
+};
+
+struct Part {
+  std::size_t from = 0, to = 0;  // the lines that start in these bytes of the journal are the part's
+  bool last = false;             // to the journal's end, however far that is
+  bool failed = false;           // a read of the journal failed
+  std::uint32_t lines = 0;
+  std::uint32_t base = 0;  // the lines of the parts before it
+  std::vector<Context> contexts;
+  std::vector<Change> changes;
+  std::vector<FollowUp> followUps;
+  std::vector<Problem> problems;
+  std::deque<JournalEntry> kept;  // the lines the general reader read
+  TextArena texts;                // the texts of the contexts that are kept
+  std::string lineTexts;          // each change's name and change name
+
+  std::string_view Name(const Change& c) const { return std::string_view(lineTexts).substr(c.nameAt, c.nameLength); }
+  std::string_view Id(const Change& c) const { return std::string_view(lineTexts).substr(c.idAt, c.idLength); }
+  std::array<std::size_t, kColumns> width{};
+  RowText* rows = nullptr;          // its rows once done, in a buffer of the thread that made them
+  std::atomic<bool> done{false};
+  std::atomic<bool> written{false};  // its rows are out: their buffer may take another part's
+  std::exception_ptr failure;
+
+  std::uint32_t Number(std::uint32_t line) const { return base + line + 1; }
+};
+
+void Widen(std::size_t& width, std::size_t length) { width = std::max(width, length); }
+
+std::uint32_t ContextFor(Part& part, std::string_view time, std::string_view operatorName, std::string_view infPath,
+                         std::string_view via, std::string_view batch, bool keep) {
+  // Among the last few: lines of two runs, or of two paths, may alternate.
+  constexpr std::size_t kLooked = 4;
+  for (std::size_t i = part.contexts.size(); i-- > 0 && i + kLooked >= part.contexts.size();) {
+    const Context& c = part.contexts[i];
+    if (c.time == time && c.operatorName == operatorName && c.infPath == infPath && c.via == via && c.batch == batch) {
+      return static_cast<std::uint32_t>(i);
     }
   }
-  return changes;
+  Context c;
+  c.time = keep ? part.texts.Keep(time) : time;
+  c.operatorName = keep ? part.texts.Keep(operatorName) : operatorName;
+  c.infPath = keep ? part.texts.Keep(infPath) : infPath;
+  c.via = keep ? part.texts.Keep(via) : via;
+  c.batch = keep ? part.texts.Keep(batch) : batch;
+  const auto local = LocalTimeOfUtcStamp(time);
+  c.timeText = local ? PrintableHostText(*local) : PrintableHostText(time);
+  c.operatorText = PrintableHostText(operatorName);
+  c.viaText = PrintableHostText(via);
+  c.batchText = PrintableHostText(batch);
+  c.timeLength = LengthOf(c.timeText);
+  c.operatorLength = LengthOf(c.operatorText);
+  c.viaLength = LengthOf(c.viaText);
+  c.batchLength = LengthOf(c.batchText);
+  Widen(part.width[kTime], c.timeLength);
+  Widen(part.width[kOperator], c.operatorLength);
+  Widen(part.width[kBatch], c.batchLength);
+  part.contexts.push_back(std::move(c));
+  return static_cast<std::uint32_t>(part.contexts.size() - 1);
 }
+
+bool IsPlain(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// The text at the end of the part's lineTexts (the last one again when it is the same):
+// where it starts.
+std::uint32_t KeepText(Part& part, std::string_view text, const Change* previous) {
+  if (previous != nullptr && part.Name(*previous) == text) return previous->nameAt;
+  if (part.lineTexts.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  const auto at = static_cast<std::uint32_t>(part.lineTexts.size());
+  part.lineTexts += text;
+  return at;
+}
+
+void AddChange(Part& part, std::uint32_t line, std::string_view time, std::string_view operatorName,
+               std::string_view infPath, std::string_view via, std::string_view batch, std::string_view name,
+               std::string_view id, Change change, bool keep) {
+  const Change* previous = part.changes.empty() ? nullptr : &part.changes.back();
+  change.nameAt = KeepText(part, name, previous);
+  change.nameLength = static_cast<std::uint32_t>(name.size());
+  change.idAt = KeepText(part, id, nullptr);
+  change.idLength = static_cast<std::uint32_t>(id.size());
+  change.line = line;
+  change.context = ContextFor(part, time, operatorName, infPath, via, batch, keep);
+  const Context& c = part.contexts[change.context];
+  Widen(part.width[kUser], Digits(change.user));
+  Widen(part.width[kName], BoardTextLength(name));
+  Widen(part.width[kBalance], Digits(change.oldBalance) + 4 + Digits(change.newBalance));
+  Widen(part.width[kVia], c.viaLength + (change.reverts != 0 ? 4 + Digits(change.reverts) : 0));
+  part.changes.push_back(change);
+}
+
+// One line of the part: in the writer's own shape at once, any other through the general
+// reader. The line's bytes last only until the next block is read.
+void ReadLine(Part& part, std::string_view line, bool complete) {
+  const std::uint32_t index = part.lines++;
+  ScannedJournalLine s;
+  if (ScanJournalLine(line, s)) {
+    Change change;
+    change.offset = static_cast<std::int32_t>(s.offset);
+    change.oldBytes = s.oldBytes;
+    change.newBytes = s.newBytes;
+    change.user = static_cast<std::uint16_t>(s.user);
+    change.reverts = s.reverts;
+    change.oldBalance = s.oldBalance;
+    change.newBalance = s.newBalance;
+    change.plainName = true;
+    AddChange(part, index, s.time, s.operatorName, s.infPath, s.via, s.batch, s.name, s.id, change, true);
+    return;
+  }
+  auto parsed = ParseJournalLine(line);
+  if (auto* entry = std::get_if<JournalEntry>(&parsed)) {
+    const JournalEntry& e = part.kept.emplace_back(std::move(*entry));
+    if (!e.outcome.empty()) {
+      part.followUps.push_back({index, &e});
+      return;
+    }
+    Change change;
+    change.offset = static_cast<std::int32_t>(e.offset);
+    change.oldBytes = e.oldBytes;
+    change.newBytes = e.newBytes;
+    change.user = static_cast<std::uint16_t>(e.user);
+    change.reverts = e.reverts;
+    change.oldBalance = BalanceOf(e.oldBytes);
+    change.newBalance = BalanceOf(e.newBytes);
+    change.plainName = IsPlain(e.name);
+    AddChange(part, index, e.time, e.operatorName, e.infPath, e.via, e.batch, e.name, e.id, change, false);
+  } else {
+    std::string why = std::get<std::string>(std::move(parsed));
+    if (!complete) why = "cut off at the end of the journal, " + why;
+    part.problems.push_back({index, std::move(why)});
+  }
+}
+
+// Where the journal's bytes come from: up to length bytes at offset at, fewer only at its
+// end; nothing when they cannot be read.
+using JournalSource = std::function<std::optional<std::size_t>(char* into, std::size_t length, std::size_t at,
+                                                               bool mainThread)>;
+
+// The part's lines, read in blocks small enough to stay in the cache while they are read
+// as lines: those that start in its bytes, the last of them read to its end.
+// The thread's buffer, of capacity bytes, is grown for a line longer than it.
+void ReadPart(Part& part, const JournalSource& source, bool mainThread, std::unique_ptr<char[]>& buffer,
+              std::size_t& capacity) {
+  constexpr std::size_t kPast = 4096;
+  // A line starts where the byte before it is a line end: the byte before the part is read too.
+  std::size_t at = part.from > 0 ? part.from - 1 : 0;  // the journal's offset of buffer[0]
+  std::size_t have = 0;
+  bool skipping = part.from > 0;  // the line that started before the part is the part before's
+  for (;;) {
+    std::size_t want = capacity - have;
+    if (!part.last) {
+      const std::size_t end = at + have;
+      want = std::min(want, end < part.to ? part.to - end : kPast);
+    }
+    const std::optional<std::size_t> n = source(buffer.get() + have, want, at + have, mainThread);
+    if (!n) {
+      part.failed = true;
+      return;
+    }
+    const bool atEnd = *n < want;
+    have += *n;
+    std::size_t start = 0;
+    if (skipping) {
+      const void* newline = std::memchr(buffer.get(), '\n', have);
+      if (newline == nullptr) {
+        if (atEnd) return;
+        at += have;
+        have = 0;
+        continue;
+      }
+      start = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer.get()) + 1;
+      skipping = false;
+    }
+    for (;;) {
+      if (!part.last && at + start >= part.to) return;
+      const void* newline = std::memchr(buffer.get() + start, '\n', have - start);
+      if (newline == nullptr) break;
+      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer.get());
+      ReadLine(part, std::string_view(buffer.get() + start, end - start), true);
+      start = end + 1;
+    }
+    if (atEnd) {
+      if (start < have && (part.last || at + start < part.to)) {
+        ReadLine(part, std::string_view(buffer.get() + start, have - start), false);
+      }
+      return;
+    }
+    // The line not yet ended to the front, and room for the rest of it.
+    std::memmove(buffer.get(), buffer.get() + start, have - start);
+    at += start;
+    have -= start;
+    if (have == capacity) {
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+      std::memcpy(larger.get(), buffer.get(), have);
+      buffer = std::move(larger);
+      capacity *= 2;
+    }
+  }
+}
+
+// Follow-up lines: each names the change it reports on, the nearest before it with that
+// name; one that names none is said on err.
+void ApplyFollowUps(std::span<Part> parts, OutputStream& err) {
+  std::unordered_set<std::string_view> named;
+  for (const Part& part : parts) {
+    for (const FollowUp& f : part.followUps) named.insert(f.entry->id);
+  }
+  if (named.empty()) return;
+  std::unordered_map<std::string_view, Change*> latest;
+  for (Part& part : parts) {
+    auto change = part.changes.begin();
+    const auto upTo = [&](std::uint32_t line) {
+      for (; change != part.changes.end() && change->line < line; ++change) {
+        const std::string_view id = part.Id(*change);
+        if (!id.empty() && named.count(id) != 0) latest[id] = &*change;
+      }
+    };
+    for (const FollowUp& f : part.followUps) {
+      upTo(f.line);
+      const JournalEntry& e = *f.entry;
+      const auto found = latest.find(e.id);
+      if (found == latest.end()) {
+        WriteCommandMessage(err, "journal line " + std::to_string(part.Number(f.line)) + ": says the change \"" + e.id +
+                                     "\" was " + e.outcome + ", but no line before it records that change");
+      } else {
+        found->second->outcome = e.outcome == "refused" ? Outcome::Refused : Outcome::Superseded;
+      }
+    }
+    upTo(std::numeric_limits<std::uint32_t>::max());  // for the follow-up lines of the parts after it
+  }
+}
+
+// The nearest later change of a slice by the bytes it found there: open addressing, as
+// the journal's changes of one slice mostly find the same bytes.
+class LaterChanges {
+ public:
+  struct Later {
+    std::uint32_t number = 0;  // 0: none
+    std::uint32_t reverts = 0;
+  };
+
+  LaterChanges() : slots_(256) {}
+
+  Later Find(std::uint32_t path, std::int64_t offset, std::uint64_t bytes) const {
+    for (std::size_t i = Home(path, offset, bytes);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (s.later.number == 0) return {};
+      if (s.bytes == bytes && s.offset == offset && s.path == path) return s.later;
+    }
+  }
+  void Set(std::uint32_t path, std::int64_t offset, std::uint64_t bytes, Later later) {
+    // The slot set last again, mostly: a run of changes of one slice.
+    if (last_ != nullptr && last_->bytes == bytes && last_->offset == offset && last_->path == path) {
+      last_->later = later;
+      return;
+    }
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    Slot& s = Place(path, offset, bytes);
+    if (s.later.number == 0) ++used_;
+    s = {path, offset, bytes, later};
+    last_ = &s;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t path = 0;
+    std::int64_t offset = 0;
+    std::uint64_t bytes = 0;
+    Later later;
+  };
+
+  std::size_t Home(std::uint32_t path, std::int64_t offset, std::uint64_t bytes) const {
+    std::uint64_t h = bytes * 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(offset) * 0xC2B2AE3D27D4EB4Fu ^
+                      static_cast<std::uint64_t>(path) * 0x165667B19E3779F9u;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h) & (slots_.size() - 1);
+  }
+  Slot& Place(std::uint32_t path, std::int64_t offset, std::uint64_t bytes) {
+    for (std::size_t i = Home(path, offset, bytes);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (s.later.number == 0 || (s.bytes == bytes && s.offset == offset && s.path == path)) return s;
+    }
+  }
+  void Grow() {
+    last_ = nullptr;
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.later.number != 0) Place(s.path, s.offset, s.bytes) = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  Slot* last_ = nullptr;
+};
 
 // The state of each change, in one pass from the last: bytes on disk equal to a change's
 // old ones may also mean that a later change put them back, so the nearest later change
 // of the same slice that found this change's new bytes there shows it was written.
-std::vector<std::string> StatesOf(const Board& board, const Changes& changes) {
-  const std::size_t count = changes.entries.size();
-  std::vector<std::string> states(count);
-  SliceStates disk(board);
-  std::unordered_map<std::string, std::uint32_t> pathIds;
-  std::unordered_map<SliceKey, std::size_t, SliceKeyHash> laterFrom;  // old bytes -> nearest later change
-  for (std::size_t i = count; i-- > 0;) {
-    const JournalEntry& e = changes.entries[i]->entry;
-    const std::string& outcome = changes.outcome[i];
-    if (outcome == "refused") {
-      states[i] = "refused";  // its bytes never reached the disk: no evidence for others
-      continue;
+// Gives the width of the State column.
+std::size_t SetStates(const Board& board, std::span<Part> parts) {
+  // Each path's place among the paths, and whether it names the open USERS.INF, once.
+  std::unordered_map<std::string_view, std::uint32_t> pathIds;
+  for (Part& part : parts) {
+    for (Context& c : part.contexts) {
+      c.path = pathIds.emplace(c.infPath, static_cast<std::uint32_t>(pathIds.size())).first->second;
     }
-    const std::uint32_t path =
-        pathIds.emplace(e.infPath, static_cast<std::uint32_t>(pathIds.size())).first->second;
-    if (outcome == "superseded") {
-      states[i] = "superseded";
-    } else {
-      const SliceState state = disk.Of(e);
-      states[i] = StateText(state);
-      if (state == SliceState::NotWritten) {
-        const auto later = laterFrom.find({path, e.offset, Packed(e.newBytes)});
-        if (later != laterFrom.end()) {
-          const NumberedJournalEntry& next = *changes.entries[later->second];
-          states[i] = next.entry.reverts == changes.entries[i]->number ? "reverted by " + std::to_string(next.number)
-                                                                       : StateText(SliceState::ChangedSince);
+  }
+  std::vector<std::int8_t> boardInf(pathIds.size(), -1);
+  SliceStates disk(board);
+  // The slices the states need, read together first.
+  std::vector<std::int64_t> offsets;
+  for (const Part& part : parts) {
+    for (const Change& change : part.changes) {
+      if (change.outcome != Outcome::None) continue;
+      const Context& c = part.contexts[change.context];
+      std::int8_t& known = boardInf[c.path];
+      if (known < 0) known = disk.NamesBoardInf(std::string(c.infPath)) ? 1 : 0;
+      if (known != 0 && (offsets.empty() || offsets.back() != change.offset)) offsets.push_back(change.offset);
+    }
+  }
+  disk.ReadSlices(std::move(offsets));
+  LaterChanges laterFrom;
+  std::uint32_t seen = 0;  // the states found, a bit each
+  std::uint32_t mostRevertedBy = 0;
+  for (std::size_t p = parts.size(); p-- > 0;) {
+    Part& part = parts[p];
+    for (std::size_t i = part.changes.size(); i-- > 0;) {
+      Change& change = part.changes[i];
+      if (change.outcome == Outcome::Refused) {
+        change.state = RowState::Refused;  // its bytes never reached the disk: no evidence for others
+        seen |= 1u << static_cast<unsigned>(change.state);
+        continue;
+      }
+      const Context& c = part.contexts[change.context];
+      if (change.outcome == Outcome::Superseded) {
+        change.state = RowState::Superseded;
+      } else {
+        std::int8_t& known = boardInf[c.path];
+        if (known < 0) known = disk.NamesBoardInf(std::string(c.infPath)) ? 1 : 0;
+        change.state = known != 0 ? RowStateOf(disk.InBoardInf(change.offset, change.oldBytes, change.newBytes))
+                                  : RowState::OtherFile;
+        if (change.state == RowState::NotWritten) {
+          const LaterChanges::Later later = laterFrom.Find(c.path, change.offset, Packed(change.newBytes));
+          if (later.number != 0) {
+            if (later.reverts == part.Number(change.line)) {
+              change.state = RowState::RevertedBy;
+              change.revertedBy = later.number;
+            } else {
+              change.state = RowState::ChangedSince;
+            }
+          }
         }
       }
+      seen |= 1u << static_cast<unsigned>(change.state);
+      mostRevertedBy = std::max(mostRevertedBy, change.revertedBy);
+      laterFrom.Set(c.path, change.offset, Packed(change.oldBytes), {part.Number(change.line), change.reverts});
     }
-    laterFrom[{path, e.offset, Packed(e.oldBytes)}] = i;
   }
-  return states;
+  std::size_t width = 0;
+  for (std::size_t state = 0; state < kStateTexts.size(); ++state) {
+    if ((seen & (1u << state)) != 0) Widen(width, kStateTexts[state].size());
+  }
+  if ((seen & (1u << static_cast<unsigned>(RowState::RevertedBy))) != 0) Widen(width, 12 + Digits(mostRevertedBy));
+  return width;
 }
 
-// The table's cells in one text, row after row, each with where it ends and its length
-// in characters: no string per cell, and the widths known once every row is in.
-class CellTable {
- public:
-  CellTable() {
-    for (std::string_view title :
-         std::initializer_list<std::string_view>{"Entry", "Time", "Operator", "User", "Name", "Balance", "Via", "State", kBatch}) {
-      Cell(title);
-    }
-  }
-  std::string& Text() { return text_; }
-  // The text appended since the last cell is the next cell, of length characters.
-  void Close(std::size_t length) {
-    const std::size_t column = ends_.size() % kColumns;
-    width_[column] = std::max(width_[column], length);
-    lengths_.push_back(static_cast<std::uint32_t>(length));
-    ends_.push_back(text_.size());
-  }
-  void Cell(std::string_view cell) {
-    text_ += cell;
-    Close(LengthOf(cell));
-  }
-  void Number(std::int64_t n) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    Cell(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  }
-
-  // Numbers to the right, text to the left, two blanks between, none at the end. A
-  // journal written before changes had their batch shows no Batch column.
-  void Write(OutputStream& out) const {
-    constexpr std::array<bool, kColumns> kRight = {true, false, false, true, false, true, false, false, false};
-    const std::size_t shown = width_[kColumns - 1] > kBatch.size() ? kColumns : kColumns - 1;
-    std::string line;
-    std::size_t start = 0;
-    for (std::size_t cell = 0; cell < ends_.size(); ++cell) {
-      const std::size_t column = cell % kColumns;
-      if (column >= shown) {
-        start = ends_[cell];
-      } else {
-        if (column > 0) line += "  ";
-        const std::size_t pad = width_[column] - lengths_[cell];
-        if (kRight[column]) line.append(pad, ' ');
-        line.append(text_, start, ends_[cell] - start);
-        if (!kRight[column]) line.append(pad, ' ');
-        start = ends_[cell];
-      }
-      if (column == kColumns - 1) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        line += '\n';
-        out.Write(line);
-        line.clear();
-      }
-    }
-  }
-
-  static std::size_t LengthOf(std::string_view cell) {
-    const bool ascii = std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii ? cell.size() : Utf8Length(cell);
-  }
-
- private:
-  static constexpr std::string_view kBatch = "Batch";
-
-  std::string text_;
-  std::vector<std::size_t> ends_;
-  std::vector<std::uint32_t> lengths_;
-  std::array<std::size_t, kColumns> width_{};
+// The rows' layout once every width is known.
+struct Layout {
+  std::array<std::size_t, kColumns> width{};
+  std::size_t shown = kColumns;  // without the Batch column when no change has a batch
 };
 
-// A text worked out from the last one it was asked for: the journal's lines mostly repeat
-// the line before in their time, operator and way.
-class LastText {
- public:
-  template <typename Make>
-  const std::string& Of(std::string_view key, const Make& make) {
-    if (!known_ || key != key_) {
-      key_ = key;
-      text_ = make();
-      known_ = true;
-    }
-    return text_;
-  }
-
- private:
-  bool known_ = false;
-  std::string key_;
-  std::string text_;
-};
-
-struct RowTexts {
-  LastText time, operatorName, via, batch;
-};
-
-void AddRow(CellTable& table, RowTexts& texts, const NumberedJournalEntry& numbered, std::string_view state) {
-  const JournalEntry& e = numbered.entry;
-  table.Number(numbered.number);
-  table.Cell(texts.time.Of(e.time, [&] {
-    const auto time = LocalTimeOfUtcStamp(e.time);
-    return time ? PrintableHostText(*time) : PrintableHostText(e.time);
-  }));
-  table.Cell(texts.operatorName.Of(e.operatorName, [&] { return PrintableHostText(e.operatorName); }));
-  table.Number(e.user);
-  table.Close(AppendBoardTextUtf8(table.Text(), e.name));
-  const std::size_t start = table.Text().size();
+char* Pad(char* at, std::size_t count) {
+  std::memset(at, ' ', count);
+  return at + count;
+}
+char* Put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+char* PutNumber(char* at, std::int64_t n, std::size_t width) {
   char digits[24];
-  table.Text().append(digits, std::to_chars(digits, digits + sizeof digits, DecodeTimeBankRecord(e.oldBytes).BalanceMinutes).ptr);
-  table.Text() += " -> ";
-  table.Text().append(digits, std::to_chars(digits, digits + sizeof digits, DecodeTimeBankRecord(e.newBytes).BalanceMinutes).ptr);
-  table.Close(table.Text().size() - start);
-  const std::string& way = texts.via.Of(e.via, [&] { return PrintableHostText(e.via); });
-  table.Text() += way;
-  std::size_t wayLength = CellTable::LengthOf(way);
-  if (e.reverts != 0) {
-    const std::size_t before = table.Text().size();
-    table.Text() += " of ";
-    table.Text().append(digits, std::to_chars(digits, digits + sizeof digits, e.reverts).ptr);
-    wayLength += table.Text().size() - before;
+  const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+  if (width > length) at = Pad(at, width - length);
+  return Put(at, std::string_view(digits, length));
+}
+char* PutLeft(char* at, std::string_view text, std::size_t length, std::size_t width) {
+  at = Put(at, text);
+  return Pad(at, width - length);
+}
+// No blanks at the end of a row.
+char* EndRow(char* start, char* at) {
+  while (at > start && at[-1] == ' ') --at;
+  *at++ = '\n';
+  return at;
+}
+
+class RowWriter {
+ public:
+  RowWriter(const Layout& layout) : layout_(layout) {
+    most_ = 2 * kColumns + 2;
+    for (std::size_t w : layout.width) most_ += w;
   }
-  table.Close(wayLength);
-  table.Cell(state);
-  table.Cell(texts.batch.Of(e.batch, [&] { return PrintableHostText(e.batch); }));
+
+  void Unreadable(RowText& rows, std::uint32_t number) {
+    char* const start = rows.Room(most_);
+    char* at = PutNumber(start, number, layout_.width[kEntry]);
+    for (std::size_t column = kTime; column < kState; ++column) at = Pad(at, 2 + layout_.width[column]);
+    at = Pad(at, 2);
+    at = Put(at, "unreadable");
+    rows.Commit(EndRow(start, at));
+  }
+
+  void Row(RowText& rows, const Part& part, const Change& change) {
+    const Context& c = part.contexts[change.context];
+    // Texts not in ASCII take up to three bytes a character.
+    std::string name;
+    std::string_view nameText;
+    std::size_t nameLength = 0;
+    if (change.plainName) {
+      nameText = part.Name(change);
+      while (!nameText.empty() && nameText.back() == ' ') nameText.remove_suffix(1);
+      nameLength = nameText.size();
+    } else {
+      nameLength = AppendBoardTextUtf8(name, part.Name(change));
+      nameText = name;
+    }
+    char* const start = rows.Room(most_ + nameText.size() + c.timeText.size() + c.operatorText.size() +
+                                  c.viaText.size() + c.batchText.size());
+    char* at = PutNumber(start, part.Number(change.line), layout_.width[kEntry]);
+    at = Pad(at, 2);
+    at = PutLeft(at, c.timeText, c.timeLength, layout_.width[kTime]);
+    at = Pad(at, 2);
+    at = PutLeft(at, c.operatorText, c.operatorLength, layout_.width[kOperator]);
+    at = Pad(at, 2);
+    at = PutNumber(at, change.user, layout_.width[kUser]);
+    at = Pad(at, 2);
+    at = PutLeft(at, nameText, nameLength, layout_.width[kName]);
+    at = Pad(at, 2);
+    char balance[32];
+    char* b = std::to_chars(balance, balance + 8, change.oldBalance).ptr;
+    b = Put(b, " -> ");
+    b = std::to_chars(b, balance + sizeof balance, change.newBalance).ptr;
+    const std::size_t balanceLength = static_cast<std::size_t>(b - balance);
+    at = Pad(at, layout_.width[kBalance] - balanceLength);
+    at = Put(at, std::string_view(balance, balanceLength));
+    at = Pad(at, 2);
+    at = Put(at, c.viaText);
+    std::size_t viaLength = c.viaLength;
+    if (change.reverts != 0) {
+      char* const before = at;
+      at = Put(at, " of ");
+      at = std::to_chars(at, at + 16, change.reverts).ptr;
+      viaLength += static_cast<std::size_t>(at - before);
+    }
+    at = Pad(at, layout_.width[kVia] - viaLength);
+    at = Pad(at, 2);
+    if (change.state == RowState::RevertedBy) {
+      char* const before = at;
+      at = Put(at, "reverted by ");
+      at = std::to_chars(at, at + 16, change.revertedBy).ptr;
+      at = Pad(at, layout_.width[kState] - static_cast<std::size_t>(at - before));
+    } else {
+      const std::string_view state = kStateTexts[static_cast<std::size_t>(change.state)];
+      at = PutLeft(at, state, state.size(), layout_.width[kState]);
+    }
+    if (layout_.shown == kColumns) {
+      at = Pad(at, 2);
+      at = Put(at, c.batchText);
+    }
+    rows.Commit(EndRow(start, at));
+  }
+
+ private:
+  const Layout& layout_;
+  std::size_t most_ = 0;
+};
+
+// The part's rows in line order: its changes and the lines that are no entries.
+// The text in pieces the size of the stream's own buffer.
+void WriteInPieces(OutputStream& out, std::string_view text) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (std::size_t at = 0; at < text.size(); at += kPiece) out.Write(text.substr(at, kPiece));
+}
+
+void WriteRows(const Part& part, const Layout& layout, RowText& rows) {
+  RowWriter writer(layout);
+  auto problem = part.problems.begin();
+  for (const Change& change : part.changes) {
+    for (; problem != part.problems.end() && problem->line < change.line; ++problem) {
+      writer.Unreadable(rows, part.Number(problem->line));
+    }
+    writer.Row(rows, part, change);
+  }
+  for (; problem != part.problems.end(); ++problem) writer.Unreadable(rows, part.Number(problem->line));
+}
+
+// The parts' rows made by whichever thread takes the next part and written out in order
+// by the calling thread, which makes them itself only when it is alone.
+// Each thread makes them into two buffers of its own, each taken again once the part in
+// it is written: the rows of a long journal are never all in memory at once.
+class RowMaking {
+ public:
+  // Buffer 0 is the calling thread's; each buffer with room for the rows of the longest part.
+  RowMaking(std::span<Part> parts, const Layout& layout, std::size_t threads)
+      : parts_(parts), layout_(layout), buffers_(threads) {
+    std::size_t rowBytes = 2 * kColumns + 1, most = 0;
+    for (std::size_t w : layout.width) rowBytes += w;
+    for (const Part& part : parts) most = std::max(most, (part.changes.size() + part.problems.size()) * rowBytes + 64);
+    for (Buffers& buffers : buffers_) {
+      for (RowText& rows : buffers.rows) {
+        rows.Reserve(most);
+      }
+    }
+  }
+  ~RowMaking() { Stop(); }
+
+  // However the writing ends, no thread waits for it any longer.
+  void Stop() {
+    stop_.store(true);
+    for (Part& part : parts_) {
+      part.written.store(true, std::memory_order_release);
+      part.written.notify_all();
+    }
+  }
+
+  struct Buffers {
+    RowText rows[2];
+    Part* holding[2] = {nullptr, nullptr};
+    std::size_t next = 0;
+  };
+
+  // Worker thread's loop (from 1): parts until none is left.
+  void Work(std::size_t thread) {
+    while (MakeNext(buffers_[thread], true)) {
+    }
+  }
+
+  // alone: no worker was started, so this thread makes every part's rows.
+  void WriteAll(OutputStream& out, bool alone) {
+    Buffers& buffers = buffers_[0];
+    for (Part& part : parts_) {
+      while (!part.done.load(std::memory_order_acquire)) {
+        if (!alone || !MakeNext(buffers, false)) part.done.wait(false, std::memory_order_acquire);
+      }
+      if (part.failure) std::rethrow_exception(part.failure);
+      WriteInPieces(out, part.rows->View());
+      part.written.store(true, std::memory_order_release);
+      part.written.notify_all();
+    }
+  }
+
+ private:
+  // The next part's rows into a free buffer: a worker waits for one, the writing thread
+  // (which frees them) makes none without one. False when there is nothing to make.
+  bool MakeNext(Buffers& buffers, bool mayWait) {
+    const std::size_t b = buffers.next;
+    if (Part* held = buffers.holding[b]; held != nullptr && !held->written.load(std::memory_order_acquire)) {
+      if (!mayWait) return false;
+      held->written.wait(false, std::memory_order_acquire);
+    }
+    if (stop_.load()) return false;
+    const std::size_t i = next_.fetch_add(1);
+    if (i >= parts_.size()) return false;
+    Part& part = parts_[i];
+    RowText& rows = buffers.rows[b];
+    rows.Clear();
+    try {
+      WriteRows(part, layout_, rows);
+    } catch (...) {
+      part.failure = std::current_exception();
+    }
+    part.rows = &rows;
+    buffers.holding[b] = &part;
+    buffers.next = 1 - b;
+    part.done.store(true, std::memory_order_release);
+    part.done.notify_one();
+    return true;
+  }
+
+  std::span<Part> parts_;
+  const Layout& layout_;
+  std::vector<Buffers> buffers_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+};
+
+void WriteHeader(OutputStream& out, const Layout& layout) {
+  std::string line;
+  for (std::size_t column = 0; column < layout.shown; ++column) {
+    if (column > 0) line += "  ";
+    const std::size_t pad = layout.width[column] - kTitles[column].size();
+    if (kRight[column]) line.append(pad, ' ');
+    line += kTitles[column];
+    if (!kRight[column]) line.append(pad, ' ');
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  line += '\n';
+  out.Write(line);
+}
+
+
+}  // namespace
+
+HistorySplit HistorySplitFor(std::size_t bytes) {
+  return {std::clamp<std::size_t>(bytes / kBytesPerPart, 1, kMostParts), ThreadsFor(bytes, kBytesPerThread)};
+}
+
+namespace {
+
+// The table of the journal from source, which gives size bytes or more; false, with
+// nothing written, when a read of it failed. read is called once every part is read.
+bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size_t size, OutputStream& out,
+                      OutputStream& err, HistorySplit split, const std::function<void()>& read) {
+  const std::size_t count = std::max<std::size_t>(1, split.parts);
+  const std::size_t threads = std::clamp<std::size_t>(split.threads, 1, count);
+  const std::unique_ptr<Part[]> storage(new Part[count]);
+  const std::span<Part> parts(storage.get(), count);
+  for (std::size_t i = 0; i < count; ++i) {
+    parts[i].from = size / count * i;
+    parts[i].to = i + 1 == count ? size : size / count * (i + 1);
+    parts[i].last = i + 1 == count;
+  }
+  // The time zone read before the threads, not by each of them at once.
+  (void)LocalTimeOfUtcStamp("2000-01-01T00:00:00Z");
+  // The memory the parts need, taken here before the threads: memory taken or given back
+  // on them would have each wait for the others' page faults.
+  constexpr std::size_t kBlock = 256 * 1024;  // small enough to stay in the cache while it is read
+  std::vector<std::unique_ptr<char[]>> buffers(threads);
+  std::vector<std::size_t> capacities(threads, kBlock);
+  for (auto& buffer : buffers) {
+    buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+  }
+  // Taken in an order that puts the parts read at the same time (neighbours) far apart:
+  // the first touches of pages close together wait for one another.
+  for (std::size_t first = 0; first < threads; ++first) {
+    for (std::size_t i = first; i < count; i += threads) {
+      parts[i].changes.reserve((parts[i].to - parts[i].from) / 256 + 16);
+      parts[i].lineTexts.reserve((parts[i].to - parts[i].from) / 6 + 64);
+    }
+  }
+  // One set of threads for both steps: each reads parts until none is left, then waits
+  // while this thread works out the states, then makes rows.
+  std::atomic<std::size_t> nextRead{0}, partsRead{0};
+  std::atomic<int> step{0};  // 0 reading, 1 making rows, 2 ending
+  std::optional<RowMaking> making;
+  const auto readParts = [&](std::size_t thread) {
+    for (std::size_t i; (i = nextRead.fetch_add(1)) < count;) {
+      try {
+        ReadPart(parts[i], source, thread == 0, buffers[thread], capacities[thread]);
+      } catch (...) {
+        if (thread == 0) throw;  // the program's end, or memory run out, on this thread
+        parts[i].failure = std::current_exception();
+      }
+      partsRead.fetch_add(1);
+      partsRead.notify_all();
+    }
+  };
+  WorkerThreads workers(threads - 1, [&](std::size_t i) {
+    readParts(i + 1);
+    step.wait(0);
+    if (step.load() == 1) making->Work(i + 1);
+  });
+  // However this ends, no worker waits for this thread any longer once it leaves.
+  struct Release {
+    std::atomic<int>& step;
+    std::optional<RowMaking>& making;
+    ~Release() {
+      if (making) making->Stop();
+      if (step.load() == 0) step.store(2);
+      step.notify_all();
+    }
+  } release{step, making};
+  readParts(0);
+  for (std::size_t n; (n = partsRead.load()) < count;) partsRead.wait(n);
+  read();
+  for (const Part& part : parts) {
+    if (part.failure) std::rethrow_exception(part.failure);
+  }
+  if (std::any_of(parts.begin(), parts.end(), [](const Part& part) { return part.failed; })) return false;
+
+  std::uint32_t lines = 0;
+  for (Part& part : parts) {
+    part.base = lines;
+    lines += part.lines;
+  }
+  for (const Part& part : parts) {
+    for (const Problem& problem : part.problems) {
+      WriteCommandMessage(err, "journal line " + std::to_string(part.Number(problem.line)) + ": " + problem.why);
+    }
+  }
+  ApplyFollowUps(parts, err);
+
+  Layout layout;
+  for (std::size_t column = 0; column < kColumns; ++column) layout.width[column] = kTitles[column].size();
+  for (const Part& part : parts) {
+    for (std::size_t column = 0; column < kColumns; ++column) Widen(layout.width[column], part.width[column]);
+    std::uint32_t last = 0;
+    if (!part.changes.empty()) last = part.changes.back().line + 1;
+    if (!part.problems.empty()) {
+      last = std::max(last, part.problems.back().line + 1);
+      Widen(layout.width[kState], std::string_view("unreadable").size());
+    }
+    if (last != 0) Widen(layout.width[kEntry], Digits(part.base + last));
+  }
+  Widen(layout.width[kState], SetStates(board, parts));
+  layout.shown = layout.width[kBatch] > kTitles[kBatch].size() ? kColumns : kColumns - 1;
+
+  WriteHeader(out, layout);
+
+  making.emplace(parts, layout, threads);
+  step.store(1);
+  step.notify_all();
+  making->WriteAll(out, !workers.AnyStarted());
+  workers.Join();
+  return true;
 }
 
 }  // namespace
 
-int RunHistoryCommand(CommandContext& context) {
-  const std::optional<JournalContents> journal = ReadBoardJournal(context.session, context.err);
-  if (!journal) return kExitFailure;
-  ReportJournalProblems(context.err, *journal);
-  const Changes changes = ChangesOf(*journal, context.err);
-  std::vector<std::string> states = StatesOf(context.session.board, changes);
-  // The changes and the lines that are none, by line; follow-up lines are no rows.
-  CellTable table;
-  RowTexts texts;
-  auto problem = journal->problems.begin();
-  const auto unreadableUpTo = [&](std::uint32_t number) {
-    for (; problem != journal->problems.end() && problem->number < number; ++problem) {
-      table.Number(problem->number);
-      for (int c = 1; c < 7; ++c) table.Cell("");
-      table.Cell("unreadable");
-      table.Cell("");
-    }
+void WriteHistory(const Board& board, std::string_view journal, OutputStream& out, OutputStream& err,
+                  HistorySplit split) {
+  const JournalSource text = [journal](char* into, std::size_t length, std::size_t at, bool) {
+    const std::string_view bytes = journal.substr(std::min(at, journal.size()), length);
+    if (!bytes.empty()) std::memcpy(into, bytes.data(), bytes.size());
+    return std::optional<std::size_t>(bytes.size());
   };
-  for (std::size_t i = 0; i < changes.entries.size(); ++i) {
-    unreadableUpTo(changes.entries[i]->number);
-    AddRow(table, texts, *changes.entries[i], states[i]);
+  WriteHistoryFrom(board, text, journal.size(), out, err, split, [] {});
+}
+
+int RunHistoryCommand(CommandContext& context) {
+  const std::unique_ptr<JournalForReading> journal = OpenBoardJournal(context.session, context.err);
+  if (!journal) return kExitFailure;
+  if (journal->Missing()) {
+    WriteHistory(context.session.board, {}, context.out, context.err, HistorySplit{});
+    return kExitSuccess;
   }
-  unreadableUpTo(std::numeric_limits<std::uint32_t>::max());
-  table.Write(context.out);
+  const JournalSource file = [&journal](char* into, std::size_t length, std::size_t at, bool mainThread) {
+    return journal->ReadAt(into, length, at, mainThread);
+  };
+  // The journal's lock is given back once it is read, not held while the table is written
+  // (standard output may be a pipe that is read slowly, or not at all).
+  if (!WriteHistoryFrom(context.session.board, file, journal->Size(), context.out, context.err,
+                        HistorySplitFor(journal->Size()), [&journal] { journal->Close(); })) {
+    WriteCommandMessage(context.err, "the journal cannot be read: " + journal->Failure().value_or(""));
+    return kExitFailure;
+  }
   return kExitSuccess;
 }
 

@@ -1,5 +1,7 @@
 #include "app/journal_board.h"
 
+#include <algorithm>
+
 #include "app/save_settings.h"
 #include "app/shell_commands.h"
 #include "platform/absolute_path.h"
@@ -20,6 +22,17 @@ std::optional<JournalContents> ReadBoardJournal(const Session& session, OutputSt
     return std::nullopt;
   }
   return ParseJournal(file.text);
+}
+
+std::unique_ptr<JournalForReading> OpenBoardJournal(const Session& session, OutputStream& err) {
+  auto journal = std::make_unique<JournalForReading>(JournalPlaceFor(session.options, session.board));
+  if (journal->Missing()) {
+    WriteCommandMessage(err, "no journal at " + journal->Path() + ": no change has been recorded there");
+  } else if (journal->Failure()) {
+    WriteCommandMessage(err, "the journal cannot be read: " + *journal->Failure());
+    return nullptr;
+  }
+  return journal;
 }
 
 void ReportJournalProblems(OutputStream& err, const JournalContents& contents) {
@@ -56,12 +69,68 @@ SliceState StateFrom(const JournalEntry& entry, bool boardInf, const std::option
 }  // namespace
 
 SliceState SliceStates::Of(const JournalEntry& entry) {
-  auto path = isBoardInf_.find(entry.infPath);
-  if (path == isBoardInf_.end()) path = isBoardInf_.emplace(entry.infPath, IsBoardInf(board_, entry.infPath)).first;
-  if (!path->second) return SliceState::OtherFile;
-  auto slice = onDisk_.find(entry.offset);
-  if (slice == onDisk_.end()) slice = onDisk_.emplace(entry.offset, SliceOnDisk(board_, entry.offset)).first;
-  return StateFrom(entry, true, slice->second);
+  if (!NamesBoardInf(entry.infPath)) return SliceState::OtherFile;
+  return InBoardInf(entry.offset, entry.oldBytes, entry.newBytes);
+}
+
+bool SliceStates::NamesBoardInf(const std::string& infPath) {
+  auto path = isBoardInf_.find(infPath);
+  if (path == isBoardInf_.end()) path = isBoardInf_.emplace(infPath, IsBoardInf(board_, infPath)).first;
+  return path->second;
+}
+
+SliceState SliceStates::InBoardInf(std::int64_t offset, const SliceBytes& oldBytes, const SliceBytes& newBytes) {
+  if (last_ == nullptr || last_->first != offset) {
+    auto slice = onDisk_.find(offset);
+    if (slice == onDisk_.end()) slice = onDisk_.emplace(offset, SliceOnDisk(board_, offset)).first;
+    last_ = &*slice;
+  }
+  const std::optional<SliceBytes>& slice = last_->second;
+  if (slice && *slice == newBytes) return SliceState::Current;
+  if (slice && *slice == oldBytes) return SliceState::NotWritten;
+  return SliceState::ChangedSince;
+}
+
+void SliceStates::ReadSlices(std::vector<std::int64_t> offsets) {
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  const std::int64_t slice = static_cast<std::int64_t>(SliceBytes{}.size());
+  const auto size = CurrentSizeOfOpenFile(board_.inf);
+  const auto inside = [&](std::int64_t offset) { return offset >= 0 && size && offset <= *size - slice; };
+  // Slices closer than this share a read, of at most kMostRead bytes.
+  constexpr std::int64_t kGap = 64 * 1024, kMostRead = 1024 * 1024;
+  onDisk_.reserve(onDisk_.size() + offsets.size());
+  last_ = nullptr;
+  std::vector<std::uint8_t> block;
+  for (std::size_t i = 0; i < offsets.size();) {
+    const std::int64_t first = offsets[i];
+    if (onDisk_.count(first) != 0) {
+      ++i;
+      continue;
+    }
+    if (!inside(first)) {
+      onDisk_.emplace(first, std::nullopt);
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < offsets.size() && inside(offsets[end]) && offsets[end] - offsets[end - 1] <= kGap &&
+           offsets[end] + slice - first <= kMostRead) {
+      ++end;
+    }
+    block.resize(static_cast<std::size_t>(offsets[end - 1] + slice - first));
+    const std::size_t got = ReadFresh(board_.inf, first, block);
+    for (std::size_t k = i; k < end; ++k) {
+      const auto at = static_cast<std::size_t>(offsets[k] - first);
+      std::optional<SliceBytes> bytes;
+      if (at + static_cast<std::size_t>(slice) <= got) {
+        bytes.emplace();
+        std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(at), bytes->size(), bytes->begin());
+      }
+      onDisk_.emplace(offsets[k], bytes);
+    }
+    i = end;
+  }
 }
 
 SliceState StateOf(const Board& board, const JournalEntry& entry) {

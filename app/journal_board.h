@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app/session.h"
+#include "platform/journal_read.h"
 #include "userbase/board.h"
 #include "userbase/inf_format.h"
 #include "userbase/journal_reader.h"
@@ -22,6 +25,9 @@ class OutputStream;
 // one line on standard error that says so; an unreadable or refused one gives nothing,
 // after one line with the reason.
 std::optional<JournalContents> ReadBoardJournal(const Session& session, OutputStream& err);
+// The same journal opened and locked for a reader of its own, with the same lines: a
+// missing one is given as Missing(), one that cannot be read as nothing.
+std::unique_ptr<JournalForReading> OpenBoardJournal(const Session& session, OutputStream& err);
 
 // The journal lines that are no entries, one message each on standard error.
 void ReportJournalProblems(OutputStream& err, const JournalContents& contents);
@@ -41,11 +47,20 @@ class SliceStates {
  public:
   explicit SliceStates(const Board& board) : board_(board) {}
   SliceState Of(const JournalEntry& entry);
+  // The two steps of Of: whether a path names the open USERS.INF, and an entry's state
+  // there.
+  bool NamesBoardInf(const std::string& infPath);
+  SliceState InBoardInf(std::int64_t offset, const SliceBytes& oldBytes, const SliceBytes& newBytes);
+  // The slices at these offsets of the open USERS.INF read now, as few large reads as the
+  // gaps between them allow, for InBoardInf to find: a journal of many users' changes
+  // asks for many slices.
+  void ReadSlices(std::vector<std::int64_t> offsets);
 
  private:
   const Board& board_;
   std::unordered_map<std::string, bool> isBoardInf_;
   std::unordered_map<std::int64_t, std::optional<SliceBytes>> onDisk_;
+  const std::pair<const std::int64_t, std::optional<SliceBytes>>* last_ = nullptr;  // the slice asked for last
 };
 
 // One entry's state, read afresh.

@@ -5,6 +5,8 @@
 // grow with the journal's length, not with its square.
 //
 //   bench_history TALTUCHK DIR [--runs N]     (DIR: a board the benchmark may change)
+//   bench_history TALTUCHK DIR --write N      (only writes an N-line journal and keeps it,
+//                                              for a profiler)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -46,8 +48,10 @@ int main(int argc, char** argv) {
   const std::string program = argv[1];
   const std::string dir = argv[2];
   int runs = 7;
+  std::size_t writeOnly = 0;
   for (int i = 3; i < argc; ++i) {
     if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
+    if (std::string(argv[i]) == "--write" && i + 1 < argc) writeOnly = std::strtoul(argv[++i], nullptr, 10);
   }
   const std::string journal = dir + "/TALTUCHK.LOG";
   std::remove(journal.c_str());
@@ -67,6 +71,11 @@ int main(int argc, char** argv) {
   JournalEntry real = std::get<JournalEntry>(parsed);
   // Not written: the old bytes are those on disk.
   real.oldBytes = real.newBytes;
+
+  if (writeOnly != 0) {
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << JournalOf(real, writeOnly);
+    return 0;
+  }
 
   const std::vector<std::string> history = {program, "--history", dir};
   const std::vector<std::string> grep = {"grep", "-c", "-F", "QZXJV", journal};

@@ -1,7 +1,9 @@
 #include "platform/journal_read.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/journal_open.h"
@@ -32,6 +34,46 @@ JournalFileText ReadJournalFile(const JournalPlace& place) {
   ::close(opened.fd);
   if (result.failure) result.text.clear();
   return result;
+}
+
+JournalForReading::JournalForReading(const JournalPlace& place) {
+  OpenedJournal opened = OpenJournal(place, JournalUse::Read);
+  path_ = opened.path;
+  missing_ = opened.missing;
+  failure_ = std::move(opened.failure);
+  if (opened.fd < 0) return;
+  fd_ = opened.fd;
+  failure_ = LockWholeJournal(fd_, opened, place, JournalUse::Read);
+  struct stat status {};
+  if (!failure_ && ::fstat(fd_, &status) != 0) failure_ = JournalReason("examining", path_, errno);
+  if (!failure_) size_ = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+}
+
+JournalForReading::~JournalForReading() { Close(); }
+
+void JournalForReading::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::optional<std::size_t> JournalForReading::ReadAt(char* into, std::size_t length, std::size_t at, bool mainThread) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(fd_, into + done, length - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) {
+      if (mainThread) EndIfTerminationSignalled();
+      continue;
+    }
+    if (n < 0) {
+      const int err = errno;
+      const std::lock_guard<std::mutex> hold(failing_);
+      if (!failure_) failure_ = JournalReason("reading", path_, err);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
 }
 
 }  // namespace taltu

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/cp437_utf8.h"
+#include "userbase/journal_scan.h"
 
 namespace taltu {
 
@@ -308,6 +309,10 @@ JournalContents ParseJournal(std::string_view text) {
     const std::string_view line = text.substr(0, complete ? end : text.size());
     text.remove_prefix(complete ? end + 1 : text.size());
     const std::uint32_t number = ++contents.lines;
+    if (ScannedJournalLine scanned; ScanJournalLine(line, scanned)) {
+      contents.entries.push_back({number, EntryOf(scanned)});
+      continue;
+    }
     auto parsed = ParseJournalLine(line);
     if (auto* entry = std::get_if<JournalEntry>(&parsed)) {
       contents.entries.push_back({number, std::move(*entry)});

@@ -1,0 +1,163 @@
+#include "userbase/journal_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "userbase/journal_reader.h"
+
+namespace taltu {
+namespace {
+
+JournalEntry Plain() {
+  JournalEntry e;
+  e.time = "2026-12-24T02:40:43Z";
+  e.operatorName = "sysop";
+  e.usersPath = "/b/USERS";
+  e.infPath = "/b/USERS.INF";
+  e.user = 7;
+  e.name = "ANN QUINTANILLA ";
+  e.infRecord = 9;
+  e.offset = 1182;
+  e.oldBytes = {0x01, 0x7D, 0x00, 0x80, 0xFF};
+  e.newBytes = {0x01, 0x7D, 0x00, 0x0F, 0x00};
+  e.via = "set";
+  e.id = "20261224T024043.000001Z-4711-1";
+  e.batch = "20261224T024043.000002Z-4711";
+  return e;
+}
+
+void ExpectSame(const JournalEntry& a, const JournalEntry& b, const std::string& line) {
+  EXPECT_EQ(a.time, b.time) << line;
+  EXPECT_EQ(a.operatorName, b.operatorName) << line;
+  EXPECT_EQ(a.usersPath, b.usersPath) << line;
+  EXPECT_EQ(a.infPath, b.infPath) << line;
+  EXPECT_EQ(a.user, b.user) << line;
+  EXPECT_EQ(a.name, b.name) << line;
+  EXPECT_EQ(a.infRecord, b.infRecord) << line;
+  EXPECT_EQ(a.offset, b.offset) << line;
+  EXPECT_EQ(a.oldBytes, b.oldBytes) << line;
+  EXPECT_EQ(a.newBytes, b.newBytes) << line;
+  EXPECT_EQ(a.via, b.via) << line;
+  EXPECT_EQ(a.reverts, b.reverts) << line;
+  EXPECT_EQ(a.id, b.id) << line;
+  EXPECT_EQ(a.batch, b.batch) << line;
+  EXPECT_EQ(a.outcome, b.outcome) << line;
+  EXPECT_EQ(a.reason, b.reason) << line;
+  EXPECT_EQ(a.supersededBy, b.supersededBy) << line;
+}
+
+// The fast reading is right when every line it takes is the entry the general reader
+// makes of it; it leaves a line to that reader otherwise. Returns whether it took it.
+bool AgreesWithTheReader(const std::string& line) {
+  ScannedJournalLine scanned;
+  const bool taken = ScanJournalLine(line, scanned);
+  const auto parsed = ParseJournalLine(line);
+  if (taken) {
+    EXPECT_TRUE(std::holds_alternative<JournalEntry>(parsed)) << "taken, but the reader says no: " << line;
+    if (const auto* entry = std::get_if<JournalEntry>(&parsed)) {
+      ExpectSame(EntryOf(scanned), *entry, line);
+      EXPECT_EQ(scanned.oldBalance, DecodeTimeBankRecord(entry->oldBytes).BalanceMinutes) << line;
+      EXPECT_EQ(scanned.newBalance, DecodeTimeBankRecord(entry->newBytes).BalanceMinutes) << line;
+    }
+  }
+  return taken;
+}
+
+std::string LineOf(const JournalEntry& e) {
+  std::string line = FormatJournalLine(e);
+  line.pop_back();
+  return line;
+}
+
+TEST(JournalScan, TakesTheWritersOwnChangeLinesAsTheReaderReadsThem) {
+  std::vector<JournalEntry> entries;
+  entries.push_back(Plain());
+  JournalEntry revert = Plain();
+  revert.reverts = 4294967295u;
+  revert.via = "revert";
+  entries.push_back(revert);
+  JournalEntry old = Plain();  // written before changes had their names and batches
+  old.id.clear();
+  old.batch.clear();
+  entries.push_back(old);
+  JournalEntry edges = Plain();
+  edges.user = 65535;
+  edges.infRecord = 2147483647;
+  edges.offset = kMaxSliceOffset;
+  edges.oldBytes = {0, 0, 0, 0x00, 0x80};  // -32768
+  edges.newBytes = {0, 0, 0, 0xFF, 0x7F};  // 32767
+  edges.time.clear();
+  entries.push_back(edges);
+  JournalEntry zero = Plain();
+  zero.offset = 0;
+  zero.oldBytes = {};
+  entries.push_back(zero);
+  for (const JournalEntry& e : entries) EXPECT_TRUE(AgreesWithTheReader(LineOf(e))) << LineOf(e);
+}
+
+TEST(JournalScan, LeavesEveryOtherShapeToTheReader) {
+  const std::string good = LineOf(Plain());
+  const auto with = [&](const std::string& from, const std::string& to) {
+    std::string line = good;
+    line.replace(line.find(from), from.size(), to);
+    return line;
+  };
+  JournalEntry escaped = Plain();
+  escaped.name = std::string("O\"B\\N \x8E\x01", 8);
+  JournalEntry notUtf8 = Plain();
+  notUtf8.infPath = "/srv/b\x84r\xFF/USERS.INF";
+  JournalEntry codePage = Plain();
+  codePage.name = "\x80\x81\x82";
+  JournalEntry refusal = Plain();
+  refusal.outcome = "refused";
+  refusal.reason = "the balance changed";
+  JournalEntry supersession = Plain();
+  supersession.outcome = "superseded";
+  supersession.supersededBy = std::array<std::uint8_t, kTimeBankRecordSize>{1, 2, 3, 4, 5};
+  const std::vector<std::string> others = {
+      LineOf(escaped), LineOf(notUtf8), LineOf(codePage), LineOf(refusal), LineOf(supersession),
+      with("\"user\":7", "\"user\":007"),             // leading zeros
+      with("\"offset\":1182", "\"offset\":-0"),       // a sign
+      with("\"old_balance\":-128", "\"old_balance\":-0128"),
+      with("\"old\":\"017D0080FF\"", "\"old\":\"017d0080ff\""),  // lower case: the reader takes it
+      with("\"via\":\"set\"", "\"via\" : \"set\""),   // blanks
+      with("{", "{ "), good + " ", good + "\r",
+      with("\"via\":\"set\",", "\"via\":\"set\",\"extra\":1,"),  // a key more
+      with("\"time\":", "\"batch\":\"x\",\"time\":"),            // a key twice, another order
+      with("\"via\":\"set\"", "\"via\":\"s\\u0065t\""),          // an escape the writer would not write
+      with("\"via\":\"set\"", "\"via\":\"set\",\"reverts\":0"),  // out of range
+      with("\"user\":7", "\"user\":0"), with("\"user\":7", "\"user\":65536"),
+      with("\"offset\":1182", "\"offset\":2147483643"), with("\"inf_record\":9", "\"inf_record\":2147483648"),
+      with("\"old_balance\":-128", "\"old_balance\":-127"),  // the bytes' balance is another
+      with("\"new_balance\":15", "\"new_balance\":32768"),
+      with("\"user\":7", "\"user\":12345678901234567890123"),
+  };
+  for (const std::string& line : others) {
+    const bool taken = AgreesWithTheReader(line);
+    if (line == with("\"old\":\"017D0080FF\"", "\"old\":\"017d0080ff\"")) continue;  // either way is right
+    EXPECT_FALSE(taken) << line;
+  }
+}
+
+// Every byte of a good line changed to each of a few telling bytes, and every prefix of
+// it: whatever the fast reading takes, the general reader reads as the same entry.
+TEST(JournalScan, AgreesWithTheReaderOnEveryByteChangedAndEveryCut) {
+  JournalEntry revert = Plain();
+  revert.reverts = 12;
+  const std::string good = LineOf(revert);
+  const char replacements[] = {'"', '\\', '0', '9', '-', 'x', ' ', ',', '}', '\x01', '\x7F', '\xC3', '\x80'};
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    for (char replacement : replacements) {
+      std::string line = good;
+      line[at] = replacement;
+      AgreesWithTheReader(line);
+    }
+    AgreesWithTheReader(good.substr(0, at));
+  }
+}
+
+}  // namespace
+}  // namespace taltu
