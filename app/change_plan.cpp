@@ -9,6 +9,8 @@
 #include "app/command_line.h"
 #include "app/command_table.h"
 #include "app/exit_codes.h"
+#include "app/put_text.h"
+#include "app/shell_text.h"
 #include "app/shell_commands.h"
 #include "platform/output_stream.h"
 #include "platform/progress_line.h"
@@ -145,6 +147,28 @@ class Planner {
     scratch += ' ';
     return scratch;
   }
+  // A change's line, its head as Text makes it and then words, written in place.
+  void PutChange(OutputStream& out, const PlannedLine& line, std::string_view words) const {
+    const std::string_view where = std::string_view(text_).substr(line.textAt, line.textLength);
+    const BatchChange& r = requests_.Change(line.request);
+    constexpr std::string_view kLabel = "USERS record ";
+    char* const start = out.Reserve(where.size() + kLabel.size() + 3 * 24 + kBoardTextRoom * r.usersName.size() + 16 +
+                                    words.size());
+    char* to = Put(start, where);
+    to = Put(to, kLabel);
+    to = std::to_chars(to, to + 24, r.user).ptr;
+    to = Put(to, " \"");
+    std::size_t characters = 0;
+    to = PutBoardTextUtf8(to, TextView(r.usersName), characters);
+    to = Put(to, "\": ");
+    to = std::to_chars(to, to + 24, DecodeTimeBankRecord(r.shownBytes).BalanceMinutes).ptr;
+    to = Put(to, " -> ");
+    to = std::to_chars(to, to + 24, DecodeTimeBankRecord(r.newBytes).BalanceMinutes).ptr;
+    *to++ = ' ';
+    to = Put(to, words);
+    *to++ = '\n';
+    out.Commit(to);
+  }
   std::string_view Note(const PlannedLine& line) const {
     return std::string_view(text_).substr(line.textAt + line.textLength, line.noteLength);
   }
@@ -252,16 +276,13 @@ int RunChanges(CommandContext& context, const ChangeRun& run) {
   const std::string dryRunWords = readOnly ? RefusedText("started with --read-only") : "would be written";
   for (PlannedLine& line : lines) {
     if (line.noteLength > 0) WriteCommandMessage(context.err, planner.Note(line));
-    const std::string_view text = planner.Text(line, scratch);
     if (!line.HasRequest()) {
-      context.out.Write(text);
+      context.out.Write(planner.Text(line, scratch));
       context.out.Write("\n");
       continue;
     }
     if (options.dryRun) {
-      context.out.Write(text);
-      context.out.Write(dryRunWords);
-      context.out.Write("\n");
+      planner.PutChange(context.out, line, dryRunWords);
       refused = refused || readOnly;
       continue;
     }
@@ -270,11 +291,9 @@ int RunChanges(CommandContext& context, const ChangeRun& run) {
     refused = refused || wasRefused;
     if (outcome.result == SaveResult::JournalFailed) {
       // A journal that cannot be used is the run's problem: told where problems go.
-      WriteCommandMessage(context.err, std::string(text) + words);
+      WriteCommandMessage(context.err, std::string(planner.Text(line, scratch)) + words);
     } else {
-      context.out.Write(text);
-      context.out.Write(words);
-      context.out.Write("\n");
+      planner.PutChange(context.out, line, words);
     }
   }
   context.out.Flush();
