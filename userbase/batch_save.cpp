@@ -45,10 +45,11 @@ SaveOutcome Result(SaveResult result) {
 }
 
 // What can be told from the request alone, before any journal line.
-std::optional<SaveOutcome> RefusedUpFront(const BatchChange& r, const SaveSettings& settings) {
+std::optional<SaveOutcome> RefusedUpFront(const BatchRequests& requests, std::size_t i, const SaveSettings& settings) {
+  const BatchChange& r = requests.Change(i);
   if (settings.readOnly) return Result(SaveResult::ReadOnly);
   if (r.slicePosition < 0 || r.infRecord < 1) return Result(SaveResult::NoInfRecord);
-  if (!InfNameMatches(r.infName, r.usersName)) return Result(SaveResult::NameMismatch);
+  if (!InfNameMatches(requests.InfName(i), r.usersName)) return Result(SaveResult::NameMismatch);
   return std::nullopt;
 }
 
@@ -333,7 +334,10 @@ void BatchRequests::Add(const SaveRequest& request) {
   change.shownBytes = request.shownBytes;
   change.newBytes = request.newBytes;
   change.usersName = request.usersName;
-  change.infName = request.infName;
+  if (request.infName != request.usersName) {
+    change.infNameAt = static_cast<std::uint32_t>(otherInfNames_.size());
+    otherInfNames_.push_back(request.infName);
+  }
   changes_.push_back(change);
 }
 
@@ -343,7 +347,7 @@ SaveRequest BatchRequests::Request(std::size_t i) const {
   request.user = change.user;
   request.usersName = change.usersName;
   request.infRecord = change.infRecord;
-  request.infName = change.infName;
+  request.infName = InfName(i);
   request.slicePosition = change.slicePosition;
   request.shownBytes = change.shownBytes;
   request.newBytes = change.newBytes;
@@ -383,7 +387,7 @@ BatchOutcomes SaveBatch(Board& board, const BatchRequests& requests, const SaveS
   std::vector<std::uint32_t> planned;
   planned.reserve(requests.Size());
   for (std::size_t i = 0; i < requests.Size(); ++i) {
-    if (auto refused = RefusedUpFront(requests.Change(i), settings)) {
+    if (auto refused = RefusedUpFront(requests, i, settings)) {
       outcomes.Set(i, *refused);
       continue;
     }

@@ -32,11 +32,15 @@ struct BatchChange {
   std::int32_t infRecord = 0;
   std::uint32_t reverts = 0;
   std::uint32_t shared = 0;  // its entry in the run's table
+  // The name in its USERS.INF record: the same bytes as usersName, or the run's other
+  // names at this index (a name that differs is refused, and rare).
+  std::uint32_t infNameAt = kSameName;
   std::uint16_t user = 0;
   std::array<std::uint8_t, kTimeBankRecordSize> shownBytes{};
   std::array<std::uint8_t, kTimeBankRecordSize> newBytes{};
   FixedText<25> usersName{};
-  FixedText<25> infName{};
+
+  static constexpr std::uint32_t kSameName = 0xFFFFFFFF;
 };
 
 // The requests of a run: a run may change every user of the board.
@@ -47,6 +51,10 @@ class BatchRequests {
   std::size_t Size() const { return changes_.size(); }
 
   const BatchChange& Change(std::size_t i) const { return changes_[i]; }
+  const FixedText<25>& InfName(std::size_t i) const {
+    const BatchChange& change = changes_[i];
+    return change.infNameAt == BatchChange::kSameName ? change.usersName : otherInfNames_[change.infNameAt];
+  }
   // Change i's layout, files and via, in a request whose other fields are left empty.
   const SaveRequest& Shared(std::size_t i) const { return shared_[changes_[i].shared]; }
   // Change i as a request whole.
@@ -55,6 +63,7 @@ class BatchRequests {
  private:
   std::vector<BatchChange> changes_;
   std::vector<SaveRequest> shared_;
+  std::vector<FixedText<25>> otherInfNames_;
 };
 
 // The outcomes of a run, one per change, in a few bytes each: the texts an outcome may
