@@ -91,11 +91,17 @@ std::optional<std::string> ChangeLoader::Load(std::uint32_t n, LoadedUser& user)
   }
   const std::uint8_t* infBytes = r < 1 ? nullptr : From(inf_, board_.inf, start, loaded);
   if (r >= 1 && infBytes == nullptr) return LoadUserToChange(board_, n, user);
-  user = LoadedUser{};
+  // Only what a change reads is set; the record's other fields stay as they were (a run
+  // loads every user into one value: 600 bytes cleared per user is most of a load).
   user.number = static_cast<std::uint16_t>(n);
   CopyText(record + user_offset::kUserName, user.record.UserName);
   user.record.InfRecordNumber = r;
-  if (r < 1) return std::nullopt;
+  if (r < 1) {
+    user.head = InfUserHead{};
+    user.bank = TimeBankRecord{};
+    user.bankPos = -1;
+    return std::nullopt;
+  }
   user.head = DecodeInfUserHead(std::span<const std::uint8_t, kInfUserHeadSize>(infBytes, kInfUserHeadSize));
   user.bankPos = static_cast<std::int32_t>(start + board_.layout.taltu.AppDataOffset);
   user.bank = DecodeTimeBankRecord(std::span<const std::uint8_t, kTimeBankRecordSize>(

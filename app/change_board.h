@@ -28,7 +28,9 @@ std::optional<std::string> LoadUserToChange(const Board& board, std::uint32_t n,
 
 // LoadUserToChange for a run that loads many users, mostly in the order of their
 // records: USERS and USERS.INF read a block at a time and the users taken from the
-// blocks. Whatever a block cannot give (a read refused, the end of a file) is read as
+// blocks. From a block, only what a change reads is set (the number, the name, the
+// USERS.INF record number, the head, the time bank and its place): the record's other
+// fields are left as user held them, empty for a user that was empty. Whatever a block cannot give (a read refused, the end of a file) is read as
 // LoadUserToChange reads it, with its checks and reports.
 class ChangeLoader {
  public:

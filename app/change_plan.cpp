@@ -9,6 +9,8 @@
 #include "app/command_line.h"
 #include "app/command_table.h"
 #include "app/exit_codes.h"
+#include "app/put_text.h"
+#include "app/shell_text.h"
 #include "app/shell_commands.h"
 #include "platform/output_stream.h"
 #include "platform/progress_line.h"
@@ -29,12 +31,15 @@ constexpr std::int64_t kHighest = std::numeric_limits<std::int16_t>::max();
 // planner's one text, not a string each, and a change's head is made from its request
 // only when it is written out: a run may plan every user of the board.
 struct PlannedLine {
+  static constexpr std::uint32_t kNoRequest = 0xFFFFFFFF;
+
   std::size_t textAt = 0;  // the whole line; for a change, what goes before the user
-  std::size_t textLength = 0;
-  std::size_t noteAt = 0;  // a clamped sum, told on standard error beside the line
-  std::size_t noteLength = 0;
+  std::uint32_t textLength = 0;
+  std::uint32_t noteLength = 0;  // a clamped sum, told on standard error beside the line, after the text
+  std::uint32_t request = kNoRequest;
   bool refused = false;
-  std::optional<std::size_t> request;
+
+  bool HasRequest() const { return request != kNoRequest; }
 };
 
 class Planner {
@@ -44,7 +49,7 @@ class Planner {
   // Room for this many targets.
   void Reserve(std::size_t targets) {
     lines_.reserve(targets);
-    requests_.reserve(targets);
+    requests_.Reserve(targets);
   }
 
   void Refuse(std::string_view label, std::string_view why) {
@@ -76,7 +81,7 @@ class Planner {
     // A user changed before in this run is planned from that change's new bytes.
     const std::uint32_t earlier = lastRequestOf_.empty() ? kNone : lastRequestOf_[n];
     std::array<std::uint8_t, kTimeBankRecordSize> base = EncodeTimeBankRecord(user.bank);
-    if (earlier != kNone) base = requests_[earlier].newBytes;
+    if (earlier != kNone) base = requests_.Change(earlier).newBytes;
     const std::int64_t now = DecodeTimeBankRecord(base).BalanceMinutes;
     if (t.everyone && ((t.minBalance && now < *t.minBalance) || (t.maxBalance && now > *t.maxBalance))) return;
 
@@ -114,10 +119,10 @@ class Planner {
       request.newBytes = EncodeTimeBankRecord(bank);
     }
     if (lastRequestOf_.empty()) lastRequestOf_.assign(std::size_t{0xFFFF} + 1, kNone);
-    lastRequestOf_[n] = static_cast<std::uint32_t>(requests_.size());
-    requests_.push_back(std::move(request));
+    lastRequestOf_[n] = static_cast<std::uint32_t>(requests_.Size());
+    requests_.Add(request);
     text_ += t.where;
-    EndLine(false, requests_.size() - 1, note);
+    EndLine(false, requests_.Size() - 1, note);
   }
 
   void Problem(const std::string& text) {
@@ -126,13 +131,13 @@ class Planner {
   }
 
   std::vector<PlannedLine>& Lines() { return lines_; }
-  const std::vector<SaveRequest>& Requests() const { return requests_; }
+  const BatchRequests& Requests() const { return requests_; }
   // The line's text (a change's head: its label, the balance and the one wanted), made
   // in scratch where it has to be.
   std::string_view Text(const PlannedLine& line, std::string& scratch) const {
     const std::string_view text = std::string_view(text_).substr(line.textAt, line.textLength);
-    if (!line.request) return text;
-    const SaveRequest& r = requests_[*line.request];
+    if (!line.HasRequest()) return text;
+    const BatchChange& r = requests_.Change(line.request);
     scratch.assign(text);
     AppendUserLabel(scratch, r.user, TextView(r.usersName));
     scratch += ": ";
@@ -142,7 +147,31 @@ class Planner {
     scratch += ' ';
     return scratch;
   }
-  std::string_view Note(const PlannedLine& line) const { return std::string_view(text_).substr(line.noteAt, line.noteLength); }
+  // A change's line, its head as Text makes it and then words, written in place.
+  void PutChange(OutputStream& out, const PlannedLine& line, std::string_view words) const {
+    const std::string_view where = std::string_view(text_).substr(line.textAt, line.textLength);
+    const BatchChange& r = requests_.Change(line.request);
+    constexpr std::string_view kLabel = "USERS record ";
+    char* const start = out.Reserve(where.size() + kLabel.size() + 3 * 24 + kBoardTextRoom * r.usersName.size() + 16 +
+                                    words.size());
+    char* to = Put(start, where);
+    to = Put(to, kLabel);
+    to = std::to_chars(to, to + 24, r.user).ptr;
+    to = Put(to, " \"");
+    std::size_t characters = 0;
+    to = PutBoardTextUtf8(to, TextView(r.usersName), characters);
+    to = Put(to, "\": ");
+    to = std::to_chars(to, to + 24, DecodeTimeBankRecord(r.shownBytes).BalanceMinutes).ptr;
+    to = Put(to, " -> ");
+    to = std::to_chars(to, to + 24, DecodeTimeBankRecord(r.newBytes).BalanceMinutes).ptr;
+    *to++ = ' ';
+    to = Put(to, words);
+    *to++ = '\n';
+    out.Commit(to);
+  }
+  std::string_view Note(const PlannedLine& line) const {
+    return std::string_view(text_).substr(line.textAt + line.textLength, line.noteLength);
+  }
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
@@ -157,11 +186,10 @@ class Planner {
   void EndLine(bool refused, std::optional<std::size_t> request, std::string_view note = {}) {
     PlannedLine line;
     line.textAt = lineStart_;
-    line.textLength = text_.size() - lineStart_;
+    line.textLength = static_cast<std::uint32_t>(text_.size() - lineStart_);
     line.refused = refused;
-    line.request = request;
-    line.noteAt = text_.size();
-    line.noteLength = note.size();
+    if (request) line.request = static_cast<std::uint32_t>(*request);
+    line.noteLength = static_cast<std::uint32_t>(note.size());
     text_ += note;
     lines_.push_back(line);
     lineStart_ = text_.size();
@@ -176,12 +204,13 @@ class Planner {
   std::string text_;
   std::size_t lineStart_ = 0;
   std::vector<PlannedLine> lines_;
-  std::vector<SaveRequest> requests_;
+  BatchRequests requests_;
   std::vector<std::uint32_t> lastRequestOf_;  // by USERS record number; made at the first request
 };
 
 // The words of a saved change, and whether it counts as refused.
 std::pair<std::string, bool> Completed(const SaveOutcome& outcome, const std::optional<std::int64_t>& expect) {
+  if (outcome.result == SaveResult::Written && outcome.followUpFailure.empty()) return {"written", false};
   // The balance checked once more under the locks: --expect is a compare-and-swap.
   if (expect && outcome.result == SaveResult::Changed && outcome.change == ChangeKind::Slice &&
       outcome.balanceOnDisk && *outcome.balanceOnDisk != *expect) {
@@ -192,9 +221,13 @@ std::pair<std::string, bool> Completed(const SaveOutcome& outcome, const std::op
   return {OutcomeText(outcome), outcome.result != SaveResult::Written};
 }
 
-std::vector<SaveOutcome> Save(Session& session, const std::vector<SaveRequest>& requests) {
-  if (requests.size() == 1) return {SafeSave(session.board, requests.front(), session.saveSettings)};
-  ProgressLine progress(requests.size());
+BatchOutcomes Save(Session& session, const BatchRequests& requests) {
+  if (requests.Size() == 1) {
+    BatchOutcomes outcomes(1);
+    outcomes.Set(0, SafeSave(session.board, requests.Request(0), session.saveSettings));
+    return outcomes;
+  }
+  ProgressLine progress(requests.Size());
   return SaveBatch(session.board, requests, session.saveSettings, [&](std::size_t done) { progress.Update(done); });
 }
 
@@ -236,36 +269,31 @@ int RunChanges(CommandContext& context, const ChangeRun& run) {
     return kExitFailure;
   }
 
-  std::vector<SaveOutcome> outcomes;
+  BatchOutcomes outcomes;
   if (!options.dryRun) outcomes = Save(session, planner.Requests());
   bool refused = refusedLines > 0;
   const bool readOnly = session.saveSettings.readOnly;
   const std::string dryRunWords = readOnly ? RefusedText("started with --read-only") : "would be written";
   for (PlannedLine& line : lines) {
     if (line.noteLength > 0) WriteCommandMessage(context.err, planner.Note(line));
-    const std::string_view text = planner.Text(line, scratch);
-    if (!line.request) {
-      context.out.Write(text);
+    if (!line.HasRequest()) {
+      context.out.Write(planner.Text(line, scratch));
       context.out.Write("\n");
       continue;
     }
     if (options.dryRun) {
-      context.out.Write(text);
-      context.out.Write(dryRunWords);
-      context.out.Write("\n");
+      planner.PutChange(context.out, line, dryRunWords);
       refused = refused || readOnly;
       continue;
     }
-    const SaveOutcome& outcome = outcomes[*line.request];
+    const SaveOutcome outcome = outcomes[line.request];
     const auto [words, wasRefused] = Completed(outcome, options.expect);
     refused = refused || wasRefused;
     if (outcome.result == SaveResult::JournalFailed) {
       // A journal that cannot be used is the run's problem: told where problems go.
-      WriteCommandMessage(context.err, std::string(text) + words);
+      WriteCommandMessage(context.err, std::string(planner.Text(line, scratch)) + words);
     } else {
-      context.out.Write(text);
-      context.out.Write(words);
-      context.out.Write("\n");
+      planner.PutChange(context.out, line, words);
     }
   }
   context.out.Flush();

@@ -45,10 +45,11 @@ SaveOutcome Result(SaveResult result) {
 }
 
 // What can be told from the request alone, before any journal line.
-std::optional<SaveOutcome> RefusedUpFront(const SaveRequest& r, const SaveSettings& settings) {
+std::optional<SaveOutcome> RefusedUpFront(const BatchRequests& requests, std::size_t i, const SaveSettings& settings) {
+  const BatchChange& r = requests.Change(i);
   if (settings.readOnly) return Result(SaveResult::ReadOnly);
   if (r.slicePosition < 0 || r.infRecord < 1) return Result(SaveResult::NoInfRecord);
-  if (!InfNameMatches(r.infName, r.usersName)) return Result(SaveResult::NameMismatch);
+  if (!InfNameMatches(requests.InfName(i), r.usersName)) return Result(SaveResult::NameMismatch);
   return std::nullopt;
 }
 
@@ -74,18 +75,18 @@ class GuardedCheck {
       : board_(board), usersHost_(ResolveHostPath(board.users.Path())), infHost_(ResolveHostPath(board.inf.Path())) {}
 
   // One user under its own guard.
-  std::optional<SaveOutcome> operator()(const SaveRequest& r) {
-    if (!FilesNamed(r)) return Changed(ChangeKind::Files);
+  std::optional<SaveOutcome> operator()(const BatchChange& r, const SaveRequest& shared) {
+    if (!FilesNamed(shared)) return Changed(ChangeKind::Files);
     std::array<std::uint8_t, kUserRecordSize> userBytes;
     if (ReadFresh(board_.users, (static_cast<std::int64_t>(r.user) - 1) * kUserRecordSize, userBytes) !=
         userBytes.size()) {
       return Changed(ChangeKind::UserRecord);
     }
     if (!UserRecordHolds(r, userBytes)) return Changed(ChangeKind::UserRecord);
-    if (!LayoutHolds(r)) return Changed(ChangeKind::Layout);
-    record_.resize(RecordBytes(r));
-    const std::size_t got = ReadFresh(board_.inf, r.slicePosition - r.taltuOffset, record_);
-    return RecordHolds(r, std::span<const std::uint8_t>(record_.data(), got));
+    if (!LayoutHolds(shared)) return Changed(ChangeKind::Layout);
+    record_.resize(RecordBytes(shared));
+    const std::size_t got = ReadFresh(board_.inf, r.slicePosition - shared.taltuOffset, record_);
+    return RecordHolds(r, shared, std::span<const std::uint8_t>(record_.data(), got));
   }
 
   bool FilesNamed(const SaveRequest& r) {
@@ -93,7 +94,7 @@ class GuardedCheck {
   }
 
   // The record's name and USERS.INF record number, compared where they lie in its bytes.
-  static bool UserRecordHolds(const SaveRequest& r, std::span<const std::uint8_t, kUserRecordSize> bytes) {
+  static bool UserRecordHolds(const BatchChange& r, std::span<const std::uint8_t, kUserRecordSize> bytes) {
     return std::equal(r.usersName.begin(), r.usersName.end(), bytes.data() + user_offset::kUserName,
                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }) &&
            le::ReadI32(bytes.data() + user_offset::kInfRecordNumber) == r.infRecord;
@@ -116,10 +117,11 @@ class GuardedCheck {
   }
 
   // The record's bytes as read from its start (fewer than RecordBytes: the file ends).
-  static std::optional<SaveOutcome> RecordHolds(const SaveRequest& r, std::span<const std::uint8_t> record) {
-    if (record.size() < RecordBytes(r)) return Changed(ChangeKind::Size);
+  static std::optional<SaveOutcome> RecordHolds(const BatchChange& r, const SaveRequest& shared,
+                                                std::span<const std::uint8_t> record) {
+    if (record.size() < RecordBytes(shared)) return Changed(ChangeKind::Size);
     std::array<std::uint8_t, kTimeBankRecordSize> slice;
-    std::copy_n(record.begin() + r.taltuOffset, slice.size(), slice.begin());
+    std::copy_n(record.begin() + shared.taltuOffset, slice.size(), slice.begin());
     const std::int16_t balance = DecodeTimeBankRecord(slice).BalanceMinutes;
     if (slice != r.shownBytes) return Changed(ChangeKind::Slice, balance);
     FixedText<25> infName;
@@ -248,7 +250,10 @@ constexpr std::size_t kGroupUsers = 256;
 constexpr std::int64_t kGroupSpan = std::int64_t{1} << 18;
 
 // Whether two changes were planned from one layout of one pair of files.
-bool SameLayout(const SaveRequest& a, const SaveRequest& b) {
+bool SameLayout(const BatchRequests& requests, std::size_t x, std::size_t y) {
+  if (requests.Change(x).shared == requests.Change(y).shared) return true;
+  const SaveRequest& a = requests.Shared(x);
+  const SaveRequest& b = requests.Shared(y);
   return a.appCount == b.appCount && a.infRecordSize == b.infRecordSize && a.taltuIndex == b.taltuIndex &&
          a.taltuOffset == b.taltuOffset && a.usersIdentity == b.usersIdentity && a.infIdentity == b.infIdentity;
 }
@@ -268,12 +273,12 @@ std::vector<RecordRun> RunsOf(const std::vector<std::uint16_t>& users) {
 
 // USERS.INF could not be forced to disk: each change written goes back, under its
 // guard again, where the slice still holds it; then the run-time error report.
-[[noreturn]] void NotForcedToDisk(Board& board, std::span<const SaveRequest> requests, const std::vector<SaveOutcome>& outcomes,
+[[noreturn]] void NotForcedToDisk(Board& board, const BatchRequests& requests, const BatchOutcomes& outcomes,
                                   const SaveSettings& settings, const SyncFailure& failure) {
   std::size_t putBack = 0, left = 0;
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    if (outcomes[i].result != SaveResult::Written) continue;
-    const SaveRequest& r = requests[i];
+  for (std::size_t i = 0; i < requests.Size(); ++i) {
+    if (outcomes.Result(i) != SaveResult::Written) continue;
+    const BatchChange& r = requests.Change(i);
     ChangeGuard guard;
     if (guard.Take(board, r.user, r.slicePosition, settings.lockPatience) == GuardState::Held &&
         PutBackIfStillWritten(board.inf, r.slicePosition, r.newBytes, r.shownBytes) == PutBackResult::PutBack) {
@@ -288,17 +293,105 @@ std::vector<RecordRun> RunsOf(const std::vector<std::uint16_t>& users) {
 
 }  // namespace
 
-std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> requests, const SaveSettings& settings,
-                                   const std::function<void(std::size_t)>& progress) {
-  std::vector<SaveOutcome> outcomes(requests.size());
-  std::vector<std::size_t> planned;
-  planned.reserve(requests.size());
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    if (auto refused = RefusedUpFront(requests[i], settings)) {
-      outcomes[i] = *refused;
+namespace {
+
+bool SameShared(const SaveRequest& a, const SaveRequest& b) {
+  return a.appCount == b.appCount && a.infRecordSize == b.infRecordSize && a.taltuIndex == b.taltuIndex &&
+         a.taltuOffset == b.taltuOffset && a.usersIdentity == b.usersIdentity && a.infIdentity == b.infIdentity &&
+         a.via == b.via;
+}
+
+}  // namespace
+
+void BatchRequests::Add(const SaveRequest& request) {
+  // A run's changes mostly share one entry; a table that grows with every change is
+  // searched only at its end.
+  constexpr std::size_t kSearched = 16;
+  std::size_t entry = shared_.size();
+  for (std::size_t back = 0; back < std::min(kSearched, shared_.size()); ++back) {
+    if (SameShared(shared_[shared_.size() - 1 - back], request)) {
+      entry = shared_.size() - 1 - back;
+      break;
+    }
+  }
+  if (entry == shared_.size()) {
+    SaveRequest shared;
+    shared.appCount = request.appCount;
+    shared.infRecordSize = request.infRecordSize;
+    shared.taltuIndex = request.taltuIndex;
+    shared.taltuOffset = request.taltuOffset;
+    shared.usersIdentity = request.usersIdentity;
+    shared.infIdentity = request.infIdentity;
+    shared.via = request.via;
+    shared_.push_back(std::move(shared));
+  }
+  BatchChange change;
+  change.slicePosition = request.slicePosition;
+  change.infRecord = request.infRecord;
+  change.reverts = request.reverts;
+  change.shared = static_cast<std::uint32_t>(entry);
+  change.user = request.user;
+  change.shownBytes = request.shownBytes;
+  change.newBytes = request.newBytes;
+  change.usersName = request.usersName;
+  if (request.infName != request.usersName) {
+    change.infNameAt = static_cast<std::uint32_t>(otherInfNames_.size());
+    otherInfNames_.push_back(request.infName);
+  }
+  changes_.push_back(change);
+}
+
+SaveRequest BatchRequests::Request(std::size_t i) const {
+  const BatchChange& change = changes_[i];
+  SaveRequest request = shared_[change.shared];
+  request.user = change.user;
+  request.usersName = change.usersName;
+  request.infRecord = change.infRecord;
+  request.infName = InfName(i);
+  request.slicePosition = change.slicePosition;
+  request.shownBytes = change.shownBytes;
+  request.newBytes = change.newBytes;
+  request.reverts = change.reverts;
+  return request;
+}
+
+SaveOutcome BatchOutcomes::operator[](std::size_t i) const {
+  const Small& small = outcomes_[i];
+  SaveOutcome outcome;
+  outcome.result = static_cast<SaveResult>(small.result);
+  outcome.change = static_cast<ChangeKind>(small.change);
+  if (small.hasBalance) outcome.balanceOnDisk = small.balance;
+  if (outcome.result == SaveResult::JournalFailed) outcome.journalReason = journalReason_;
+  if (small.followUpFailed) outcome.followUpFailure = followUpFailure_;
+  return outcome;
+}
+
+void BatchOutcomes::Set(std::size_t i, const SaveOutcome& outcome) {
+  Small& small = outcomes_[i];
+  small.result = static_cast<std::uint8_t>(outcome.result);
+  small.change = static_cast<std::uint8_t>(outcome.change);
+  small.hasBalance = outcome.balanceOnDisk.has_value();
+  small.balance = outcome.balanceOnDisk.value_or(0);
+  if (!outcome.journalReason.empty()) journalReason_ = outcome.journalReason;
+  if (!outcome.followUpFailure.empty()) SetFollowUpFailure(i, outcome.followUpFailure);
+}
+
+void BatchOutcomes::SetFollowUpFailure(std::size_t i, const std::string& why) {
+  outcomes_[i].followUpFailed = true;
+  followUpFailure_ = why;
+}
+
+BatchOutcomes SaveBatch(Board& board, const BatchRequests& requests, const SaveSettings& settings,
+                        const std::function<void(std::size_t)>& progress) {
+  BatchOutcomes outcomes(requests.Size());
+  std::vector<std::uint32_t> planned;
+  planned.reserve(requests.Size());
+  for (std::size_t i = 0; i < requests.Size(); ++i) {
+    if (auto refused = RefusedUpFront(requests, i, settings)) {
+      outcomes.Set(i, *refused);
       continue;
     }
-    planned.push_back(i);
+    planned.push_back(static_cast<std::uint32_t>(i));
   }
 
   // Every planned line on disk before the first write, each change named as it goes in.
@@ -317,14 +410,14 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
       std::string time;
       const std::size_t end = std::min(planned.size(), (piece + 1) * kJournalPieceLines);
       for (std::size_t k = piece * kJournalPieceLines; k < end; ++k) {
-        const SaveRequest& r = requests[planned[k]];
+        const BatchChange& r = requests.Change(planned[k]);
         // The time as text once per second.
         if (const std::time_t now = std::time(nullptr); now != second) {
           second = now;
           time = UtcTimestampNow();
         }
         writer.Append(text, {time, r.user, StoredName(TextView(r.usersName)), r.infRecord, r.slicePosition,
-                             r.shownBytes, r.newBytes, r.via, r.reverts, idOf(k)});
+                             r.shownBytes, r.newBytes, requests.Shared(planned[k]).via, r.reverts, idOf(k)});
       }
     };
     std::optional<std::string> failure;
@@ -333,16 +426,15 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
           failure = AppendJournalPieces(*settings.journal, [&](std::string& piece) { return pieces.Next(piece); });
         }
     if (failure) {
-      for (std::size_t i : planned) {
-        outcomes[i] = Result(SaveResult::JournalFailed);
-        outcomes[i].journalReason = *failure;
-      }
+      SaveOutcome journalFailed = Result(SaveResult::JournalFailed);
+      journalFailed.journalReason = *failure;
+      for (std::size_t i : planned) outcomes.Set(i, journalFailed);
       return outcomes;
     }
   }
   // The journal entry of planned change k, for its follow-up line.
   auto entry = [&](std::size_t k) {
-    const SaveRequest& r = requests[planned[k]];
+    const BatchChange& r = requests.Change(planned[k]);
     JournalEntry e;
     e.operatorName = operatorName;
     e.usersPath = settings.usersPath;
@@ -353,7 +445,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
     e.offset = r.slicePosition;
     e.oldBytes = r.shownBytes;
     e.newBytes = r.newBytes;
-    e.via = r.via;
+    e.via = requests.Shared(planned[k]).via;
     e.reverts = r.reverts;
     AppendChangeId(e.id, idOf(k));
     e.batch = batch;
@@ -365,7 +457,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   GuardedCheck check(board);
   auto refuse = [&](std::size_t k, const SaveOutcome& refusal) {
     const std::size_t i = planned[k];
-    outcomes[i] = refusal;
+    outcomes.Set(i, refusal);
     JournalEntry e = entry(k);
     e.outcome = "refused";
     e.reason = SaveRefusalReason(refusal);
@@ -380,9 +472,10 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
     const std::size_t i = planned[k];
     std::array<std::uint8_t, kTimeBankRecordSize> found{};
     std::copy_n(back.found.begin(), found.size(), found.begin());
-    outcomes[i].result = SaveResult::Superseded;
-    outcomes[i].change = ChangeKind::Slice;
-    outcomes[i].balanceOnDisk = DecodeTimeBankRecord(found).BalanceMinutes;
+    SaveOutcome superseded = Result(SaveResult::Superseded);
+    superseded.change = ChangeKind::Slice;
+    superseded.balanceOnDisk = DecodeTimeBankRecord(found).BalanceMinutes;
+    outcomes.Set(i, superseded);
     JournalEntry e = entry(k);
     e.outcome = "superseded";
     e.reason = "another writer's bytes were found right after the write";
@@ -397,12 +490,12 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   // One user under its own guard, with the whole patience for each lock.
   ChangeGuard guard;
   auto saveOne = [&](std::size_t k) {
-    const SaveRequest& r = requests[planned[k]];
+    const BatchChange& r = requests.Change(planned[k]);
     const GuardState state = guard.Take(board, r.user, r.slicePosition, settings.lockPatience);
     std::optional<SaveOutcome> refusal;
     if (state == GuardState::BoardHolds) refusal = Result(SaveResult::InUse);
     if (state == GuardState::ToolHolds) refusal = Result(SaveResult::BeingChanged);
-    if (!refusal) refusal = check(r);
+    if (!refusal) refusal = check(r, requests.Shared(planned[k]));
     if (refusal) {
       guard.Release();
       refuse(k, *refusal);
@@ -423,19 +516,21 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   std::vector<PlacedWrite> writes;
   std::vector<std::size_t> writers;
   auto saveGroup = [&](std::span<const std::size_t> group, std::span<const RecordRun> runs) {
-    const SaveRequest& first = requests[planned[group.front()]];
-    const SaveRequest& last = requests[planned[group.back()]];
+    const BatchChange& first = requests.Change(planned[group.front()]);
+    const BatchChange& last = requests.Change(planned[group.back()]);
+    // One layout for the whole group.
+    const SaveRequest& shared = requests.Shared(planned[group.front()]);
     if (chunkGuard.Take(board, runs, first.slicePosition, last.slicePosition, std::chrono::milliseconds{0}) !=
         GuardState::Held) {
       for (std::size_t k : group) saveOne(k);
       return;
     }
-    const bool filesNamed = check.FilesNamed(first);
+    const bool filesNamed = check.FilesNamed(shared);
     // The runs' records one after another, each run read at once.
     std::vector<std::size_t> runAt(runs.size()), runGot(runs.size());
     bool layoutHolds = false;
     std::size_t infGot = 0;
-    const std::int64_t spanStart = first.slicePosition - first.taltuOffset;
+    const std::int64_t spanStart = first.slicePosition - shared.taltuOffset;
     if (filesNamed) {
       std::size_t total = 0;
       for (std::size_t j = 0; j < runs.size(); ++j) {
@@ -448,15 +543,15 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
                               std::span<std::uint8_t>(usersBytes.data() + runAt[j],
                                                       static_cast<std::size_t>(runs[j].count) * kUserRecordSize));
       }
-      layoutHolds = check.LayoutHolds(first);
-      infBytes.resize(static_cast<std::size_t>(last.slicePosition - last.taltuOffset - spanStart) +
-                      GuardedCheck::RecordBytes(last));
+      layoutHolds = check.LayoutHolds(shared);
+      infBytes.resize(static_cast<std::size_t>(last.slicePosition - shared.taltuOffset - spanStart) +
+                      GuardedCheck::RecordBytes(shared));
       if (layoutHolds) infGot = ReadFresh(board.inf, spanStart, infBytes);
     }
     writes.clear();
     writers.clear();
     for (std::size_t k : group) {
-      const SaveRequest& r = requests[planned[k]];
+      const BatchChange& r = requests.Change(planned[k]);
       std::optional<SaveOutcome> refusal;
       if (!filesNamed) {
         refusal = Changed(ChangeKind::Files);
@@ -471,9 +566,9 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
         } else if (!layoutHolds) {
           refusal = Changed(ChangeKind::Layout);
         } else {
-          const auto from = static_cast<std::size_t>(r.slicePosition - r.taltuOffset - spanStart);
-          const std::size_t have = infGot > from ? std::min(infGot - from, GuardedCheck::RecordBytes(r)) : 0;
-          refusal = GuardedCheck::RecordHolds(r, std::span<const std::uint8_t>(infBytes.data() + from, have));
+          const auto from = static_cast<std::size_t>(r.slicePosition - shared.taltuOffset - spanStart);
+          const std::size_t have = infGot > from ? std::min(infGot - from, GuardedCheck::RecordBytes(shared)) : 0;
+          refusal = GuardedCheck::RecordHolds(r, shared, std::span<const std::uint8_t>(infBytes.data() + from, have));
         }
       }
       if (refusal) {
@@ -494,28 +589,30 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
   std::vector<std::size_t> order(planned.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   const auto bySlice = [&](std::size_t x, std::size_t y) {
-    return requests[planned[x]].slicePosition < requests[planned[y]].slicePosition;
+    return requests.Change(planned[x]).slicePosition < requests.Change(planned[y]).slicePosition;
   };
   // Most runs plan their users in slice order already.
   if (!std::is_sorted(order.begin(), order.end(), bySlice)) std::stable_sort(order.begin(), order.end(), bySlice);
   // The slices of the whole run in one mapping of USERS.INF, made at the first group.
   if (!order.empty()) {
-    mapping.Expect(requests[planned[order.front()]].slicePosition,
-                   requests[planned[order.back()]].slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize));
+    mapping.Expect(requests.Change(planned[order.front()]).slicePosition,
+                   requests.Change(planned[order.back()]).slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize));
   }
   std::vector<std::uint16_t> users;
   for (std::size_t at = 0; at < order.size();) {
-    const SaveRequest& first = requests[planned[order[at]]];
-    const std::int64_t spanStart = first.slicePosition - first.taltuOffset;
+    const BatchChange& first = requests.Change(planned[order[at]]);
+    const std::int64_t spanStart = first.slicePosition - requests.Shared(planned[order[at]]).taltuOffset;
     users.assign(1, first.user);
     std::size_t runs = 1;
     std::size_t end = at + 1;
     for (; end < order.size() && end - at < kGroupUsers; ++end) {
-      const SaveRequest& r = requests[planned[order[end]]];
-      const SaveRequest& prev = requests[planned[order[end - 1]]];
-      if (!SameLayout(first, r) ||
+      const BatchChange& r = requests.Change(planned[order[end]]);
+      const BatchChange& prev = requests.Change(planned[order[end - 1]]);
+      const SaveRequest& shared = requests.Shared(planned[order[end]]);
+      if (!SameLayout(requests, planned[order[at]], planned[order[end]]) ||
           r.slicePosition < prev.slicePosition + static_cast<std::int64_t>(kTimeBankRecordSize) ||
-          r.slicePosition - r.taltuOffset + static_cast<std::int64_t>(GuardedCheck::RecordBytes(r)) - spanStart >
+          r.slicePosition - shared.taltuOffset + static_cast<std::int64_t>(GuardedCheck::RecordBytes(shared)) -
+                  spanStart >
               kGroupSpan) {
         break;
       }
@@ -548,7 +645,7 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
       lines.push_back(FormatJournalLine(f.entry));
     }
     if (auto failure = AppendJournalLines(*settings.journal, lines)) {
-      for (const FollowUp& f : followUps) outcomes[f.request].followUpFailure = *failure;
+      for (const FollowUp& f : followUps) outcomes.SetFollowUpFailure(f.request, *failure);
     }
   }
   if (written > 0) {
@@ -558,6 +655,18 @@ std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> re
     }
   }
   return outcomes;
+}
+
+std::vector<SaveOutcome> SaveBatch(Board& board, std::span<const SaveRequest> requests, const SaveSettings& settings,
+                                   const std::function<void(std::size_t)>& progress) {
+  BatchRequests batch;
+  batch.Reserve(requests.size());
+  for (const SaveRequest& r : requests) batch.Add(r);
+  const BatchOutcomes outcomes = SaveBatch(board, batch, settings, progress);
+  std::vector<SaveOutcome> whole;
+  whole.reserve(outcomes.Size());
+  for (std::size_t i = 0; i < outcomes.Size(); ++i) whole.push_back(outcomes[i]);
+  return whole;
 }
 
 }  // namespace taltu
