@@ -66,18 +66,27 @@ class BlockReader {
   std::size_t held_ = 0;
 };
 
-// The users with a USERS.INF record number, ordered by it (users sharing one in USERS
-// order): a stable counting sort, at most 16 bits of the number at a time, so linear in
-// the users whatever the numbers; none when they are in order already.
-std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& users) {
-  std::size_t count = 0;
-  std::uint32_t highest = 0;
-  bool inOrder = true;  // as boards that append to both files keep them
+// Whether the users' USERS.INF record numbers rise (or stay) in USERS order, as boards
+// that append to both files keep them: then the users are already in file order.
+bool InfRecordsInOrder(const std::vector<ScannedUser>& users) {
+  std::int32_t highest = 0;
   for (const ScannedUser& user : users) {
     if (user.infRecord < 1) continue;
-    const auto number = static_cast<std::uint32_t>(user.infRecord);
-    inOrder = inOrder && number >= highest;
-    highest = std::max(highest, number);
+    if (user.infRecord < highest) return false;
+    highest = user.infRecord;
+  }
+  return true;
+}
+
+// The users with a USERS.INF record number, ordered by it (users sharing one in USERS
+// order): a stable counting sort, at most 16 bits of the number at a time, so linear in
+// the users whatever the numbers.
+std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& users) {
+  std::uint32_t highest = 0;
+  std::size_t count = 0;
+  for (const ScannedUser& user : users) {
+    if (user.infRecord < 1) continue;
+    highest = std::max(highest, static_cast<std::uint32_t>(user.infRecord));
     ++count;
   }
   std::vector<std::uint32_t> order;
@@ -85,7 +94,6 @@ std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& user
   for (std::uint32_t i = 0; i < users.size(); ++i) {
     if (users[i].infRecord >= 1) order.push_back(i);
   }
-  if (inOrder) return order;
   // Two passes of half the bits each (one for the smallest numbers): the counters stay
   // few, 256 for the numbers of a board of 65,535 users, 512 just past them.
   const int bits = std::bit_width(highest);
@@ -168,28 +176,15 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
                                   " of USERS record " + std::to_string(i + 1) + ": past the end of the file");
     }
   }
-  // In file order, so that the read-ahead brings the file in front to back; the users of
-  // one record stand together, the first of them first.
-  const std::vector<std::uint32_t> order = OrderByInfRecord(users);
   if (withOwners) scan.firstOwner.assign(users.size(), 0);
   BlockReader reader(board.inf, extent.fileSize);
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    // With the records in another order than the users, each user is a jump: the users a
-    // few places on are asked for now (see ReadNameIndex).
-    constexpr std::size_t kAhead = 32;
-    if (k + kAhead < order.size()) {
-      const std::uint32_t later = order[k + kAhead];
-      __builtin_prefetch(&users[later]);
-      __builtin_prefetch(scan.names[later].data());  // a name may lie across two lines
-      __builtin_prefetch(scan.names[later].data() + 24);
-    }
-    const std::uint32_t i = order[k];
+  // One user, after the user before it in file order (previous; none: users.size()).
+  const auto read = [&](std::uint32_t i, std::uint32_t previous) {
     ScannedUser& user = users[i];
-    if (withOwners && k > 0 && users[order[k - 1]].infRecord == user.infRecord) {
-      const std::uint32_t previous = order[k - 1];
+    if (withOwners && previous < users.size() && users[previous].infRecord == user.infRecord) {
       scan.firstOwner[i] = scan.firstOwner[previous] != 0 ? scan.firstOwner[previous] : previous + 1;
     }
-    if (user.infPastEnd) continue;
+    if (user.infPastEnd) return;
     const std::int64_t start = board.layout.RecordStart(user.infRecord);
     const InfUserHead head = DecodeInfUserHead(
         std::span<const std::uint8_t, kInfUserHeadSize>(reader.At(start, kInfUserHeadSize), kInfUserHeadSize));
@@ -202,6 +197,32 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
     user.lastVisitDay = bank.LastVisitDay;
     user.balance = bank.BalanceMinutes;
     user.infRead = true;
+  };
+  const auto none = static_cast<std::uint32_t>(users.size());
+  // In file order, so that the read-ahead brings the file in front to back; the users of
+  // one record stand together, the first of them first. With the records in the users'
+  // order already, no order is made (it would be 4 bytes more per user to touch).
+  if (InfRecordsInOrder(users)) {
+    std::uint32_t previous = none;
+    for (std::uint32_t i = 0; i < users.size(); ++i) {
+      if (users[i].infRecord < 1) continue;
+      read(i, previous);
+      previous = i;
+    }
+    return;
+  }
+  const std::vector<std::uint32_t> order = OrderByInfRecord(users);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    // With the records in another order than the users, each user is a jump: the users a
+    // few places on are asked for now (see ReadNameIndex).
+    constexpr std::size_t kAhead = 32;
+    if (k + kAhead < order.size()) {
+      const std::uint32_t later = order[k + kAhead];
+      __builtin_prefetch(&users[later]);
+      __builtin_prefetch(scan.names[later].data());  // a name may lie across two lines
+      __builtin_prefetch(scan.names[later].data() + 24);
+    }
+    read(order[k], k > 0 ? order[k - 1] : none);
   }
 }
 
