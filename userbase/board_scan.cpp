@@ -121,10 +121,10 @@ bool IsBlankName(const FixedText<25>& name) { return words::TrimmedLength(TextVi
 BoardScan ReadAllUsers(const Board& board, bool withCities) {
   const std::int32_t count = RecordCount(board.users);
   BoardScan scan;
-  scan.names.resize(static_cast<std::size_t>(count));
+  scan.names.resize(static_cast<std::size_t>(count) + BoardScan::kNameSlack);
   scan.users.resize(static_cast<std::size_t>(count));
   // Room for every city whole; only the pages the trimmed cities fill are ever touched.
-  if (withCities) scan.cities.reserve(static_cast<std::size_t>(count) * 24);
+  if (withCities) scan.cities.reserve(static_cast<std::size_t>(count) * 24 + BoardScan::kTextSlack);
   BlockReader reader(board.users, static_cast<std::int64_t>(count) * kUserRecordSize);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(i) * kUserRecordSize, kUserRecordSize);
@@ -139,6 +139,7 @@ BoardScan ReadAllUsers(const Board& board, bool withCities) {
     scan.users[i].cityLength = static_cast<std::uint8_t>(cityLength);
     if (withCities) scan.cities.insert(scan.cities.end(), city.begin(), city.begin() + cityLength);
   }
+  if (withCities) scan.cities.resize(scan.cities.size() + BoardScan::kTextSlack);
   return scan;
 }
 

@@ -45,6 +45,10 @@ static_assert(sizeof(ScannedUser) == 12, "a few numbers per user");
 
 // Every USERS record's name and facts, by record number - 1.
 struct BoardScan {
+  // Followed by room (kNameSlack names, kTextSlack bytes) that a row may read a name or
+  // a city from a word at a time past its end.
+  static constexpr std::size_t kNameSlack = 2;
+  static constexpr std::size_t kTextSlack = 32;
   std::vector<FixedText<25>> names;
   std::vector<ScannedUser> users;
   // When asked for: every user's city, cityLength bytes each, in record order.
