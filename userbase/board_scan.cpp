@@ -177,12 +177,14 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
                                   " of USERS record " + std::to_string(i + 1) + ": past the end of the file");
     }
   }
-  if (withOwners) scan.firstOwner.assign(users.size(), 0);
   BlockReader reader(board.inf, extent.fileSize);
   // One user, after the user before it in file order (previous; none: users.size()).
   const auto read = [&](std::uint32_t i, std::uint32_t previous) {
     ScannedUser& user = users[i];
     if (withOwners && previous < users.size() && users[previous].infRecord == user.infRecord) {
+      // Made at the first record shared: on most boards none is, and the 4 bytes per user
+      // are never touched.
+      if (scan.firstOwner.empty()) scan.firstOwner.assign(users.size(), 0);
       scan.firstOwner[i] = scan.firstOwner[previous] != 0 ? scan.firstOwner[previous] : previous + 1;
     }
     if (user.infPastEnd) return;
