@@ -80,8 +80,9 @@ bool InfRecordsInOrder(const std::vector<ScannedUser>& users) {
 
 // The users with a USERS.INF record number, ordered by it (users sharing one in USERS
 // order): a stable counting sort, at most 16 bits of the number at a time, so linear in
-// the users whatever the numbers.
-std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& users) {
+// the users whatever the numbers. Index must hold every place in users.
+template <typename Index>
+std::vector<Index> OrderByInfRecord(const std::vector<ScannedUser>& users) {
   std::uint32_t highest = 0;
   std::size_t count = 0;
   for (const ScannedUser& user : users) {
@@ -89,26 +90,24 @@ std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& user
     highest = std::max(highest, static_cast<std::uint32_t>(user.infRecord));
     ++count;
   }
-  std::vector<std::uint32_t> order;
+  std::vector<Index> order;
   order.reserve(count);
   for (std::uint32_t i = 0; i < users.size(); ++i) {
-    if (users[i].infRecord >= 1) order.push_back(i);
+    if (users[i].infRecord >= 1) order.push_back(static_cast<Index>(i));
   }
   // Two passes of half the bits each (one for the smallest numbers): the counters stay
   // few, 256 for the numbers of a board of 65,535 users, 512 just past them.
   const int bits = std::bit_width(highest);
   const int digitBits = bits <= 8 ? bits : (bits + 1) / 2;
   const std::uint32_t digitMask = (std::uint32_t{1} << digitBits) - 1;
-  std::vector<std::uint32_t> sorted(order.size());
+  std::vector<Index> sorted(order.size());
   std::vector<std::uint32_t> start;
   for (int shift = 0; shift < bits; shift += digitBits) {
-    const auto digit = [&](std::uint32_t i) {
-      return (static_cast<std::uint32_t>(users[i].infRecord) >> shift) & digitMask;
-    };
+    const auto digit = [&](Index i) { return (static_cast<std::uint32_t>(users[i].infRecord) >> shift) & digitMask; };
     start.assign(std::size_t{digitMask} + 2, 0);
-    for (std::uint32_t i : order) ++start[digit(i) + 1];
+    for (const Index i : order) ++start[digit(i) + 1];
     for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-    for (std::uint32_t i : order) sorted[start[digit(i)]++] = i;
+    for (const Index i : order) sorted[start[digit(i)]++] = i;
     order.swap(sorted);
   }
   return order;
@@ -214,18 +213,25 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
     }
     return;
   }
-  const std::vector<std::uint32_t> order = OrderByInfRecord(users);
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    // With the records in another order than the users, each user is a jump: the users a
-    // few places on are asked for now (see ReadNameIndex).
-    constexpr std::size_t kAhead = 32;
-    if (k + kAhead < order.size()) {
-      const std::uint32_t later = order[k + kAhead];
-      __builtin_prefetch(&users[later]);
-      __builtin_prefetch(scan.names[later].data());  // a name may lie across two lines
-      __builtin_prefetch(scan.names[later].data() + 24);
+  const auto inFileOrder = [&](const auto& order) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      // With the records in another order than the users, each user is a jump: the users
+      // a few places on are asked for now (see ReadNameIndex).
+      constexpr std::size_t kAhead = 32;
+      if (k + kAhead < order.size()) {
+        const std::uint32_t later = order[k + kAhead];
+        __builtin_prefetch(&users[later]);
+        __builtin_prefetch(scan.names[later].data());  // a name may lie across two lines
+        __builtin_prefetch(scan.names[later].data() + 24);
+      }
+      read(order[k], k > 0 ? std::uint32_t{order[k - 1]} : none);
     }
-    read(order[k], k > 0 ? order[k - 1] : none);
+  };
+  // Places of 16 bits where the users allow: half the memory to touch.
+  if (users.size() <= 0x10000) {
+    inFileOrder(OrderByInfRecord<std::uint16_t>(users));
+  } else {
+    inFileOrder(OrderByInfRecord<std::uint32_t>(users));
   }
 }
 
