@@ -69,13 +69,13 @@ void CheckInfRecords(const Board& board, const BoardScan& scan, Report& report) 
   for (std::uint32_t i = 0; i < scan.size(); ++i) {
     const ScannedUser& user = scan.users[i];
     const bool otherName = user.infRead && user.infOtherName;
-    if (!user.infPastEnd && scan.firstOwner[i] == 0 && !otherName) continue;
+    if (!user.infPastEnd && scan.FirstOwner(i) == 0 && !otherName) continue;
     const std::string head = UserHead(scan, i) + ": USERS.INF record " + std::to_string(user.infRecord);
     if (user.infPastEnd) {
       report.Line(head + " is past the end of USERS.INF (" + Plural(extent.recordCount, "record", "records") + ")");
     }
-    if (scan.firstOwner[i] != 0) {
-      report.Line(head + " is also that of USERS record " + std::to_string(scan.firstOwner[i]));
+    if (scan.FirstOwner(i) != 0) {
+      report.Line(head + " is also that of USERS record " + std::to_string(scan.FirstOwner(i)));
     }
     if (otherName) report.Line(head + " names " + Quoted(TextView(scan.otherInfNames.at(i))));
   }

@@ -51,4 +51,24 @@ inline char* PutCsvBoardTextInline(char* to, std::string_view bytes) {
   return to;
 }
 
+// The same for a field whose padding is gone already, of at most 32 bytes with 32 bytes
+// readable from its start (see PutShortBoardTextUtf8).
+inline char* PutShortCsvBoardText(char* to, std::string_view text) {
+  if (text.empty()) return to;
+  const std::uint64_t odd = words::MarkedInShort(
+      text.data(), text.size(), [](std::uint64_t w) { return words::NotPrintable(w) | words::Equal(w, '"'); });
+  if (odd != 0) return PutCsvBoardText(to, text);
+  switch (text.front()) {
+    case '=': case '+': case '-': case '@': return PutCsvBoardText(to, text);
+    default: break;
+  }
+  if (words::MarkedInShort(text.data(), text.size(), [](std::uint64_t w) { return words::Equal(w, ','); }) == 0) {
+    return PutShort(to, text);
+  }
+  *to++ = '"';
+  to = PutShort(to, text);
+  *to++ = '"';
+  return to;
+}
+
 }  // namespace taltu

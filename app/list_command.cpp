@@ -245,9 +245,9 @@ void WriteText(const BoardScan& scan, const CommandLine& options, OutputStream& 
     TextLine line(width, out.Reserve(kRowRoom));
     line.Number(row.record);
     line.Text([&](char* to, std::size_t& length) {
-      return PutBoardTextUtf8Inline(to, NameOf(scan, row), length);
+      return PutShortBoardTextUtf8(to, NameOf(scan, row), length);
     });
-    line.Text([&](char* to, std::size_t& length) { return PutBoardTextUtf8Inline(to, city, length); });
+    line.Text([&](char* to, std::size_t& length) { return PutShortBoardTextUtf8(to, city, length); });
     line.Text([&](char* to, std::size_t& length) {
       if (!user.infRead) return to;
       const std::string_view visit = visits.Of(user.lastVisitDay);
@@ -275,9 +275,9 @@ void WriteCsv(const BoardScan& scan, const CommandLine& options, OutputStream& o
     char* to = out.Reserve(kRowRoom);
     to = PutNumber(to, row.record);
     *to++ = ',';
-    to = PutCsvBoardTextInline(to, NameOf(scan, row));
+    to = PutShortCsvBoardText(to, NameOf(scan, row));
     *to++ = ',';
-    to = PutCsvBoardTextInline(to, city);
+    to = PutShortCsvBoardText(to, city);
     *to++ = ',';
     if (user.infRead) to = Put(to, visits.Of(user.lastVisitDay));
     *to++ = ',';
@@ -301,9 +301,9 @@ void WriteJson(const BoardScan& scan, const CommandLine& options, OutputStream& 
     char* to = Put(out.Reserve(kRowRoom), "{\"record\":");
     to = PutNumber(to, row.record);
     to = Put(to, ",\"name\":");
-    to = PutBoardTextJsonInline(to, NameOf(scan, row));
+    to = PutShortBoardTextJson(to, NameOf(scan, row));
     to = Put(to, ",\"city\":");
-    to = PutBoardTextJsonInline(to, city);
+    to = PutShortBoardTextJson(to, city);
     to = Put(to, ",\"last_visit\":");
     if (user.infRead) {
       *to++ = '"';

@@ -29,6 +29,13 @@ inline char* Put(char* to, std::string_view text) {
   return to + n;
 }
 
+// A short text (at most 32 bytes) with 32 bytes readable from its start, copied as one
+// fixed move whatever its length; needs room for 32 bytes.
+inline char* PutShort(char* to, std::string_view text) {
+  std::memcpy(to, text.data(), 32);
+  return to + text.size();
+}
+
 // Needs room for 32 bytes however few blanks it writes.
 inline char* PutBlanks(char* to, std::size_t count) {
   constexpr std::string_view kBlanks = "                                ";

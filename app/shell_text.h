@@ -53,6 +53,28 @@ inline char* PutBoardTextJsonInline(char* to, std::string_view bytes) {
   return to;
 }
 
+// The same for a field whose padding is gone already, of at most 32 bytes with 32 bytes
+// readable from its start (a report's rows from the scan's texts): tested and copied
+// with no branch on its length.
+inline char* PutShortBoardTextUtf8(char* to, std::string_view text, std::size_t& characters) {
+  if (words::MarkedInShort(text.data(), text.size(), [](std::uint64_t w) { return words::NotPrintable(w); }) != 0) {
+    return PutBoardTextUtf8(to, text, characters);
+  }
+  characters = text.size();
+  return PutShort(to, text);
+}
+inline char* PutShortBoardTextJson(char* to, std::string_view text) {
+  if (words::MarkedInShort(text.data(), text.size(), [](std::uint64_t w) {
+        return words::NotPrintable(w) | words::Equal(w, '"') | words::Equal(w, '\\');
+      }) != 0) {
+    return PutBoardTextJson(to, text);
+  }
+  *to++ = '"';
+  to = PutShort(to, text);
+  *to++ = '"';
+  return to;
+}
+
 // Characters, not bytes, of a UTF-8 text (for column alignment).
 std::size_t Utf8Length(std::string_view text);
 

@@ -68,6 +68,20 @@ std::size_t FirstMarked(std::string_view text, const Test& marks) {
   return marked != 0 ? base + static_cast<std::size_t>(std::countr_zero(marked)) / 8 : n;
 }
 
+// The bytes the test marks in a short text (at most 32 bytes, its padding gone), tested
+// as four words whatever its length, so that no branch depends on it: 32 bytes must be
+// readable from p, and those past n are not marked.
+template <typename Test>
+std::uint64_t MarkedInShort(const char* p, std::size_t n, const Test& marks) {
+  std::uint64_t marked = 0;
+  for (std::size_t at = 0; at < 32; at += 8) {
+    const std::size_t count = n > at ? n - at : 0;
+    const std::uint64_t keep = count >= 8 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} << (8 * count));
+    marked |= marks(Load(p + at)) & keep;
+  }
+  return marked & kHigh;
+}
+
 // The field's length without its trailing padding: from the end, eight bytes at a time.
 inline std::size_t TrimmedLength(std::string_view field) {
   std::size_t n = field.size();

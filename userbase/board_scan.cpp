@@ -66,41 +66,48 @@ class BlockReader {
   std::size_t held_ = 0;
 };
 
-// The users with a USERS.INF record number, ordered by it (users sharing one in USERS
-// order): a stable counting sort, at most 16 bits of the number at a time, so linear in
-// the users whatever the numbers; none when they are in order already.
-std::vector<std::uint32_t> OrderByInfRecord(const std::vector<ScannedUser>& users) {
-  std::size_t count = 0;
-  std::uint32_t highest = 0;
-  bool inOrder = true;  // as boards that append to both files keep them
+// Whether the users' USERS.INF record numbers rise (or stay) in USERS order, as boards
+// that append to both files keep them: then the users are already in file order.
+bool InfRecordsInOrder(const std::vector<ScannedUser>& users) {
+  std::int32_t highest = 0;
   for (const ScannedUser& user : users) {
     if (user.infRecord < 1) continue;
-    const auto number = static_cast<std::uint32_t>(user.infRecord);
-    inOrder = inOrder && number >= highest;
-    highest = std::max(highest, number);
+    if (user.infRecord < highest) return false;
+    highest = user.infRecord;
+  }
+  return true;
+}
+
+// The users with a USERS.INF record number, ordered by it (users sharing one in USERS
+// order): a stable counting sort, at most 16 bits of the number at a time, so linear in
+// the users whatever the numbers. Index must hold every place in users.
+template <typename Index>
+std::vector<Index> OrderByInfRecord(const std::vector<ScannedUser>& users) {
+  std::uint32_t highest = 0;
+  std::size_t count = 0;
+  for (const ScannedUser& user : users) {
+    if (user.infRecord < 1) continue;
+    highest = std::max(highest, static_cast<std::uint32_t>(user.infRecord));
     ++count;
   }
-  std::vector<std::uint32_t> order;
+  std::vector<Index> order;
   order.reserve(count);
   for (std::uint32_t i = 0; i < users.size(); ++i) {
-    if (users[i].infRecord >= 1) order.push_back(i);
+    if (users[i].infRecord >= 1) order.push_back(static_cast<Index>(i));
   }
-  if (inOrder) return order;
   // Two passes of half the bits each (one for the smallest numbers): the counters stay
   // few, 256 for the numbers of a board of 65,535 users, 512 just past them.
   const int bits = std::bit_width(highest);
   const int digitBits = bits <= 8 ? bits : (bits + 1) / 2;
   const std::uint32_t digitMask = (std::uint32_t{1} << digitBits) - 1;
-  std::vector<std::uint32_t> sorted(order.size());
+  std::vector<Index> sorted(order.size());
   std::vector<std::uint32_t> start;
   for (int shift = 0; shift < bits; shift += digitBits) {
-    const auto digit = [&](std::uint32_t i) {
-      return (static_cast<std::uint32_t>(users[i].infRecord) >> shift) & digitMask;
-    };
+    const auto digit = [&](Index i) { return (static_cast<std::uint32_t>(users[i].infRecord) >> shift) & digitMask; };
     start.assign(std::size_t{digitMask} + 2, 0);
-    for (std::uint32_t i : order) ++start[digit(i) + 1];
+    for (const Index i : order) ++start[digit(i) + 1];
     for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-    for (std::uint32_t i : order) sorted[start[digit(i)]++] = i;
+    for (const Index i : order) sorted[start[digit(i)]++] = i;
     order.swap(sorted);
   }
   return order;
@@ -113,10 +120,10 @@ bool IsBlankName(const FixedText<25>& name) { return words::TrimmedLength(TextVi
 BoardScan ReadAllUsers(const Board& board, bool withCities) {
   const std::int32_t count = RecordCount(board.users);
   BoardScan scan;
-  scan.names.resize(static_cast<std::size_t>(count));
+  scan.names.resize(static_cast<std::size_t>(count) + BoardScan::kNameSlack);
   scan.users.resize(static_cast<std::size_t>(count));
   // Room for every city whole; only the pages the trimmed cities fill are ever touched.
-  if (withCities) scan.cities.reserve(static_cast<std::size_t>(count) * 24);
+  if (withCities) scan.cities.reserve(static_cast<std::size_t>(count) * 24 + BoardScan::kTextSlack);
   BlockReader reader(board.users, static_cast<std::int64_t>(count) * kUserRecordSize);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* bytes = reader.At(static_cast<std::int64_t>(i) * kUserRecordSize, kUserRecordSize);
@@ -131,6 +138,7 @@ BoardScan ReadAllUsers(const Board& board, bool withCities) {
     scan.users[i].cityLength = static_cast<std::uint8_t>(cityLength);
     if (withCities) scan.cities.insert(scan.cities.end(), city.begin(), city.begin() + cityLength);
   }
+  if (withCities) scan.cities.resize(scan.cities.size() + BoardScan::kTextSlack);
   return scan;
 }
 
@@ -168,28 +176,17 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
                                   " of USERS record " + std::to_string(i + 1) + ": past the end of the file");
     }
   }
-  // In file order, so that the read-ahead brings the file in front to back; the users of
-  // one record stand together, the first of them first.
-  const std::vector<std::uint32_t> order = OrderByInfRecord(users);
-  if (withOwners) scan.firstOwner.assign(users.size(), 0);
   BlockReader reader(board.inf, extent.fileSize);
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    // With the records in another order than the users, each user is a jump: the users a
-    // few places on are asked for now (see ReadNameIndex).
-    constexpr std::size_t kAhead = 32;
-    if (k + kAhead < order.size()) {
-      const std::uint32_t later = order[k + kAhead];
-      __builtin_prefetch(&users[later]);
-      __builtin_prefetch(scan.names[later].data());  // a name may lie across two lines
-      __builtin_prefetch(scan.names[later].data() + 24);
-    }
-    const std::uint32_t i = order[k];
+  // One user, after the user before it in file order (previous; none: users.size()).
+  const auto read = [&](std::uint32_t i, std::uint32_t previous) {
     ScannedUser& user = users[i];
-    if (withOwners && k > 0 && users[order[k - 1]].infRecord == user.infRecord) {
-      const std::uint32_t previous = order[k - 1];
+    if (withOwners && previous < users.size() && users[previous].infRecord == user.infRecord) {
+      // Made at the first record shared: on most boards none is, and the 4 bytes per user
+      // are never touched.
+      if (scan.firstOwner.empty()) scan.firstOwner.assign(users.size(), 0);
       scan.firstOwner[i] = scan.firstOwner[previous] != 0 ? scan.firstOwner[previous] : previous + 1;
     }
-    if (user.infPastEnd) continue;
+    if (user.infPastEnd) return;
     const std::int64_t start = board.layout.RecordStart(user.infRecord);
     const InfUserHead head = DecodeInfUserHead(
         std::span<const std::uint8_t, kInfUserHeadSize>(reader.At(start, kInfUserHeadSize), kInfUserHeadSize));
@@ -202,6 +199,39 @@ void ReadInfRecords(const Board& board, BoardScan& scan, bool stopAtPastEnd, boo
     user.lastVisitDay = bank.LastVisitDay;
     user.balance = bank.BalanceMinutes;
     user.infRead = true;
+  };
+  const auto none = static_cast<std::uint32_t>(users.size());
+  // In file order, so that the read-ahead brings the file in front to back; the users of
+  // one record stand together, the first of them first. With the records in the users'
+  // order already, no order is made (it would be 4 bytes more per user to touch).
+  if (InfRecordsInOrder(users)) {
+    std::uint32_t previous = none;
+    for (std::uint32_t i = 0; i < users.size(); ++i) {
+      if (users[i].infRecord < 1) continue;
+      read(i, previous);
+      previous = i;
+    }
+    return;
+  }
+  const auto inFileOrder = [&](const auto& order) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      // With the records in another order than the users, each user is a jump: the users
+      // a few places on are asked for now (see ReadNameIndex).
+      constexpr std::size_t kAhead = 32;
+      if (k + kAhead < order.size()) {
+        const std::uint32_t later = order[k + kAhead];
+        __builtin_prefetch(&users[later]);
+        __builtin_prefetch(scan.names[later].data());  // a name may lie across two lines
+        __builtin_prefetch(scan.names[later].data() + 24);
+      }
+      read(order[k], k > 0 ? std::uint32_t{order[k - 1]} : none);
+    }
+  };
+  // Places of 16 bits where the users allow: half the memory to touch.
+  if (users.size() <= 0x10000) {
+    inFileOrder(OrderByInfRecord<std::uint16_t>(users));
+  } else {
+    inFileOrder(OrderByInfRecord<std::uint32_t>(users));
   }
 }
 

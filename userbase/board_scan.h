@@ -45,18 +45,24 @@ static_assert(sizeof(ScannedUser) == 12, "a few numbers per user");
 
 // Every USERS record's name and facts, by record number - 1.
 struct BoardScan {
+  // Followed by room (kNameSlack names, kTextSlack bytes) that a row may read a name or
+  // a city from a word at a time past its end.
+  static constexpr std::size_t kNameSlack = 2;
+  static constexpr std::size_t kTextSlack = 32;
   std::vector<FixedText<25>> names;
   std::vector<ScannedUser> users;
   // When asked for: every user's city, cityLength bytes each, in record order.
   std::vector<char> cities;
   // For the USERS.INF records shared by several users: the first USERS record (1-based)
-  // of each user's record when it is another's too, 0 otherwise (filled on request).
+  // of each user's record when it is another's too, 0 otherwise (filled on request;
+  // empty while no record is shared: see FirstOwner).
   std::vector<std::uint32_t> firstOwner;
   // The name in USERS.INF of each user whose record there names another user, by record
   // number - 1 (few, on any board in use).
   std::unordered_map<std::uint32_t, FixedText<25>> otherInfNames;
 
   std::size_t size() const { return users.size(); }
+  std::uint32_t FirstOwner(std::size_t i) const { return firstOwner.empty() ? 0 : firstOwner[i]; }
 };
 
 // True for a name of blanks (or zero bytes) only: such a user is not indexed.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/cp437_utf8.h"
@@ -40,15 +41,13 @@ class TerminalBackend final : public ConsoleBackend {
       : inFd_(inFd),
         outFd_(outFd),
         utf8_(utf8),
-        caps_(LoadTerminalCaps(term)),
-        renderer_(RenderOptions{utf8, !caps_.colour, caps_}),
-        keys_(inFd, utf8, caps_.keys),
+        term_(term != nullptr ? std::optional<std::string>(term) : std::nullopt),
         output_(outFd, signals_) {}
 
   ~TerminalBackend() override {
     // Normally Finish has done this; this is the path of an unexpected unwind.
     if (screenMode_) {
-      WriteAll(renderer_.RestoreSequence());
+      WriteAll(Shown().renderer.RestoreSequence());
       modes_.Restore(true);
     }
   }
@@ -67,9 +66,9 @@ class TerminalBackend final : public ConsoleBackend {
     }
     if (const std::string failure = modes_.TakeRaw(inFd_); !failure.empty()) Refuse(failure);
     screenMode_ = true;
-    signals_.EnterScreenMode(outFd_, modes_.Fd(), modes_.Saved(), renderer_.RestoreSequence() + "\x1b[25;1H\n");
+    signals_.EnterScreenMode(outFd_, modes_.Fd(), modes_.Saved(), Shown().renderer.RestoreSequence() + "\x1b[25;1H\n");
     jobs_.Arm();
-    renderer_.Invalidate();
+    Shown().renderer.Invalidate();
     WriteAll("\x1b[0m\x1b[H\x1b[2J");
   }
 
@@ -86,24 +85,24 @@ class TerminalBackend final : public ConsoleBackend {
 
   KeyInput ReadKey() override {
     for (;;) {
-      if ((hungUp_ && keys_.Empty()) || signals_.TerminationRequested()) return {KeyInput::Kind::Hangup, 0};
+      if ((hungUp_ && Shown().keys.Empty()) || signals_.TerminationRequested()) return {KeyInput::Kind::Hangup, 0};
       if (signals_.TakeInterrupt()) return {KeyInput::Kind::Break, 0};
       HandleJobControl();
       if (signals_.TakeResize() && screenMode_ && presented_) {
-        renderer_.Invalidate();
+        Shown().renderer.Invalidate();
         unsent_ = true;
         CheckSize();
         SendScreen();
       }
       TakeInAvailable();
-      if (keys_.TakeBreak()) return {KeyInput::Kind::Break, 0};
+      if (Shown().keys.TakeBreak()) return {KeyInput::Kind::Break, 0};
       // Keys on a terminal too small for the screen would act on what nobody sees.
-      if (tooSmall_) keys_.DropAll();
-      if (auto key = keys_.Pop()) return *key;
+      if (tooSmall_) Shown().keys.DropAll();
+      if (auto key = Shown().keys.Pop()) return *key;
       if (hungUp_) continue;
       // Only when no key is pending is the screen sent before the wait.
       SendScreen();
-      const int timeout = keys_.SettleTimeout();
+      const int timeout = Shown().keys.SettleTimeout();
       pollfd fds[3] = {{inFd_, POLLIN, 0}, {signals_.WakeFd(), POLLIN, 0}, {jobs_.WakeFd(), POLLIN, 0}};
       const int ready = poll(fds, 3, timeout);
       if (ready < 0) {
@@ -128,7 +127,7 @@ class TerminalBackend final : public ConsoleBackend {
     TakeInAvailable();
     // A lone Esc among them was typed before the refusal too: it must not join the next
     // key as its Alt prefix.
-    keys_.DropAll();
+    Shown().keys.DropAll();
   }
 
   void ToneOn(std::uint16_t) override {
@@ -151,7 +150,7 @@ class TerminalBackend final : public ConsoleBackend {
     }
   }
 
-  bool IsMono() const override { return !caps_.colour; }
+  bool IsMono() const override { return !Shown().caps.colour; }
 
   void Finish(const ScreenMemory& cells) override {
     if (!screenMode_) return;
@@ -169,9 +168,9 @@ class TerminalBackend final : public ConsoleBackend {
     unsent_ = false;
     if (tooSmall_) {
       // The PC screen would only wrap on this terminal.
-      if (!outputGone_) WriteAll("\x1b[H\x1b[2J" + renderer_.RestoreSequence());
+      if (!outputGone_) WriteAll("\x1b[H\x1b[2J" + Shown().renderer.RestoreSequence());
     } else if (!outputGone_) {
-      WriteAll(renderer_.Finish(cells));
+      WriteAll(Shown().renderer.Finish(cells));
     }
     modes_.Restore(!ending);
     if (savedFlags >= 0) fcntl(outFd_, F_SETFL, savedFlags);
@@ -183,12 +182,26 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
  private:
+  // The terminal type's description and what is made from it: read from terminfo at its
+  // first use, so that a command that never shows the screen never reads terminfo.
+  struct Display {
+    Display(int inFd, const char* term, bool utf8)
+        : caps(LoadTerminalCaps(term)), renderer(RenderOptions{utf8, !caps.colour, caps}), keys(inFd, utf8, caps.keys) {}
+    TerminalCaps caps;
+    ScreenRenderer renderer;
+    KeyQueue keys;
+  };
+
+  Display& Shown() const {
+    if (!display_) display_.emplace(inFd_, term_ ? term_->c_str() : nullptr, utf8_);
+    return *display_;
+  }
 
   // Everything that has arrived so far; Ctrl-Z suspends at once.
   void TakeInAvailable() {
-    keys_.TakeInAvailable(screenMode_);
-    if (keys_.Ended()) hungUp_ = true;
-    if (keys_.TakeSuspend()) Suspend();
+    Shown().keys.TakeInAvailable(screenMode_);
+    if (Shown().keys.Ended()) hungUp_ = true;
+    if (Shown().keys.TakeSuspend()) Suspend();
   }
 
   // Between keys: a stop asked for from outside, or a continue after any stop.
@@ -202,7 +215,7 @@ class TerminalBackend final : public ConsoleBackend {
   // stop are not carried across it.
   void Suspend() {
     if (!hungUp_) {
-      WriteAll(renderer_.RestoreSequence() + "\x1b[25;1H\n");
+      WriteAll(Shown().renderer.RestoreSequence() + "\x1b[25;1H\n");
       modes_.Restore(true);
     }
     jobs_.StopNow();
@@ -212,10 +225,10 @@ class TerminalBackend final : public ConsoleBackend {
   // Running again after any stop: the terminal is taken again and shown whole.
   void Resume() {
     jobs_.TakeContinued();
-    keys_.Reset();
+    Shown().keys.Reset();
     if (hungUp_) return;
     modes_.ReapplyRaw();
-    renderer_.Invalidate();
+    Shown().renderer.Invalidate();
     tooSmall_ = false;
     CheckSize();
     if (!tooSmall_) WriteAll("\x1b[0m\x1b[H\x1b[2J");
@@ -235,10 +248,10 @@ class TerminalBackend final : public ConsoleBackend {
         shownSize_ = size;
         WriteAll(SmallTerminalNotice(size));
       }
-      renderer_.Invalidate();
+      Shown().renderer.Invalidate();
     } else if (tooSmall_) {
       tooSmall_ = false;
-      renderer_.Invalidate();
+      Shown().renderer.Invalidate();
       unsent_ = presented_;
     }
   }
@@ -249,14 +262,14 @@ class TerminalBackend final : public ConsoleBackend {
     unsent_ = false;
     if (!screenMode_ || hungUp_) return;
     if (signals_.TakeResize()) {
-      renderer_.Invalidate();
+      Shown().renderer.Invalidate();
       CheckSize();
     }
     if (tooSmall_) {
       unsent_ = true;  // sent whole once the terminal is large enough again
       return;
     }
-    WriteAll(renderer_.Render(last_, lastColumn_, lastRow_, lastCursor_));
+    WriteAll(Shown().renderer.Render(last_, lastColumn_, lastRow_, lastCursor_));
   }
 
   // False when not every byte went out; a terminal that fails (EIO: it has gone away)
@@ -273,9 +286,8 @@ class TerminalBackend final : public ConsoleBackend {
   int inFd_;
   int outFd_;
   bool utf8_;
-  TerminalCaps caps_;
-  ScreenRenderer renderer_;
-  KeyQueue keys_;
+  std::optional<std::string> term_;
+  mutable std::optional<Display> display_;
   TerminalSignals signals_;
   TerminalOutput output_;
   bool screenMode_ = false;

@@ -86,6 +86,21 @@ TEST(ShellTextTest, TextWrittenInPlaceIsEveryBytesGlyph) {
             EXPECT_EQ(std::string(csvRoom.data(), end), cell);
             end = PutCsvBoardTextInline(csvRoom.data(), field);
             EXPECT_EQ(std::string(csvRoom.data(), end), cell);
+
+            // The forms for a field whose padding is gone, read as four words: bytes
+            // after it that every test marks must change nothing.
+            std::string held(field.substr(0, characters));
+            held.append(40, '"');
+            for (std::size_t i = characters; i < held.size(); i += 3) held[i] = i % 2 ? ',' : '\x80';
+            const std::string_view trimmed(held.data(), characters);
+            length = 99;
+            end = PutShortBoardTextUtf8(room.data(), trimmed, length);
+            EXPECT_EQ(std::string(room.data(), end), utf8);
+            EXPECT_EQ(length, characters);
+            end = PutShortBoardTextJson(room.data(), trimmed);
+            EXPECT_EQ(std::string(room.data(), end), JsonStringFromHostText(utf8));
+            end = PutShortCsvBoardText(csvRoom.data(), trimmed);
+            EXPECT_EQ(std::string(csvRoom.data(), end), cell);
           }
         }
       }
