@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -169,6 +170,52 @@ class TextArena {
   std::size_t used_ = 0;
 };
 
+// Items kept in room given to them (a share of one block taken for every part at once,
+// whose pages are touched only as the items fill them), or in memory of their own once
+// they outgrow it. Only for types copied as bytes.
+template <typename T>
+class KeptItems {
+ public:
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  void Give(T* room, std::size_t capacity) {
+    data_ = room;
+    capacity_ = capacity;
+  }
+  void push_back(const T& item) {
+    if (size_ == capacity_) Grow(1);
+    new (data_ + size_++) T(item);
+  }
+  void Append(const T* items, std::size_t count) {
+    if (capacity_ - size_ < count) Grow(count);
+    if (count > 0) std::memcpy(static_cast<void*>(data_ + size_), items, count * sizeof(T));
+    size_ += count;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T& back() { return data_[size_ - 1]; }
+  const T& back() const { return data_[size_ - 1]; }
+
+ private:
+  void Grow(std::size_t more) {
+    const std::size_t capacity = std::max(capacity_ * 2, size_ + more + 64);
+    auto larger = std::make_unique_for_overwrite<std::byte[]>(capacity * sizeof(T));
+    if (size_ > 0) std::memcpy(larger.get(), static_cast<const void*>(data_), size_ * sizeof(T));
+    own_ = std::move(larger);
+    data_ = reinterpret_cast<T*>(own_.get());
+    capacity_ = capacity;
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0, capacity_ = 0;
+  std::unique_ptr<std::byte[]> own_;
+};
+
 struct Part {
   std::size_t from = 0, to = 0;  // the lines that start in these bytes of the journal are the part's
   bool last = false;             // to the journal's end, however far that is
@@ -176,15 +223,15 @@ struct Part {
   std::uint32_t lines = 0;
   std::uint32_t base = 0;  // the lines of the parts before it
   std::vector<Context> contexts;
-  std::vector<Change> changes;
+  KeptItems<Change> changes;
   std::vector<FollowUp> followUps;
   std::vector<Problem> problems;
   std::deque<JournalEntry> kept;  // the lines the general reader read
   TextArena texts;                // the texts of the contexts that are kept
-  std::string lineTexts;          // each change's name and change name
+  KeptItems<char> lineTexts;      // each change's name and change name
 
-  std::string_view Name(const Change& c) const { return std::string_view(lineTexts).substr(c.nameAt, c.nameLength); }
-  std::string_view Id(const Change& c) const { return std::string_view(lineTexts).substr(c.idAt, c.idLength); }
+  std::string_view Name(const Change& c) const { return {lineTexts.begin() + c.nameAt, c.nameLength}; }
+  std::string_view Id(const Change& c) const { return {lineTexts.begin() + c.idAt, c.idLength}; }
   std::array<std::size_t, kColumns> width{};
   RowText* rows = nullptr;          // its rows once done, in a buffer of the thread that made them
   std::atomic<bool> done{false};
@@ -232,13 +279,11 @@ bool IsPlain(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-// The text at the end of the part's lineTexts (the last one again when it is the same):
-// where it starts.
-std::uint32_t KeepText(Part& part, std::string_view text, const Change* previous) {
-  if (previous != nullptr && part.Name(*previous) == text) return previous->nameAt;
+// The text at the end of the part's lineTexts: where it starts.
+std::uint32_t KeepText(Part& part, std::string_view text) {
   if (part.lineTexts.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
   const auto at = static_cast<std::uint32_t>(part.lineTexts.size());
-  part.lineTexts += text;
+  part.lineTexts.Append(text.data(), text.size());
   return at;
 }
 
@@ -246,9 +291,11 @@ void AddChange(Part& part, std::uint32_t line, std::string_view time, std::strin
                std::string_view infPath, std::string_view via, std::string_view batch, std::string_view name,
                std::string_view id, Change change, bool keep) {
   const Change* previous = part.changes.empty() ? nullptr : &part.changes.back();
-  change.nameAt = KeepText(part, name, previous);
+  // The last change's texts again when they are the same: one run's changes of one user
+  // share a name, and journals written by older builds may share one change name.
+  change.nameAt = previous != nullptr && part.Name(*previous) == name ? previous->nameAt : KeepText(part, name);
   change.nameLength = static_cast<std::uint32_t>(name.size());
-  change.idAt = KeepText(part, id, nullptr);
+  change.idAt = previous != nullptr && part.Id(*previous) == id ? previous->idAt : KeepText(part, id);
   change.idLength = static_cast<std::uint32_t>(id.size());
   change.line = line;
   change.context = ContextFor(part, time, operatorName, infPath, via, batch, keep);
@@ -806,11 +853,25 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   }
   // Taken in an order that puts the parts read at the same time (neighbours) far apart:
   // the first touches of pages close together wait for one another.
+  // The room is one block for all the parts, its pages touched only as they are filled.
+  std::size_t changeRoom = 0, textRoom = 0;
+  const auto changesFor = [](const Part& part) { return (part.to - part.from) / 256 + 16; };
+  const auto textsFor = [](const Part& part) { return (part.to - part.from) / 6 + 64; };
+  for (const Part& part : parts) {
+    changeRoom += changesFor(part);
+    textRoom += textsFor(part);
+  }
+  const auto room = std::make_unique_for_overwrite<std::byte[]>(changeRoom * sizeof(Change) + textRoom);
+  std::byte* free = room.get();
   for (std::size_t first = 0; first < threads; ++first) {
     for (std::size_t i = first; i < count; i += threads) {
-      parts[i].changes.reserve((parts[i].to - parts[i].from) / 256 + 16);
-      parts[i].lineTexts.reserve((parts[i].to - parts[i].from) / 6 + 64);
+      parts[i].changes.Give(reinterpret_cast<Change*>(free), changesFor(parts[i]));
+      free += changesFor(parts[i]) * sizeof(Change);
     }
+  }
+  for (Part& part : parts) {
+    part.lineTexts.Give(reinterpret_cast<char*>(free), textsFor(part));
+    free += textsFor(part);
   }
   // One set of threads for both steps: each reads parts until none is left, then waits
   // while this thread works out the states, then makes rows.
