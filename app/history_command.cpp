@@ -126,26 +126,34 @@ struct Problem {
   std::string why;
 };
 
-// A growing buffer of the rows' text, written into in place.
+// A growing buffer of the rows' text, written into in place: in room given to it (memory
+// touched already) until it needs more.
 class RowText {
  public:
+  void Use(char* room, std::size_t capacity) {
+    data_ = room;
+    capacity_ = capacity;
+    size_ = 0;
+  }
   char* Room(std::size_t most) {
     if (capacity_ - size_ < most) {
       const std::size_t grown = std::max(capacity_ * 2, size_ + most + 4096);
       auto larger = std::make_unique_for_overwrite<char[]>(grown);
-      if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
-      data_ = std::move(larger);
+      if (size_ > 0) std::memcpy(larger.get(), data_, size_);
+      own_ = std::move(larger);
+      data_ = own_.get();
       capacity_ = grown;
     }
-    return data_.get() + size_;
+    return data_ + size_;
   }
   void Reserve(std::size_t bytes) { Room(bytes); }
   void Clear() { size_ = 0; }
-  void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
-  std::string_view View() const { return {data_.get(), size_}; }
+  void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_); }
+  std::string_view View() const { return {data_, size_}; }
 
  private:
-  std::unique_ptr<char[]> data_;
+  char* data_ = nullptr;
+  std::unique_ptr<char[]> own_;
   std::size_t size_ = 0, capacity_ = 0;
 };
 
@@ -696,13 +704,18 @@ class RowWriter {
   std::size_t most_ = 0;
 };
 
-// The part's rows in line order: its changes and the lines that are no entries.
-// The text in pieces the size of the stream's own buffer.
-void WriteInPieces(OutputStream& out, std::string_view text) {
-  constexpr std::size_t kPiece = 64 * 1024;
-  for (std::size_t at = 0; at < text.size(); at += kPiece) out.Write(text.substr(at, kPiece));
+// Rows made: a stretch as long as the stream's own buffer or longer written from where it
+// is, not copied.
+void WriteRowsOut(OutputStream& out, std::string_view text) {
+  constexpr std::size_t kThrough = 64 * 1024;
+  if (text.size() >= kThrough) {
+    out.WriteThrough(text);
+  } else {
+    out.Write(text);
+  }
 }
 
+// The part's rows in line order: its changes and the lines that are no entries.
 void WriteRows(const Part& part, const Layout& layout, RowText& rows) {
   RowWriter writer(layout);
   auto problem = part.problems.begin();
@@ -721,15 +734,22 @@ void WriteRows(const Part& part, const Layout& layout, RowText& rows) {
 // it is written: the rows of a long journal are never all in memory at once.
 class RowMaking {
  public:
-  // Buffer 0 is the calling thread's; each buffer with room for the rows of the longest part.
-  RowMaking(std::span<Part> parts, const Layout& layout, std::size_t threads)
-      : parts_(parts), layout_(layout), buffers_(threads) {
+  // Buffer 0 is the calling thread's; each buffer with room for the rows of the longest
+  // part, in the thread's read buffer (of capacities[thread] bytes) when that holds two.
+  RowMaking(std::span<Part> parts, const Layout& layout, std::span<const std::unique_ptr<char[]>> readBuffers,
+            std::span<const std::size_t> capacities)
+      : parts_(parts), layout_(layout), buffers_(readBuffers.size()) {
     std::size_t rowBytes = 2 * kColumns + 1, most = 0;
     for (std::size_t w : layout.width) rowBytes += w;
     for (const Part& part : parts) most = std::max(most, (part.changes.size() + part.problems.size()) * rowBytes + 64);
-    for (Buffers& buffers : buffers_) {
-      for (RowText& rows : buffers.rows) {
-        rows.Reserve(most);
+    for (std::size_t thread = 0; thread < buffers_.size(); ++thread) {
+      for (std::size_t b = 0; b < 2; ++b) {
+        RowText& rows = buffers_[thread].rows[b];
+        if (capacities[thread] / 2 >= most) {
+          rows.Use(readBuffers[thread].get() + b * (capacities[thread] / 2), capacities[thread] / 2);
+        } else {
+          rows.Reserve(most);
+        }
       }
     }
   }
@@ -764,7 +784,7 @@ class RowMaking {
         if (!alone || !MakeNext(buffers, false)) part.done.wait(false, std::memory_order_acquire);
       }
       if (part.failure) std::rethrow_exception(part.failure);
-      WriteInPieces(out, part.rows->View());
+      WriteRowsOut(out, part.rows->View());
       part.written.store(true, std::memory_order_release);
       part.written.notify_all();
     }
@@ -942,7 +962,8 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
 
   WriteHeader(out, layout);
 
-  making.emplace(parts, layout, threads);
+  making.emplace(parts, layout, std::span<const std::unique_ptr<char[]>>(buffers.data(), threads),
+                 std::span<const std::size_t>(capacities.data(), threads));
   step.store(1);
   step.notify_all();
   making->WriteAll(out, !workers.AnyStarted());
