@@ -295,21 +295,32 @@ std::uint32_t KeepText(Part& part, std::string_view text) {
   return at;
 }
 
+// The texts of a change line the scanner knows to be those of the line before it, which
+// is the part's last change.
+constexpr std::uint32_t kSameContext = JournalLineScanner::kSameTime | JournalLineScanner::kSameOperator |
+                                       JournalLineScanner::kSameInf | JournalLineScanner::kSameVia |
+                                       JournalLineScanner::kSameBatch;
+
 void AddChange(Part& part, std::uint32_t line, std::string_view time, std::string_view operatorName,
                std::string_view infPath, std::string_view via, std::string_view batch, std::string_view name,
-               std::string_view id, Change change, bool keep) {
+               std::string_view id, Change change, bool keep, std::uint32_t same) {
   const Change* previous = part.changes.empty() ? nullptr : &part.changes.back();
+  if (previous == nullptr) same = 0;
   // The last change's texts again when they are the same: one run's changes of one user
   // share a name, and journals written by older builds may share one change name.
-  change.nameAt = previous != nullptr && part.Name(*previous) == name ? previous->nameAt : KeepText(part, name);
+  const bool sameName = (same & JournalLineScanner::kSameName) != 0 || (previous != nullptr && part.Name(*previous) == name);
+  change.nameAt = sameName ? previous->nameAt : KeepText(part, name);
   change.nameLength = static_cast<std::uint32_t>(name.size());
-  change.idAt = previous != nullptr && part.Id(*previous) == id ? previous->idAt : KeepText(part, id);
+  const bool sameId = (same & JournalLineScanner::kSameId) != 0 || (previous != nullptr && part.Id(*previous) == id);
+  change.idAt = sameId ? previous->idAt : KeepText(part, id);
   change.idLength = static_cast<std::uint32_t>(id.size());
   change.line = line;
-  change.context = ContextFor(part, time, operatorName, infPath, via, batch, keep);
+  change.context = (same & kSameContext) == kSameContext
+                       ? previous->context
+                       : ContextFor(part, time, operatorName, infPath, via, batch, keep);
   const Context& c = part.contexts[change.context];
   Widen(part.width[kUser], Digits(change.user));
-  Widen(part.width[kName], BoardTextLength(name));
+  if (!sameName) Widen(part.width[kName], BoardTextLength(name));
   Widen(part.width[kBalance], Digits(change.oldBalance) + 4 + Digits(change.newBalance));
   Widen(part.width[kVia], c.viaLength + (change.reverts != 0 ? 4 + Digits(change.reverts) : 0));
   part.changes.push_back(change);
@@ -317,10 +328,10 @@ void AddChange(Part& part, std::uint32_t line, std::string_view time, std::strin
 
 // One line of the part: in the writer's own shape at once, any other through the general
 // reader. The line's bytes last only until the next block is read.
-void ReadLine(Part& part, std::string_view line, bool complete) {
+void ReadLine(Part& part, JournalLineScanner& scanner, std::string_view line, bool complete) {
   const std::uint32_t index = part.lines++;
   ScannedJournalLine s;
-  if (ScanJournalLine(line, s)) {
+  if (scanner.Scan(line, s)) {
     Change change;
     change.offset = static_cast<std::int32_t>(s.offset);
     change.oldBytes = s.oldBytes;
@@ -330,7 +341,8 @@ void ReadLine(Part& part, std::string_view line, bool complete) {
     change.oldBalance = s.oldBalance;
     change.newBalance = s.newBalance;
     change.plainName = true;
-    AddChange(part, index, s.time, s.operatorName, s.infPath, s.via, s.batch, s.name, s.id, change, true);
+    AddChange(part, index, s.time, s.operatorName, s.infPath, s.via, s.batch, s.name, s.id, change, true,
+              scanner.SameAsLast());
     return;
   }
   auto parsed = ParseJournalLine(line);
@@ -349,7 +361,7 @@ void ReadLine(Part& part, std::string_view line, bool complete) {
     change.oldBalance = BalanceOf(e.oldBytes);
     change.newBalance = BalanceOf(e.newBytes);
     change.plainName = IsPlain(e.name);
-    AddChange(part, index, e.time, e.operatorName, e.infPath, e.via, e.batch, e.name, e.id, change, false);
+    AddChange(part, index, e.time, e.operatorName, e.infPath, e.via, e.batch, e.name, e.id, change, false, 0);
   } else {
     std::string why = std::get<std::string>(std::move(parsed));
     if (!complete) why = "cut off at the end of the journal, " + why;
@@ -372,6 +384,7 @@ void ReadPart(Part& part, const JournalSource& source, bool mainThread, std::uni
   std::size_t at = part.from > 0 ? part.from - 1 : 0;  // the journal's offset of buffer[0]
   std::size_t have = 0;
   bool skipping = part.from > 0;  // the line that started before the part is the part before's
+  JournalLineScanner scanner;
   for (;;) {
     std::size_t want = capacity - have;
     if (!part.last) {
@@ -402,16 +415,18 @@ void ReadPart(Part& part, const JournalSource& source, bool mainThread, std::uni
       const void* newline = std::memchr(buffer.get() + start, '\n', have - start);
       if (newline == nullptr) break;
       const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer.get());
-      ReadLine(part, std::string_view(buffer.get() + start, end - start), true);
+      ReadLine(part, scanner, std::string_view(buffer.get() + start, end - start), true);
       start = end + 1;
     }
     if (atEnd) {
       if (start < have && (part.last || at + start < part.to)) {
-        ReadLine(part, std::string_view(buffer.get() + start, have - start), false);
+        ReadLine(part, scanner, std::string_view(buffer.get() + start, have - start), false);
       }
       return;
     }
-    // The line not yet ended to the front, and room for the rest of it.
+    // The line not yet ended to the front, and room for the rest of it: the lines before
+    // it move or go.
+    scanner.Forget();
     std::memmove(buffer.get(), buffer.get() + start, have - start);
     at += start;
     have -= start;
