@@ -158,24 +158,36 @@ class RowText {
 };
 
 // Texts kept past the read of their block, each where it was put for good.
+// Small blocks first, larger ones as more is kept: a part mostly keeps the texts of a few
+// runs, and memory taken on the threads grows their heaps, which holds up the others'
+// page faults.
 class TextArena {
  public:
   std::string_view Keep(std::string_view text) {
     if (text.empty()) return {};
-    if (blocks_.empty() || kBlock - used_ < text.size()) {
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, text.size())));
+    if (blocks_.empty() || block_ - used_ < text.size()) {
+      if (!blocks_.empty()) block_ = std::min(block_ * 2, kMostBlock);
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(block_, text.size())));
       used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
     std::memcpy(at, text.data(), text.size());
-    used_ = text.size() > kBlock ? kBlock : used_ + text.size();
+    used_ = text.size() > block_ ? block_ : used_ + text.size();
     return {at, text.size()};
   }
 
  private:
-  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kMostBlock = 64 * 1024;
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t used_ = 0;
+  std::size_t block_ = 1024, used_ = 0;
+};
+
+// A thread's buffer for the journal's bytes: in the block taken for every thread at once,
+// or of its own once a line longer than it is read.
+struct ReadBuffer {
+  char* data = nullptr;
+  std::size_t capacity = 0;
+  std::unique_ptr<char[]> own;
 };
 
 // Items kept in room given to them (a share of one block taken for every part at once,
@@ -377,8 +389,9 @@ using JournalSource = std::function<std::optional<std::size_t>(char* into, std::
 // The part's lines, read in blocks small enough to stay in the cache while they are read
 // as lines: those that start in its bytes, the last of them read to its end.
 // The thread's buffer, of capacity bytes, is grown for a line longer than it.
-void ReadPart(Part& part, const JournalSource& source, bool mainThread, std::unique_ptr<char[]>& buffer,
-              std::size_t& capacity) {
+void ReadPart(Part& part, const JournalSource& source, bool mainThread, ReadBuffer& read) {
+  char*& buffer = read.data;
+  std::size_t& capacity = read.capacity;
   constexpr std::size_t kPast = 4096;
   // A line starts where the byte before it is a line end: the byte before the part is read too.
   std::size_t at = part.from > 0 ? part.from - 1 : 0;  // the journal's offset of buffer[0]
@@ -391,7 +404,7 @@ void ReadPart(Part& part, const JournalSource& source, bool mainThread, std::uni
       const std::size_t end = at + have;
       want = std::min(want, end < part.to ? part.to - end : kPast);
     }
-    const std::optional<std::size_t> n = source(buffer.get() + have, want, at + have, mainThread);
+    const std::optional<std::size_t> n = source(buffer + have, want, at + have, mainThread);
     if (!n) {
       part.failed = true;
       return;
@@ -400,40 +413,41 @@ void ReadPart(Part& part, const JournalSource& source, bool mainThread, std::uni
     have += *n;
     std::size_t start = 0;
     if (skipping) {
-      const void* newline = std::memchr(buffer.get(), '\n', have);
+      const void* newline = std::memchr(buffer, '\n', have);
       if (newline == nullptr) {
         if (atEnd) return;
         at += have;
         have = 0;
         continue;
       }
-      start = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer.get()) + 1;
+      start = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer) + 1;
       skipping = false;
     }
     for (;;) {
       if (!part.last && at + start >= part.to) return;
-      const void* newline = std::memchr(buffer.get() + start, '\n', have - start);
+      const void* newline = std::memchr(buffer + start, '\n', have - start);
       if (newline == nullptr) break;
-      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer.get());
-      ReadLine(part, scanner, std::string_view(buffer.get() + start, end - start), true);
+      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer);
+      ReadLine(part, scanner, std::string_view(buffer + start, end - start), true);
       start = end + 1;
     }
     if (atEnd) {
       if (start < have && (part.last || at + start < part.to)) {
-        ReadLine(part, scanner, std::string_view(buffer.get() + start, have - start), false);
+        ReadLine(part, scanner, std::string_view(buffer + start, have - start), false);
       }
       return;
     }
     // The line not yet ended to the front, and room for the rest of it: the lines before
     // it move or go.
     scanner.Forget();
-    std::memmove(buffer.get(), buffer.get() + start, have - start);
+    std::memmove(buffer, buffer + start, have - start);
     at += start;
     have -= start;
     if (have == capacity) {
       auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-      std::memcpy(larger.get(), buffer.get(), have);
-      buffer = std::move(larger);
+      std::memcpy(larger.get(), buffer, have);
+      read.own = std::move(larger);
+      buffer = read.own.get();
       capacity *= 2;
     }
   }
@@ -750,9 +764,8 @@ void WriteRows(const Part& part, const Layout& layout, RowText& rows) {
 class RowMaking {
  public:
   // Buffer 0 is the calling thread's; each buffer with room for the rows of the longest
-  // part, in the thread's read buffer (of capacities[thread] bytes) when that holds two.
-  RowMaking(std::span<Part> parts, const Layout& layout, std::span<const std::unique_ptr<char[]>> readBuffers,
-            std::span<const std::size_t> capacities)
+  // part, in the thread's read buffer when that holds two.
+  RowMaking(std::span<Part> parts, const Layout& layout, std::span<const ReadBuffer> readBuffers)
       : parts_(parts), layout_(layout), buffers_(readBuffers.size()) {
     std::size_t rowBytes = 2 * kColumns + 1, most = 0;
     for (std::size_t w : layout.width) rowBytes += w;
@@ -760,8 +773,9 @@ class RowMaking {
     for (std::size_t thread = 0; thread < buffers_.size(); ++thread) {
       for (std::size_t b = 0; b < 2; ++b) {
         RowText& rows = buffers_[thread].rows[b];
-        if (capacities[thread] / 2 >= most) {
-          rows.Use(readBuffers[thread].get() + b * (capacities[thread] / 2), capacities[thread] / 2);
+        const std::size_t half = readBuffers[thread].capacity / 2;
+        if (half >= most) {
+          rows.Use(readBuffers[thread].data + b * half, half);
         } else {
           rows.Reserve(most);
         }
@@ -881,13 +895,7 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   // The memory the parts need, taken here before the threads: memory taken or given back
   // on them would have each wait for the others' page faults.
   constexpr std::size_t kBlock = 256 * 1024;  // small enough to stay in the cache while it is read
-  std::vector<std::unique_ptr<char[]>> buffers(threads);
-  std::vector<std::size_t> capacities(threads, kBlock);
-  for (auto& buffer : buffers) {
-    buffer = std::make_unique_for_overwrite<char[]>(kBlock);
-  }
-  // Taken in an order that puts the parts read at the same time (neighbours) far apart:
-  // the first touches of pages close together wait for one another.
+  std::vector<ReadBuffer> buffers(threads);
   // The room is one block for all the parts, its pages touched only as they are filled.
   std::size_t changeRoom = 0, textRoom = 0;
   const auto changesFor = [](const Part& part) { return (part.to - part.from) / 256 + 16; };
@@ -896,8 +904,17 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
     changeRoom += changesFor(part);
     textRoom += textsFor(part);
   }
-  const auto room = std::make_unique_for_overwrite<std::byte[]>(changeRoom * sizeof(Change) + textRoom);
+  // The threads' read buffers in it too: one block, given back at once.
+  const auto room =
+      std::make_unique_for_overwrite<std::byte[]>(changeRoom * sizeof(Change) + textRoom + threads * kBlock);
   std::byte* free = room.get();
+  for (ReadBuffer& buffer : buffers) {
+    buffer.data = reinterpret_cast<char*>(free);
+    buffer.capacity = kBlock;
+    free += kBlock;
+  }
+  // The parts' changes in an order that puts the parts read at the same time (neighbours)
+  // far apart: the first touches of pages close together wait for one another.
   for (std::size_t first = 0; first < threads; ++first) {
     for (std::size_t i = first; i < count; i += threads) {
       parts[i].changes.Give(reinterpret_cast<Change*>(free), changesFor(parts[i]));
@@ -916,7 +933,7 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   const auto readParts = [&](std::size_t thread) {
     for (std::size_t i; (i = nextRead.fetch_add(1)) < count;) {
       try {
-        ReadPart(parts[i], source, thread == 0, buffers[thread], capacities[thread]);
+        ReadPart(parts[i], source, thread == 0, buffers[thread]);
       } catch (...) {
         if (thread == 0) throw;  // the program's end, or memory run out, on this thread
         parts[i].failure = std::current_exception();
@@ -977,8 +994,7 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
 
   WriteHeader(out, layout);
 
-  making.emplace(parts, layout, std::span<const std::unique_ptr<char[]>>(buffers.data(), threads),
-                 std::span<const std::size_t>(capacities.data(), threads));
+  making.emplace(parts, layout, std::span<const ReadBuffer>(buffers));
   step.store(1);
   step.notify_all();
   making->WriteAll(out, !workers.AnyStarted());
