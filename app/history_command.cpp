@@ -116,6 +116,12 @@ struct Change {
   bool plainName = false;  // printable ASCII: the same bytes shown
 };
 
+// A slice a run of changes names: the states read it from disk.
+struct SliceAt {
+  std::uint32_t context = 0;
+  std::int32_t offset = 0;
+};
+
 struct FollowUp {
   std::uint32_t line = 0;
   const JournalEntry* entry = nullptr;
@@ -244,6 +250,7 @@ struct Part {
   std::uint32_t base = 0;  // the lines of the parts before it
   std::vector<Context> contexts;
   KeptItems<Change> changes;
+  KeptItems<SliceAt> slices;  // those of its changes, each once for a run of changes of it
   std::vector<FollowUp> followUps;
   std::vector<Problem> problems;
   std::deque<JournalEntry> kept;  // the lines the general reader read
@@ -336,6 +343,9 @@ void AddChange(Part& part, std::uint32_t line, std::string_view time, std::strin
   Widen(part.width[kBalance], Digits(change.oldBalance) + 4 + Digits(change.newBalance));
   Widen(part.width[kVia], c.viaLength + (change.reverts != 0 ? 4 + Digits(change.reverts) : 0));
   part.changes.push_back(change);
+  if (part.slices.empty() || part.slices.back().offset != change.offset || part.slices.back().context != change.context) {
+    part.slices.push_back({change.context, change.offset});
+  }
 }
 
 // One line of the part: in the writer's own shape at once, any other through the general
@@ -564,15 +574,15 @@ std::size_t SetStates(const Board& board, std::span<Part> parts) {
   }
   std::vector<std::int8_t> boardInf(pathIds.size(), -1);
   SliceStates disk(board);
-  // The slices the states need, read together first.
+  // The slices the states need, read together first (also those of changes refused or
+  // superseded, which are not asked for).
   std::vector<std::int64_t> offsets;
   for (const Part& part : parts) {
-    for (const Change& change : part.changes) {
-      if (change.outcome != Outcome::None) continue;
-      const Context& c = part.contexts[change.context];
+    for (const SliceAt& slice : part.slices) {
+      const Context& c = part.contexts[slice.context];
       std::int8_t& known = boardInf[c.path];
       if (known < 0) known = disk.NamesBoardInf(std::string(c.infPath)) ? 1 : 0;
-      if (known != 0 && (offsets.empty() || offsets.back() != change.offset)) offsets.push_back(change.offset);
+      if (known != 0 && (offsets.empty() || offsets.back() != slice.offset)) offsets.push_back(slice.offset);
     }
   }
   disk.ReadSlices(std::move(offsets));
@@ -877,10 +887,20 @@ HistorySplit HistorySplitFor(std::size_t bytes) {
 
 namespace {
 
+// The memory of the program's own --history, given back by the program's end: that frees
+// it all at once, faster than giving it back while the program runs. The last one's
+// alone is kept (and reachable), however often the command runs.
+void LeaveToTheEnd(std::unique_ptr<std::byte[]> block) {
+  static std::byte* left = nullptr;
+  delete[] left;
+  left = block.release();
+}
+
 // The table of the journal from source, which gives size bytes or more; false, with
 // nothing written, when a read of it failed. read is called once every part is read.
+// toTheEnd: the memory of the parts left to LeaveToTheEnd.
 bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size_t size, OutputStream& out,
-                      OutputStream& err, HistorySplit split, const std::function<void()>& read) {
+                      OutputStream& err, HistorySplit split, const std::function<void()>& read, bool toTheEnd) {
   const std::size_t count = std::max<std::size_t>(1, split.parts);
   const std::size_t threads = std::clamp<std::size_t>(split.threads, 1, count);
   const std::unique_ptr<Part[]> storage(new Part[count]);
@@ -897,7 +917,7 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   constexpr std::size_t kBlock = 256 * 1024;  // small enough to stay in the cache while it is read
   std::vector<ReadBuffer> buffers(threads);
   // The room is one block for all the parts, its pages touched only as they are filled.
-  std::size_t changeRoom = 0, textRoom = 0;
+  std::size_t changeRoom = 0, textRoom = 0;  // changes (and as many slices), bytes
   const auto changesFor = [](const Part& part) { return (part.to - part.from) / 256 + 16; };
   const auto textsFor = [](const Part& part) { return (part.to - part.from) / 6 + 64; };
   for (const Part& part : parts) {
@@ -905,8 +925,8 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
     textRoom += textsFor(part);
   }
   // The threads' read buffers in it too: one block, given back at once.
-  const auto room =
-      std::make_unique_for_overwrite<std::byte[]>(changeRoom * sizeof(Change) + textRoom + threads * kBlock);
+  auto room = std::make_unique_for_overwrite<std::byte[]>(changeRoom * (sizeof(Change) + sizeof(SliceAt)) +
+                                                                textRoom + threads * kBlock);
   std::byte* free = room.get();
   for (ReadBuffer& buffer : buffers) {
     buffer.data = reinterpret_cast<char*>(free);
@@ -920,6 +940,10 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
       parts[i].changes.Give(reinterpret_cast<Change*>(free), changesFor(parts[i]));
       free += changesFor(parts[i]) * sizeof(Change);
     }
+  }
+  for (Part& part : parts) {
+    part.slices.Give(reinterpret_cast<SliceAt*>(free), changesFor(part));
+    free += changesFor(part) * sizeof(SliceAt);
   }
   for (Part& part : parts) {
     part.lineTexts.Give(reinterpret_cast<char*>(free), textsFor(part));
@@ -999,6 +1023,7 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   step.notify_all();
   making->WriteAll(out, !workers.AnyStarted());
   workers.Join();
+  if (toTheEnd) LeaveToTheEnd(std::move(room));
   return true;
 }
 
@@ -1011,7 +1036,7 @@ void WriteHistory(const Board& board, std::string_view journal, OutputStream& ou
     if (!bytes.empty()) std::memcpy(into, bytes.data(), bytes.size());
     return std::optional<std::size_t>(bytes.size());
   };
-  WriteHistoryFrom(board, text, journal.size(), out, err, split, [] {});
+  WriteHistoryFrom(board, text, journal.size(), out, err, split, [] {}, false);
 }
 
 int RunHistoryCommand(CommandContext& context) {
@@ -1027,7 +1052,7 @@ int RunHistoryCommand(CommandContext& context) {
   // The journal's lock is given back once it is read, not held while the table is written
   // (standard output may be a pipe that is read slowly, or not at all).
   if (!WriteHistoryFrom(context.session.board, file, journal->Size(), context.out, context.err,
-                        HistorySplitFor(journal->Size()), [&journal] { journal->Close(); })) {
+                        HistorySplitFor(journal->Size()), [&journal] { journal->Close(); }, true)) {
     WriteCommandMessage(context.err, "the journal cannot be read: " + journal->Failure().value_or(""));
     return kExitFailure;
   }
