@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "userbase/journal_reader.h"
 
@@ -220,76 +221,63 @@ JournalLineScanner::JournalLineScanner() = default;
 JournalLineScanner::~JournalLineScanner() = default;
 
 bool JournalLineScanner::Scan(std::string_view line, ScannedJournalLine& out) {
-  const bool known = last_.data() != nullptr;
+  const std::string_view last = last_;
+  const bool known = last.data() != nullptr;
+  last_ = {};  // until the line is taken
+  reused_ = 0;
   // The steps that looked at none of the bytes where the line leaves the last one are the
-  // last line's.
+  // last line's. The last line's fields and numbers stay where they are, read over by
+  // the steps read again.
   int step = 0;
+  const char* const lastData = last.data();
+  const std::size_t lastSize = last.size();
   if (known) {
-    const std::size_t same = FirstDifference(line.data(), last_.data(), std::min(line.size(), last_.size()));
+    const std::size_t same = FirstDifference(line.data(), lastData, std::min(line.size(), lastSize));
     while (step < kClose && ends_[step] + kLookedPast[step] <= same) ++step;
   }
-  reused_ = 0;
-  Numbers n;
-  ScannedJournalLine fields;
+  ScannedJournalLine& fields = fields_;
+  Numbers& n = numbers_;
   if (step > 0) {
-    n = numbers_;
-    fields = fields_;
-    std::string_view* const texts[] = {&fields.time, &fields.operatorName, &fields.usersPath, &fields.infPath,
-                                       &fields.name, &fields.via,          &fields.id,        &fields.batch};
-    for (std::string_view* text : texts) *text = Moved(*text, last_.data(), line.data(), 0);
+    const std::pair<int, std::string_view*> texts[] = {
+        {kTime, &fields.time}, {kOperator, &fields.operatorName}, {kUsers, &fields.usersPath},
+        {kInf, &fields.infPath}, {kName, &fields.name}, {kVia, &fields.via}, {kId, &fields.id},
+        {kBatch, &fields.batch}};
+    for (const auto& [textStep, text] : texts) {
+      if (textStep < step) *text = Moved(*text, lastData, line.data(), 0);
+    }
     reused_ = (1u << step) - 1;
   }
   LineScanner s(line);
   s.Skip(step == 0 ? 0 : ends_[step - 1]);
-  std::array<std::uint32_t, kStepCount> ends{};
-  for (int i = 0; i < step; ++i) ends[i] = ends_[i];
   for (; step < kStepCount; ++step) {
-    if (!RunStep(s, step, fields, n)) {
-      last_ = {};
-      return false;
-    }
-    ends[step] = static_cast<std::uint32_t>(s.Position());
+    if (!RunStep(s, step, fields, n)) return false;
+    const std::size_t end = s.Position();
+    const std::size_t lastEnd = ends_[step];
+    ends_[step] = static_cast<std::uint32_t>(end);
     // The rest of the line the same bytes as the rest of the last one from the same
     // step on: the steps after it are the last line's too, moved.
     if (known && step + 1 < kStepCount) {
-      const std::size_t rest = line.size() - ends[step];
-      if (rest == last_.size() - ends_[step] && std::memcmp(line.data() + ends[step], last_.data() + ends_[step], rest) == 0) {
-        const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(ends[step]) - static_cast<std::ptrdiff_t>(ends_[step]);
+      const std::size_t rest = line.size() - end;
+      if (rest == lastSize - lastEnd && std::memcmp(line.data() + end, lastData + lastEnd, rest) == 0) {
+        const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(end) - static_cast<std::ptrdiff_t>(lastEnd);
         for (int later = step + 1; later < kStepCount; ++later) {
-          ends[later] = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(ends_[later]) + shift);
+          ends_[later] = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(ends_[later]) + shift);
           reused_ |= 1u << later;
         }
-        const auto moved = [&](std::string_view text) { return Moved(text, last_.data(), line.data(), shift); };
-        if (step < kVia) fields.via = moved(fields_.via);
-        if (step < kReverts) {
-          n.hasReverts = numbers_.hasReverts;
-          n.reverts = numbers_.reverts;
-        }
-        if (step < kId) fields.id = moved(fields_.id);
-        if (step < kBatch) fields.batch = moved(fields_.batch);
-        if (step < kNewBalance) n.newBalance = numbers_.newBalance;
-        if (step < kOldBalance) n.oldBalance = numbers_.oldBalance;
-        if (step < kNew) fields.newBytes = fields_.newBytes;
-        if (step < kOld) fields.oldBytes = fields_.oldBytes;
-        if (step < kOffset) n.offset = numbers_.offset;
-        if (step < kInfRecord) n.infRecord = numbers_.infRecord;
-        if (step < kName) fields.name = moved(fields_.name);
-        if (step < kUser) n.user = numbers_.user;
-        if (step < kInf) fields.infPath = moved(fields_.infPath);
-        if (step < kUsers) fields.usersPath = moved(fields_.usersPath);
-        if (step < kOperator) fields.operatorName = moved(fields_.operatorName);
+        const auto move = [&](std::string_view& text) { text = Moved(text, lastData, line.data(), shift); };
+        if (step < kVia) move(fields.via);
+        if (step < kId) move(fields.id);
+        if (step < kBatch) move(fields.batch);
+        if (step < kName) move(fields.name);
+        if (step < kInf) move(fields.infPath);
+        if (step < kUsers) move(fields.usersPath);
+        if (step < kOperator) move(fields.operatorName);
         break;
       }
     }
   }
-  if (!Finish(n, fields)) {
-    last_ = {};
-    return false;
-  }
+  if (!Finish(n, fields)) return false;
   last_ = line;
-  ends_ = ends;
-  numbers_ = n;
-  fields_ = fields;
   out = fields;
   return true;
 }

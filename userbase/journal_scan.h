@@ -63,8 +63,10 @@ class JournalLineScanner {
   };
 
  private:
+  // The last line taken, where each of its steps (a key and its value) ended, its numbers
+  // and its fields: read over in place by the steps of the next line read again.
   std::string_view last_;
-  std::array<std::uint32_t, 17> ends_{};  // where each of its steps (a key and its value) ended
+  std::array<std::uint32_t, 17> ends_{};
   Numbers numbers_;
   ScannedJournalLine fields_;
   std::uint32_t reused_ = 0;

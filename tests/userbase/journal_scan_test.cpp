@@ -175,6 +175,7 @@ TEST(JournalScan, ALineAfterAnotherReadsAsItDoesAlone) {
   variant([](JournalEntry& e) { e.infPath = "/elsewhere/USERS.INF"; });
   variant([](JournalEntry& e) { e.user = 65535; });
   variant([](JournalEntry& e) { e.user = 71; });  // the same digits and one more
+  variant([](JournalEntry& e) { e.user = 8; });
   variant([](JournalEntry& e) { e.name = "ANN QUINTANILLAS"; });
   variant([](JournalEntry& e) { e.offset = 11820; });
   variant([](JournalEntry& e) { e.newBytes[3] = 0x10; });
@@ -202,6 +203,13 @@ TEST(JournalScan, ALineAfterAnotherReadsAsItDoesAlone) {
     ASSERT_EQ(scanner.Scan(line, after), taken) << line;
     if (!taken) return;
     ExpectSame(EntryOf(after), EntryOf(alone), line);
+    // Its texts are views into this line, not into the last one.
+    for (const std::string_view text : {after.time, after.operatorName, after.usersPath, after.infPath, after.name,
+                                        after.via, after.id, after.batch}) {
+      if (!text.empty()) {
+        EXPECT_TRUE(text.data() >= line.data() && text.data() + text.size() <= line.data() + line.size()) << line;
+      }
+    }
     EXPECT_EQ(after.oldBalance, alone.oldBalance) << line;
     EXPECT_EQ(after.newBalance, alone.newBalance) << line;
     const std::uint32_t same = scanner.SameAsLast();
