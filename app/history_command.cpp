@@ -327,10 +327,12 @@ void AddChange(Part& part, std::uint32_t line, std::string_view time, std::strin
   if (previous == nullptr) same = 0;
   // The last change's texts again when they are the same: one run's changes of one user
   // share a name, and journals written by older builds may share one change name.
-  const bool sameName = (same & JournalLineScanner::kSameName) != 0 || (previous != nullptr && part.Name(*previous) == name);
+  const bool sameName =
+      (same & JournalLineScanner::kSameName) != 0 || (previous != nullptr && part.Name(*previous) == name);
   change.nameAt = sameName ? previous->nameAt : KeepText(part, name);
   change.nameLength = static_cast<std::uint32_t>(name.size());
-  const bool sameId = (same & JournalLineScanner::kSameId) != 0 || (previous != nullptr && part.Id(*previous) == id);
+  const bool sameId =
+      (same & JournalLineScanner::kSameId) != 0 || (previous != nullptr && part.Id(*previous) == id);
   change.idAt = sameId ? previous->idAt : KeepText(part, id);
   change.idLength = static_cast<std::uint32_t>(id.size());
   change.line = line;
@@ -343,7 +345,8 @@ void AddChange(Part& part, std::uint32_t line, std::string_view time, std::strin
   Widen(part.width[kBalance], Digits(change.oldBalance) + 4 + Digits(change.newBalance));
   Widen(part.width[kVia], c.viaLength + (change.reverts != 0 ? 4 + Digits(change.reverts) : 0));
   part.changes.push_back(change);
-  if (part.slices.empty() || part.slices.back().offset != change.offset || part.slices.back().context != change.context) {
+  if (part.slices.empty() || part.slices.back().offset != change.offset ||
+      part.slices.back().context != change.context) {
     part.slices.push_back({change.context, change.offset});
   }
 }

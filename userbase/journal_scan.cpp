@@ -192,7 +192,9 @@ std::size_t FirstDifference(const char* a, const char* b, std::size_t length) {
     std::memcpy(&x, a + at, sizeof x);
     std::memcpy(&y, b + at, sizeof y);
     if (x != y) {
-      if constexpr (std::endian::native == std::endian::little) return at + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+      if constexpr (std::endian::native == std::endian::little) {
+        return at + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+      }
       break;
     }
   }
