@@ -89,16 +89,6 @@ enum class RowState : std::uint8_t { Current, NotWritten, ChangedSince, OtherFil
 constexpr std::array<std::string_view, 6> kStateTexts = {"current",           "not written", "changed since",
                                                          "another USERS.INF", "refused",     "superseded"};
 
-RowState RowStateOf(SliceState state) {
-  switch (state) {
-    case SliceState::Current: return RowState::Current;
-    case SliceState::NotWritten: return RowState::NotWritten;
-    case SliceState::ChangedSince: return RowState::ChangedSince;
-    case SliceState::OtherFile: return RowState::OtherFile;
-  }
-  return RowState::ChangedSince;
-}
-
 // A change line, small: a long journal holds a great many. Its name and change name are
 // kept in its part's lineTexts, the texts it shares with its neighbours in a Context.
 struct Change {
@@ -592,6 +582,12 @@ std::size_t SetStates(const Board& board, std::span<Part> parts) {
   LaterChanges laterFrom;
   std::uint32_t seen = 0;  // the states found, a bit each
   std::uint32_t mostRevertedBy = 0;
+  // The slice of the change before, mostly that of this one too: a run of changes of one
+  // slice looks it up once.
+  std::uint32_t runPath = std::numeric_limits<std::uint32_t>::max();
+  std::int64_t runOffset = -1;
+  bool runInBoardInf = false, runOnDisk = false;
+  std::uint64_t runBytes = 0;
   for (std::size_t p = parts.size(); p-- > 0;) {
     Part& part = parts[p];
     for (std::size_t i = part.changes.size(); i-- > 0;) {
@@ -605,10 +601,28 @@ std::size_t SetStates(const Board& board, std::span<Part> parts) {
       if (change.outcome == Outcome::Superseded) {
         change.state = RowState::Superseded;
       } else {
-        std::int8_t& known = boardInf[c.path];
-        if (known < 0) known = disk.NamesBoardInf(std::string(c.infPath)) ? 1 : 0;
-        change.state = known != 0 ? RowStateOf(disk.InBoardInf(change.offset, change.oldBytes, change.newBytes))
-                                  : RowState::OtherFile;
+        if (c.path != runPath || change.offset != runOffset) {
+          runPath = c.path;
+          runOffset = change.offset;
+          std::int8_t& known = boardInf[c.path];
+          if (known < 0) known = disk.NamesBoardInf(std::string(c.infPath)) ? 1 : 0;
+          runInBoardInf = known != 0;
+          runOnDisk = false;
+          if (runInBoardInf) {
+            const std::optional<SliceBytes>& slice = disk.SliceAt(change.offset);
+            runOnDisk = slice.has_value();
+            if (runOnDisk) runBytes = Packed(*slice);
+          }
+        }
+        if (!runInBoardInf) {
+          change.state = RowState::OtherFile;
+        } else if (runOnDisk && runBytes == Packed(change.newBytes)) {
+          change.state = RowState::Current;
+        } else if (runOnDisk && runBytes == Packed(change.oldBytes)) {
+          change.state = RowState::NotWritten;
+        } else {
+          change.state = RowState::ChangedSince;
+        }
         if (change.state == RowState::NotWritten) {
           const LaterChanges::Later later = laterFrom.Find(c.path, change.offset, Packed(change.newBytes));
           if (later.number != 0) {
