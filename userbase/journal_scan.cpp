@@ -202,6 +202,29 @@ std::size_t FirstDifference(const char* a, const char* b, std::size_t length) {
   return at;
 }
 
+// How many bytes at the ends of two texts are the same.
+std::size_t SameEnd(std::string_view a, std::string_view b) {
+  const std::size_t most = std::min(a.size(), b.size());
+  const char* const aEnd = a.data() + a.size();
+  const char* const bEnd = b.data() + b.size();
+  std::size_t same = 0;
+  for (; same + 8 <= most; same += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, aEnd - same - 8, sizeof x);
+    std::memcpy(&y, bEnd - same - 8, sizeof y);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return same + static_cast<std::size_t>(std::countl_zero(x ^ y)) / 8;
+      }
+      break;
+    }
+  }
+  while (same < most && aEnd[-1 - static_cast<std::ptrdiff_t>(same)] == bEnd[-1 - static_cast<std::ptrdiff_t>(same)]) {
+    ++same;
+  }
+  return same;
+}
+
 // A view at the same place in another line, moved by shift.
 std::string_view Moved(std::string_view text, const char* from, const char* to, std::ptrdiff_t shift) {
   if (text.data() == nullptr) return text;
@@ -249,6 +272,7 @@ bool JournalLineScanner::Scan(std::string_view line, ScannedJournalLine& out) {
     }
     reused_ = (1u << step) - 1;
   }
+  const std::size_t sameEnd = known ? SameEnd(line, last) : 0;
   LineScanner s(line);
   s.Skip(step == 0 ? 0 : ends_[step - 1]);
   for (; step < kStepCount; ++step) {
@@ -260,7 +284,7 @@ bool JournalLineScanner::Scan(std::string_view line, ScannedJournalLine& out) {
     // step on: the steps after it are the last line's too, moved.
     if (known && step + 1 < kStepCount) {
       const std::size_t rest = line.size() - end;
-      if (rest == lastSize - lastEnd && std::memcmp(line.data() + end, lastData + lastEnd, rest) == 0) {
+      if (rest == lastSize - lastEnd && rest <= sameEnd) {
         const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(end) - static_cast<std::ptrdiff_t>(lastEnd);
         for (int later = step + 1; later < kStepCount; ++later) {
           ends_[later] = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(ends_[later]) + shift);
