@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -88,16 +89,6 @@ enum class RowState : std::uint8_t { Current, NotWritten, ChangedSince, OtherFil
 constexpr std::array<std::string_view, 6> kStateTexts = {"current",           "not written", "changed since",
                                                          "another USERS.INF", "refused",     "superseded"};
 
-RowState RowStateOf(SliceState state) {
-  switch (state) {
-    case SliceState::Current: return RowState::Current;
-    case SliceState::NotWritten: return RowState::NotWritten;
-    case SliceState::ChangedSince: return RowState::ChangedSince;
-    case SliceState::OtherFile: return RowState::OtherFile;
-  }
-  return RowState::ChangedSince;
-}
-
 // A change line, small: a long journal holds a great many. Its name and change name are
 // kept in its part's lineTexts, the texts it shares with its neighbours in a Context.
 struct Change {
@@ -115,6 +106,12 @@ struct Change {
   bool plainName = false;  // printable ASCII: the same bytes shown
 };
 
+// A slice a run of changes names: the states read it from disk.
+struct SliceAt {
+  std::uint32_t context = 0;
+  std::int32_t offset = 0;
+};
+
 struct FollowUp {
   std::uint32_t line = 0;
   const JournalEntry* entry = nullptr;
@@ -125,48 +122,114 @@ struct Problem {
   std::string why;
 };
 
-// A growing buffer of the rows' text, written into in place.
+// A growing buffer of the rows' text, written into in place: in room given to it (memory
+// touched already) until it needs more.
 class RowText {
  public:
+  void Use(char* room, std::size_t capacity) {
+    data_ = room;
+    capacity_ = capacity;
+    size_ = 0;
+  }
   char* Room(std::size_t most) {
     if (capacity_ - size_ < most) {
       const std::size_t grown = std::max(capacity_ * 2, size_ + most + 4096);
       auto larger = std::make_unique_for_overwrite<char[]>(grown);
-      if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
-      data_ = std::move(larger);
+      if (size_ > 0) std::memcpy(larger.get(), data_, size_);
+      own_ = std::move(larger);
+      data_ = own_.get();
       capacity_ = grown;
     }
-    return data_.get() + size_;
+    return data_ + size_;
   }
   void Reserve(std::size_t bytes) { Room(bytes); }
   void Clear() { size_ = 0; }
-  void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
-  std::string_view View() const { return {data_.get(), size_}; }
+  void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_); }
+  std::string_view View() const { return {data_, size_}; }
 
  private:
-  std::unique_ptr<char[]> data_;
+  char* data_ = nullptr;
+  std::unique_ptr<char[]> own_;
   std::size_t size_ = 0, capacity_ = 0;
 };
 
 // Texts kept past the read of their block, each where it was put for good.
+// Small blocks first, larger ones as more is kept: a part mostly keeps the texts of a few
+// runs, and memory taken on the threads grows their heaps, which holds up the others'
+// page faults.
 class TextArena {
  public:
   std::string_view Keep(std::string_view text) {
     if (text.empty()) return {};
-    if (blocks_.empty() || kBlock - used_ < text.size()) {
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, text.size())));
+    if (blocks_.empty() || block_ - used_ < text.size()) {
+      if (!blocks_.empty()) block_ = std::min(block_ * 2, kMostBlock);
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(block_, text.size())));
       used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
     std::memcpy(at, text.data(), text.size());
-    used_ = text.size() > kBlock ? kBlock : used_ + text.size();
+    used_ = text.size() > block_ ? block_ : used_ + text.size();
     return {at, text.size()};
   }
 
  private:
-  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kMostBlock = 64 * 1024;
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t used_ = 0;
+  std::size_t block_ = 1024, used_ = 0;
+};
+
+// A thread's buffer for the journal's bytes: in the block taken for every thread at once,
+// or of its own once a line longer than it is read.
+struct ReadBuffer {
+  char* data = nullptr;
+  std::size_t capacity = 0;
+  std::unique_ptr<char[]> own;
+};
+
+// Items kept in room given to them (a share of one block taken for every part at once,
+// whose pages are touched only as the items fill them), or in memory of their own once
+// they outgrow it. Only for types copied as bytes.
+template <typename T>
+class KeptItems {
+ public:
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  void Give(T* room, std::size_t capacity) {
+    data_ = room;
+    capacity_ = capacity;
+  }
+  void push_back(const T& item) {
+    if (size_ == capacity_) Grow(1);
+    new (data_ + size_++) T(item);
+  }
+  void Append(const T* items, std::size_t count) {
+    if (capacity_ - size_ < count) Grow(count);
+    if (count > 0) std::memcpy(static_cast<void*>(data_ + size_), items, count * sizeof(T));
+    size_ += count;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T& back() { return data_[size_ - 1]; }
+  const T& back() const { return data_[size_ - 1]; }
+
+ private:
+  void Grow(std::size_t more) {
+    const std::size_t capacity = std::max(capacity_ * 2, size_ + more + 64);
+    auto larger = std::make_unique_for_overwrite<std::byte[]>(capacity * sizeof(T));
+    if (size_ > 0) std::memcpy(larger.get(), static_cast<const void*>(data_), size_ * sizeof(T));
+    own_ = std::move(larger);
+    data_ = reinterpret_cast<T*>(own_.get());
+    capacity_ = capacity;
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0, capacity_ = 0;
+  std::unique_ptr<std::byte[]> own_;
 };
 
 struct Part {
@@ -176,15 +239,16 @@ struct Part {
   std::uint32_t lines = 0;
   std::uint32_t base = 0;  // the lines of the parts before it
   std::vector<Context> contexts;
-  std::vector<Change> changes;
+  KeptItems<Change> changes;
+  KeptItems<SliceAt> slices;  // those of its changes, each once for a run of changes of it
   std::vector<FollowUp> followUps;
   std::vector<Problem> problems;
   std::deque<JournalEntry> kept;  // the lines the general reader read
   TextArena texts;                // the texts of the contexts that are kept
-  std::string lineTexts;          // each change's name and change name
+  KeptItems<char> lineTexts;      // each change's name and change name
 
-  std::string_view Name(const Change& c) const { return std::string_view(lineTexts).substr(c.nameAt, c.nameLength); }
-  std::string_view Id(const Change& c) const { return std::string_view(lineTexts).substr(c.idAt, c.idLength); }
+  std::string_view Name(const Change& c) const { return {lineTexts.begin() + c.nameAt, c.nameLength}; }
+  std::string_view Id(const Change& c) const { return {lineTexts.begin() + c.idAt, c.idLength}; }
   std::array<std::size_t, kColumns> width{};
   RowText* rows = nullptr;          // its rows once done, in a buffer of the thread that made them
   std::atomic<bool> done{false};
@@ -232,40 +296,57 @@ bool IsPlain(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-// The text at the end of the part's lineTexts (the last one again when it is the same):
-// where it starts.
-std::uint32_t KeepText(Part& part, std::string_view text, const Change* previous) {
-  if (previous != nullptr && part.Name(*previous) == text) return previous->nameAt;
+// The text at the end of the part's lineTexts: where it starts.
+std::uint32_t KeepText(Part& part, std::string_view text) {
   if (part.lineTexts.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
   const auto at = static_cast<std::uint32_t>(part.lineTexts.size());
-  part.lineTexts += text;
+  part.lineTexts.Append(text.data(), text.size());
   return at;
 }
 
+// The texts of a change line the scanner knows to be those of the line before it, which
+// is the part's last change.
+constexpr std::uint32_t kSameContext = JournalLineScanner::kSameTime | JournalLineScanner::kSameOperator |
+                                       JournalLineScanner::kSameInf | JournalLineScanner::kSameVia |
+                                       JournalLineScanner::kSameBatch;
+
 void AddChange(Part& part, std::uint32_t line, std::string_view time, std::string_view operatorName,
                std::string_view infPath, std::string_view via, std::string_view batch, std::string_view name,
-               std::string_view id, Change change, bool keep) {
+               std::string_view id, Change change, bool keep, std::uint32_t same) {
   const Change* previous = part.changes.empty() ? nullptr : &part.changes.back();
-  change.nameAt = KeepText(part, name, previous);
+  if (previous == nullptr) same = 0;
+  // The last change's texts again when they are the same: one run's changes of one user
+  // share a name, and journals written by older builds may share one change name.
+  const bool sameName =
+      (same & JournalLineScanner::kSameName) != 0 || (previous != nullptr && part.Name(*previous) == name);
+  change.nameAt = sameName ? previous->nameAt : KeepText(part, name);
   change.nameLength = static_cast<std::uint32_t>(name.size());
-  change.idAt = KeepText(part, id, nullptr);
+  const bool sameId =
+      (same & JournalLineScanner::kSameId) != 0 || (previous != nullptr && part.Id(*previous) == id);
+  change.idAt = sameId ? previous->idAt : KeepText(part, id);
   change.idLength = static_cast<std::uint32_t>(id.size());
   change.line = line;
-  change.context = ContextFor(part, time, operatorName, infPath, via, batch, keep);
+  change.context = (same & kSameContext) == kSameContext
+                       ? previous->context
+                       : ContextFor(part, time, operatorName, infPath, via, batch, keep);
   const Context& c = part.contexts[change.context];
   Widen(part.width[kUser], Digits(change.user));
-  Widen(part.width[kName], BoardTextLength(name));
+  if (!sameName) Widen(part.width[kName], BoardTextLength(name));
   Widen(part.width[kBalance], Digits(change.oldBalance) + 4 + Digits(change.newBalance));
   Widen(part.width[kVia], c.viaLength + (change.reverts != 0 ? 4 + Digits(change.reverts) : 0));
   part.changes.push_back(change);
+  if (part.slices.empty() || part.slices.back().offset != change.offset ||
+      part.slices.back().context != change.context) {
+    part.slices.push_back({change.context, change.offset});
+  }
 }
 
 // One line of the part: in the writer's own shape at once, any other through the general
 // reader. The line's bytes last only until the next block is read.
-void ReadLine(Part& part, std::string_view line, bool complete) {
+void ReadLine(Part& part, JournalLineScanner& scanner, std::string_view line, bool complete) {
   const std::uint32_t index = part.lines++;
   ScannedJournalLine s;
-  if (ScanJournalLine(line, s)) {
+  if (scanner.Scan(line, s)) {
     Change change;
     change.offset = static_cast<std::int32_t>(s.offset);
     change.oldBytes = s.oldBytes;
@@ -275,7 +356,8 @@ void ReadLine(Part& part, std::string_view line, bool complete) {
     change.oldBalance = s.oldBalance;
     change.newBalance = s.newBalance;
     change.plainName = true;
-    AddChange(part, index, s.time, s.operatorName, s.infPath, s.via, s.batch, s.name, s.id, change, true);
+    AddChange(part, index, s.time, s.operatorName, s.infPath, s.via, s.batch, s.name, s.id, change, true,
+              scanner.SameAsLast());
     return;
   }
   auto parsed = ParseJournalLine(line);
@@ -294,7 +376,7 @@ void ReadLine(Part& part, std::string_view line, bool complete) {
     change.oldBalance = BalanceOf(e.oldBytes);
     change.newBalance = BalanceOf(e.newBytes);
     change.plainName = IsPlain(e.name);
-    AddChange(part, index, e.time, e.operatorName, e.infPath, e.via, e.batch, e.name, e.id, change, false);
+    AddChange(part, index, e.time, e.operatorName, e.infPath, e.via, e.batch, e.name, e.id, change, false, 0);
   } else {
     std::string why = std::get<std::string>(std::move(parsed));
     if (!complete) why = "cut off at the end of the journal, " + why;
@@ -310,20 +392,22 @@ using JournalSource = std::function<std::optional<std::size_t>(char* into, std::
 // The part's lines, read in blocks small enough to stay in the cache while they are read
 // as lines: those that start in its bytes, the last of them read to its end.
 // The thread's buffer, of capacity bytes, is grown for a line longer than it.
-void ReadPart(Part& part, const JournalSource& source, bool mainThread, std::unique_ptr<char[]>& buffer,
-              std::size_t& capacity) {
+void ReadPart(Part& part, const JournalSource& source, bool mainThread, ReadBuffer& read) {
+  char*& buffer = read.data;
+  std::size_t& capacity = read.capacity;
   constexpr std::size_t kPast = 4096;
   // A line starts where the byte before it is a line end: the byte before the part is read too.
   std::size_t at = part.from > 0 ? part.from - 1 : 0;  // the journal's offset of buffer[0]
   std::size_t have = 0;
   bool skipping = part.from > 0;  // the line that started before the part is the part before's
+  JournalLineScanner scanner;
   for (;;) {
     std::size_t want = capacity - have;
     if (!part.last) {
       const std::size_t end = at + have;
       want = std::min(want, end < part.to ? part.to - end : kPast);
     }
-    const std::optional<std::size_t> n = source(buffer.get() + have, want, at + have, mainThread);
+    const std::optional<std::size_t> n = source(buffer + have, want, at + have, mainThread);
     if (!n) {
       part.failed = true;
       return;
@@ -332,38 +416,41 @@ void ReadPart(Part& part, const JournalSource& source, bool mainThread, std::uni
     have += *n;
     std::size_t start = 0;
     if (skipping) {
-      const void* newline = std::memchr(buffer.get(), '\n', have);
+      const void* newline = std::memchr(buffer, '\n', have);
       if (newline == nullptr) {
         if (atEnd) return;
         at += have;
         have = 0;
         continue;
       }
-      start = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer.get()) + 1;
+      start = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer) + 1;
       skipping = false;
     }
     for (;;) {
       if (!part.last && at + start >= part.to) return;
-      const void* newline = std::memchr(buffer.get() + start, '\n', have - start);
+      const void* newline = std::memchr(buffer + start, '\n', have - start);
       if (newline == nullptr) break;
-      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer.get());
-      ReadLine(part, std::string_view(buffer.get() + start, end - start), true);
+      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer);
+      ReadLine(part, scanner, std::string_view(buffer + start, end - start), true);
       start = end + 1;
     }
     if (atEnd) {
       if (start < have && (part.last || at + start < part.to)) {
-        ReadLine(part, std::string_view(buffer.get() + start, have - start), false);
+        ReadLine(part, scanner, std::string_view(buffer + start, have - start), false);
       }
       return;
     }
-    // The line not yet ended to the front, and room for the rest of it.
-    std::memmove(buffer.get(), buffer.get() + start, have - start);
+    // The line not yet ended to the front, and room for the rest of it: the lines before
+    // it move or go.
+    scanner.Forget();
+    std::memmove(buffer, buffer + start, have - start);
     at += start;
     have -= start;
     if (have == capacity) {
       auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-      std::memcpy(larger.get(), buffer.get(), have);
-      buffer = std::move(larger);
+      std::memcpy(larger.get(), buffer, have);
+      read.own = std::move(larger);
+      buffer = read.own.get();
       capacity *= 2;
     }
   }
@@ -480,21 +567,27 @@ std::size_t SetStates(const Board& board, std::span<Part> parts) {
   }
   std::vector<std::int8_t> boardInf(pathIds.size(), -1);
   SliceStates disk(board);
-  // The slices the states need, read together first.
+  // The slices the states need, read together first (also those of changes refused or
+  // superseded, which are not asked for).
   std::vector<std::int64_t> offsets;
   for (const Part& part : parts) {
-    for (const Change& change : part.changes) {
-      if (change.outcome != Outcome::None) continue;
-      const Context& c = part.contexts[change.context];
+    for (const SliceAt& slice : part.slices) {
+      const Context& c = part.contexts[slice.context];
       std::int8_t& known = boardInf[c.path];
       if (known < 0) known = disk.NamesBoardInf(std::string(c.infPath)) ? 1 : 0;
-      if (known != 0 && (offsets.empty() || offsets.back() != change.offset)) offsets.push_back(change.offset);
+      if (known != 0 && (offsets.empty() || offsets.back() != slice.offset)) offsets.push_back(slice.offset);
     }
   }
   disk.ReadSlices(std::move(offsets));
   LaterChanges laterFrom;
   std::uint32_t seen = 0;  // the states found, a bit each
   std::uint32_t mostRevertedBy = 0;
+  // The slice of the change before, mostly that of this one too: a run of changes of one
+  // slice looks it up once.
+  std::uint32_t runPath = std::numeric_limits<std::uint32_t>::max();
+  std::int64_t runOffset = -1;
+  bool runInBoardInf = false, runOnDisk = false;
+  std::uint64_t runBytes = 0;
   for (std::size_t p = parts.size(); p-- > 0;) {
     Part& part = parts[p];
     for (std::size_t i = part.changes.size(); i-- > 0;) {
@@ -508,10 +601,28 @@ std::size_t SetStates(const Board& board, std::span<Part> parts) {
       if (change.outcome == Outcome::Superseded) {
         change.state = RowState::Superseded;
       } else {
-        std::int8_t& known = boardInf[c.path];
-        if (known < 0) known = disk.NamesBoardInf(std::string(c.infPath)) ? 1 : 0;
-        change.state = known != 0 ? RowStateOf(disk.InBoardInf(change.offset, change.oldBytes, change.newBytes))
-                                  : RowState::OtherFile;
+        if (c.path != runPath || change.offset != runOffset) {
+          runPath = c.path;
+          runOffset = change.offset;
+          std::int8_t& known = boardInf[c.path];
+          if (known < 0) known = disk.NamesBoardInf(std::string(c.infPath)) ? 1 : 0;
+          runInBoardInf = known != 0;
+          runOnDisk = false;
+          if (runInBoardInf) {
+            const std::optional<SliceBytes>& slice = disk.SliceAt(change.offset);
+            runOnDisk = slice.has_value();
+            if (runOnDisk) runBytes = Packed(*slice);
+          }
+        }
+        if (!runInBoardInf) {
+          change.state = RowState::OtherFile;
+        } else if (runOnDisk && runBytes == Packed(change.newBytes)) {
+          change.state = RowState::Current;
+        } else if (runOnDisk && runBytes == Packed(change.oldBytes)) {
+          change.state = RowState::NotWritten;
+        } else {
+          change.state = RowState::ChangedSince;
+        }
         if (change.state == RowState::NotWritten) {
           const LaterChanges::Later later = laterFrom.Find(c.path, change.offset, Packed(change.newBytes));
           if (later.number != 0) {
@@ -649,13 +760,18 @@ class RowWriter {
   std::size_t most_ = 0;
 };
 
-// The part's rows in line order: its changes and the lines that are no entries.
-// The text in pieces the size of the stream's own buffer.
-void WriteInPieces(OutputStream& out, std::string_view text) {
-  constexpr std::size_t kPiece = 64 * 1024;
-  for (std::size_t at = 0; at < text.size(); at += kPiece) out.Write(text.substr(at, kPiece));
+// Rows made: a stretch as long as the stream's own buffer or longer written from where it
+// is, not copied.
+void WriteRowsOut(OutputStream& out, std::string_view text) {
+  constexpr std::size_t kThrough = 64 * 1024;
+  if (text.size() >= kThrough) {
+    out.WriteThrough(text);
+  } else {
+    out.Write(text);
+  }
 }
 
+// The part's rows in line order: its changes and the lines that are no entries.
 void WriteRows(const Part& part, const Layout& layout, RowText& rows) {
   RowWriter writer(layout);
   auto problem = part.problems.begin();
@@ -674,15 +790,22 @@ void WriteRows(const Part& part, const Layout& layout, RowText& rows) {
 // it is written: the rows of a long journal are never all in memory at once.
 class RowMaking {
  public:
-  // Buffer 0 is the calling thread's; each buffer with room for the rows of the longest part.
-  RowMaking(std::span<Part> parts, const Layout& layout, std::size_t threads)
-      : parts_(parts), layout_(layout), buffers_(threads) {
+  // Buffer 0 is the calling thread's; each buffer with room for the rows of the longest
+  // part, in the thread's read buffer when that holds two.
+  RowMaking(std::span<Part> parts, const Layout& layout, std::span<const ReadBuffer> readBuffers)
+      : parts_(parts), layout_(layout), buffers_(readBuffers.size()) {
     std::size_t rowBytes = 2 * kColumns + 1, most = 0;
     for (std::size_t w : layout.width) rowBytes += w;
     for (const Part& part : parts) most = std::max(most, (part.changes.size() + part.problems.size()) * rowBytes + 64);
-    for (Buffers& buffers : buffers_) {
-      for (RowText& rows : buffers.rows) {
-        rows.Reserve(most);
+    for (std::size_t thread = 0; thread < buffers_.size(); ++thread) {
+      for (std::size_t b = 0; b < 2; ++b) {
+        RowText& rows = buffers_[thread].rows[b];
+        const std::size_t half = readBuffers[thread].capacity / 2;
+        if (half >= most) {
+          rows.Use(readBuffers[thread].data + b * half, half);
+        } else {
+          rows.Reserve(most);
+        }
       }
     }
   }
@@ -717,7 +840,7 @@ class RowMaking {
         if (!alone || !MakeNext(buffers, false)) part.done.wait(false, std::memory_order_acquire);
       }
       if (part.failure) std::rethrow_exception(part.failure);
-      WriteInPieces(out, part.rows->View());
+      WriteRowsOut(out, part.rows->View());
       part.written.store(true, std::memory_order_release);
       part.written.notify_all();
     }
@@ -781,10 +904,20 @@ HistorySplit HistorySplitFor(std::size_t bytes) {
 
 namespace {
 
+// The memory of the program's own --history, given back by the program's end: that frees
+// it all at once, faster than giving it back while the program runs. The last one's
+// alone is kept (and reachable), however often the command runs.
+void LeaveToTheEnd(std::unique_ptr<std::byte[]> block) {
+  static std::byte* left = nullptr;
+  delete[] left;
+  left = block.release();
+}
+
 // The table of the journal from source, which gives size bytes or more; false, with
 // nothing written, when a read of it failed. read is called once every part is read.
+// toTheEnd: the memory of the parts left to LeaveToTheEnd.
 bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size_t size, OutputStream& out,
-                      OutputStream& err, HistorySplit split, const std::function<void()>& read) {
+                      OutputStream& err, HistorySplit split, const std::function<void()>& read, bool toTheEnd) {
   const std::size_t count = std::max<std::size_t>(1, split.parts);
   const std::size_t threads = std::clamp<std::size_t>(split.threads, 1, count);
   const std::unique_ptr<Part[]> storage(new Part[count]);
@@ -799,18 +932,39 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   // The memory the parts need, taken here before the threads: memory taken or given back
   // on them would have each wait for the others' page faults.
   constexpr std::size_t kBlock = 256 * 1024;  // small enough to stay in the cache while it is read
-  std::vector<std::unique_ptr<char[]>> buffers(threads);
-  std::vector<std::size_t> capacities(threads, kBlock);
-  for (auto& buffer : buffers) {
-    buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+  std::vector<ReadBuffer> buffers(threads);
+  // The room is one block for all the parts, its pages touched only as they are filled.
+  std::size_t changeRoom = 0, textRoom = 0;  // changes (and as many slices), bytes
+  const auto changesFor = [](const Part& part) { return (part.to - part.from) / 256 + 16; };
+  const auto textsFor = [](const Part& part) { return (part.to - part.from) / 6 + 64; };
+  for (const Part& part : parts) {
+    changeRoom += changesFor(part);
+    textRoom += textsFor(part);
   }
-  // Taken in an order that puts the parts read at the same time (neighbours) far apart:
-  // the first touches of pages close together wait for one another.
+  // The threads' read buffers in it too: one block, given back at once.
+  auto room = std::make_unique_for_overwrite<std::byte[]>(changeRoom * (sizeof(Change) + sizeof(SliceAt)) +
+                                                                textRoom + threads * kBlock);
+  std::byte* free = room.get();
+  for (ReadBuffer& buffer : buffers) {
+    buffer.data = reinterpret_cast<char*>(free);
+    buffer.capacity = kBlock;
+    free += kBlock;
+  }
+  // The parts' changes in an order that puts the parts read at the same time (neighbours)
+  // far apart: the first touches of pages close together wait for one another.
   for (std::size_t first = 0; first < threads; ++first) {
     for (std::size_t i = first; i < count; i += threads) {
-      parts[i].changes.reserve((parts[i].to - parts[i].from) / 256 + 16);
-      parts[i].lineTexts.reserve((parts[i].to - parts[i].from) / 6 + 64);
+      parts[i].changes.Give(reinterpret_cast<Change*>(free), changesFor(parts[i]));
+      free += changesFor(parts[i]) * sizeof(Change);
     }
+  }
+  for (Part& part : parts) {
+    part.slices.Give(reinterpret_cast<SliceAt*>(free), changesFor(part));
+    free += changesFor(part) * sizeof(SliceAt);
+  }
+  for (Part& part : parts) {
+    part.lineTexts.Give(reinterpret_cast<char*>(free), textsFor(part));
+    free += textsFor(part);
   }
   // One set of threads for both steps: each reads parts until none is left, then waits
   // while this thread works out the states, then makes rows.
@@ -820,7 +974,7 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   const auto readParts = [&](std::size_t thread) {
     for (std::size_t i; (i = nextRead.fetch_add(1)) < count;) {
       try {
-        ReadPart(parts[i], source, thread == 0, buffers[thread], capacities[thread]);
+        ReadPart(parts[i], source, thread == 0, buffers[thread]);
       } catch (...) {
         if (thread == 0) throw;  // the program's end, or memory run out, on this thread
         parts[i].failure = std::current_exception();
@@ -881,11 +1035,12 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
 
   WriteHeader(out, layout);
 
-  making.emplace(parts, layout, threads);
+  making.emplace(parts, layout, std::span<const ReadBuffer>(buffers));
   step.store(1);
   step.notify_all();
   making->WriteAll(out, !workers.AnyStarted());
   workers.Join();
+  if (toTheEnd) LeaveToTheEnd(std::move(room));
   return true;
 }
 
@@ -898,7 +1053,7 @@ void WriteHistory(const Board& board, std::string_view journal, OutputStream& ou
     if (!bytes.empty()) std::memcpy(into, bytes.data(), bytes.size());
     return std::optional<std::size_t>(bytes.size());
   };
-  WriteHistoryFrom(board, text, journal.size(), out, err, split, [] {});
+  WriteHistoryFrom(board, text, journal.size(), out, err, split, [] {}, false);
 }
 
 int RunHistoryCommand(CommandContext& context) {
@@ -914,7 +1069,7 @@ int RunHistoryCommand(CommandContext& context) {
   // The journal's lock is given back once it is read, not held while the table is written
   // (standard output may be a pipe that is read slowly, or not at all).
   if (!WriteHistoryFrom(context.session.board, file, journal->Size(), context.out, context.err,
-                        HistorySplitFor(journal->Size()), [&journal] { journal->Close(); })) {
+                        HistorySplitFor(journal->Size()), [&journal] { journal->Close(); }, true)) {
     WriteCommandMessage(context.err, "the journal cannot be read: " + journal->Failure().value_or(""));
     return kExitFailure;
   }

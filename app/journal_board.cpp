@@ -79,13 +79,17 @@ bool SliceStates::NamesBoardInf(const std::string& infPath) {
   return path->second;
 }
 
-SliceState SliceStates::InBoardInf(std::int64_t offset, const SliceBytes& oldBytes, const SliceBytes& newBytes) {
+const std::optional<SliceBytes>& SliceStates::SliceAt(std::int64_t offset) {
   if (last_ == nullptr || last_->first != offset) {
     auto slice = onDisk_.find(offset);
     if (slice == onDisk_.end()) slice = onDisk_.emplace(offset, SliceOnDisk(board_, offset)).first;
     last_ = &*slice;
   }
-  const std::optional<SliceBytes>& slice = last_->second;
+  return last_->second;
+}
+
+SliceState SliceStates::InBoardInf(std::int64_t offset, const SliceBytes& oldBytes, const SliceBytes& newBytes) {
+  const std::optional<SliceBytes>& slice = SliceAt(offset);
   if (slice && *slice == newBytes) return SliceState::Current;
   if (slice && *slice == oldBytes) return SliceState::NotWritten;
   return SliceState::ChangedSince;

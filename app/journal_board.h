@@ -51,6 +51,9 @@ class SliceStates {
   // there.
   bool NamesBoardInf(const std::string& infPath);
   SliceState InBoardInf(std::int64_t offset, const SliceBytes& oldBytes, const SliceBytes& newBytes);
+  // The slice at offset in the open USERS.INF as read once (nothing when it is not wholly
+  // inside it), for a reader that compares many entries with it itself.
+  const std::optional<SliceBytes>& SliceAt(std::int64_t offset);
   // The slices at these offsets of the open USERS.INF read now, as few large reads as the
   // gaps between them allow, for InBoardInf to find: a journal of many users' changes
   // asks for many slices.

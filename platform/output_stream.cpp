@@ -1,5 +1,6 @@
 #include "platform/output_stream.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,34 @@ void OutputStream::Flush() {
       RunError(kErrShortWrite, "cannot write to " + name_ + ": " + std::strerror(err));
     }
     done += static_cast<std::size_t>(n);
+  }
+  size_ = 0;
+}
+
+void OutputStream::WriteThrough(std::string_view text) {
+  iovec parts[2] = {{buffer_.get(), size_}, {const_cast<char*>(text.data()), text.size()}};
+  iovec* part = parts;
+  std::size_t left = size_ + text.size();
+  while (left > 0) {
+    if (part->iov_len == 0) {
+      ++part;
+      continue;
+    }
+    const ssize_t n = ::writev(fd_, part, static_cast<int>(parts + 2 - part));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      size_ = 0;
+      RunError(kErrShortWrite, "cannot write to " + name_ + ": " + std::strerror(err));
+    }
+    left -= static_cast<std::size_t>(n);
+    for (auto done = static_cast<std::size_t>(n); done > 0;) {
+      const std::size_t taken = std::min(done, part->iov_len);
+      part->iov_base = static_cast<char*>(part->iov_base) + taken;
+      part->iov_len -= taken;
+      done -= taken;
+      if (part->iov_len == 0 && part + 1 < parts + 2) ++part;
+    }
   }
   size_ = 0;
 }

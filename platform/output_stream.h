@@ -18,6 +18,10 @@ class OutputStream {
 
   void Write(std::string_view text);
   void Flush();
+  // What is held and then text, written out at once (as one write, as far as the
+  // descriptor takes it), text straight from where it is: for a report that has its
+  // text in large buffers of its own already, not copied through this one.
+  void WriteThrough(std::string_view text);
 
   // A report that formats its lines in place: Reserve gives room for at least count
   // bytes at the end of what is buffered, and Commit(end) keeps what was written there

@@ -1,6 +1,6 @@
 // The buffered report output: lines written whole and lines formatted in place come out
-// in order, byte for byte, however they fall across the flushes; a failed write is
-// run-time error 101.
+// in order, byte for byte, however they fall across the flushes (and text written from
+// where it is, after what is held); a failed write is run-time error 101.
 #include "platform/output_stream.h"
 
 #include <fcntl.h>
@@ -41,6 +41,13 @@ TEST(OutputStream, WholeAndInPlaceLinesComeOutInOrder) {
         out.Write(big);
         expected += big;
       }
+      if (i % 1000 == 7) {
+        // Written from where it is, after what is held: short, long, nothing at all.
+        const auto length = static_cast<std::size_t>(i % 3 == 0 ? 0 : i * 37 % 150000);
+        const std::string through(length, static_cast<char>('A' + i % 26));
+        out.WriteThrough(through);
+        expected += through;
+      }
     }
     out.Write("");
     out.Flush();
@@ -50,24 +57,27 @@ TEST(OutputStream, WholeAndInPlaceLinesComeOutInOrder) {
 }
 
 TEST(OutputStream, AFailedWriteIsRunTimeError101) {
-  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  OutputStream out(fd, "standard output");
-  ProgramExit report;
-  try {
-    for (int i = 0; i < 100000; ++i) {
-      char* to = out.Reserve(16);
-      to[0] = 'x';
-      out.Commit(to + 1);
+  for (const bool through : {false, true}) {
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    OutputStream out(fd, "standard output");
+    ProgramExit report;
+    try {
+      for (int i = 0; i < 100000; ++i) {
+        char* to = out.Reserve(16);
+        to[0] = 'x';
+        out.Commit(to + 1);
+        if (through && i == 100) out.WriteThrough(std::string(100000, 'y'));
+      }
+      out.Flush();
+    } catch (const ProgramExit& e) {
+      report = e;
     }
-    out.Flush();
-  } catch (const ProgramExit& e) {
-    report = e;
+    ::close(fd);
+    EXPECT_EQ(report.code, 101) << through;
+    EXPECT_NE(report.stderrReport.find("cannot write to standard output: No space left on device"), std::string::npos)
+        << report.stderrReport;
   }
-  ::close(fd);
-  EXPECT_EQ(report.code, 101);
-  EXPECT_NE(report.stderrReport.find("cannot write to standard output: No space left on device"), std::string::npos)
-      << report.stderrReport;
 }
 
 }  // namespace

@@ -159,5 +159,108 @@ TEST(JournalScan, AgreesWithTheReaderOnEveryByteChangedAndEveryCut) {
   }
 }
 
+// Lines read one after another: each taken or left as ScanJournalLine takes or leaves it
+// alone, as the same fields, and a field said to be the last line's is that one's.
+TEST(JournalScan, ALineAfterAnotherReadsAsItDoesAlone) {
+  JournalEntry revert = Plain();
+  revert.reverts = 12;
+  const std::string good = LineOf(revert);
+  std::vector<std::string> lines = {LineOf(Plain()), good};
+  const auto variant = [&](auto change) {
+    JournalEntry e = revert;
+    change(e);
+    lines.push_back(LineOf(e));
+  };
+  variant([](JournalEntry& e) { e.time = "2026-12-24T02:40:44Z"; });
+  variant([](JournalEntry& e) { e.infPath = "/elsewhere/USERS.INF"; });
+  variant([](JournalEntry& e) { e.user = 65535; });
+  variant([](JournalEntry& e) { e.user = 71; });  // the same digits and one more
+  variant([](JournalEntry& e) { e.user = 8; });
+  variant([](JournalEntry& e) { e.name = "ANN QUINTANILLAS"; });
+  variant([](JournalEntry& e) { e.offset = 11820; });
+  variant([](JournalEntry& e) { e.newBytes[3] = 0x10; });
+  variant([](JournalEntry& e) { e.newBytes = {0x01, 0x7D, 0x00, 0x10, 0x27}; });  // a balance of more digits
+  variant([](JournalEntry& e) { e.newBytes = {0x01, 0x7D, 0x00, 0x96, 0x00}; });  // 150 after 15
+  variant([](JournalEntry& e) { e.reverts = 0; });
+  variant([](JournalEntry& e) { e.reverts = 123; });
+  variant([](JournalEntry& e) { e.id = "20261224T024043.000001Z-4711-12"; });
+  variant([](JournalEntry& e) { e.id.clear(); });
+  variant([](JournalEntry& e) { e.batch = "x"; });
+  variant([](JournalEntry& e) { e.batch.clear(); });
+  const std::size_t whole = lines.size();  // the lines before are whole, those after cut or changed
+  const char replacements[] = {'"', '\\', '0', '9', '-', 'x', ',', '}', '\x80'};
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    for (char replacement : replacements) {
+      std::string line = good;
+      line[at] = replacement;
+      lines.push_back(line);
+    }
+    lines.push_back(good.substr(0, at));
+  }
+  const auto check = [](JournalLineScanner& scanner, const std::string& line, const ScannedJournalLine* last) {
+    ScannedJournalLine alone, after;
+    const bool taken = ScanJournalLine(line, alone);
+    ASSERT_EQ(scanner.Scan(line, after), taken) << line;
+    if (!taken) return;
+    ExpectSame(EntryOf(after), EntryOf(alone), line);
+    // Its texts are views into this line, not into the last one.
+    for (const std::string_view text : {after.time, after.operatorName, after.usersPath, after.infPath, after.name,
+                                        after.via, after.id, after.batch}) {
+      if (!text.empty()) {
+        EXPECT_TRUE(text.data() >= line.data() && text.data() + text.size() <= line.data() + line.size()) << line;
+      }
+    }
+    EXPECT_EQ(after.oldBalance, alone.oldBalance) << line;
+    EXPECT_EQ(after.newBalance, alone.newBalance) << line;
+    const std::uint32_t same = scanner.SameAsLast();
+    if (last == nullptr) {
+      EXPECT_EQ(same, 0u) << line;
+      return;
+    }
+    const std::pair<std::uint32_t, bool> claims[] = {
+        {JournalLineScanner::kSameTime, after.time == last->time},
+        {JournalLineScanner::kSameOperator, after.operatorName == last->operatorName},
+        {JournalLineScanner::kSameInf, after.infPath == last->infPath},
+        {JournalLineScanner::kSameName, after.name == last->name},
+        {JournalLineScanner::kSameVia, after.via == last->via},
+        {JournalLineScanner::kSameId, after.id == last->id},
+        {JournalLineScanner::kSameBatch, after.batch == last->batch},
+    };
+    for (const auto& [bit, equal] : claims) {
+      EXPECT_TRUE((same & bit) == 0 || equal) << "field " << bit << " said to be the last line's: " << line;
+    }
+  };
+  // Every line after each whole line and each whole line after every line: the last
+  // one's fields (views into it) are compared while it is still there.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (i >= whole && k >= whole) continue;
+      JournalLineScanner scanner;
+      ScannedJournalLine last;
+      const bool firstTaken = scanner.Scan(lines[i], last);
+      check(scanner, lines[k], firstTaken ? &last : nullptr);
+    }
+  }
+  // A long run of lines like a run's, each after the one before, and after a Forget.
+  JournalLineScanner scanner;
+  std::vector<std::string> run;
+  for (int i = 0; i < 300; ++i) {
+    JournalEntry e = revert;
+    e.newBytes[3] = static_cast<std::uint8_t>(i);
+    e.newBytes[4] = static_cast<std::uint8_t>(i * 7);
+    e.user = static_cast<std::uint32_t>(1 + i % 3);
+    if (i % 10 == 9) e.infPath = "/elsewhere/USERS.INF";
+    if (i % 7 == 3) e.id += std::to_string(i);
+    run.push_back(LineOf(e));
+  }
+  ScannedJournalLine last;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (i % 50 == 49) scanner.Forget();
+    const bool known = i > 0 && i % 50 != 49;
+    check(scanner, run[i], known ? &last : nullptr);
+    ASSERT_TRUE(ScanJournalLine(run[i], last));
+  }
+}
+
 }  // namespace
 }  // namespace taltu
