@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,10 +47,17 @@ TEST(ProgressLine, OnATerminalOnly) {
     onTerminal.Update(1);
     onPipe.Update(1);
   }
-  char text[256];
-  const ssize_t n = ::read(master, text, sizeof text);
-  ASSERT_GT(n, 0);
-  const std::string shown(text, static_cast<std::size_t>(n));
+  // The terminal may hand the bytes over in more than one read: read until the erasure
+  // has come, or nothing more comes for a long while.
+  std::string shown;
+  while (shown.find("\r\033[K") == std::string::npos) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 5000) <= 0) break;
+    char text[256];
+    const ssize_t n = ::read(master, text, sizeof text);
+    if (n <= 0) break;
+    shown.append(text, static_cast<std::size_t>(n));
+  }
   EXPECT_EQ(shown.rfind("\r[", 0), 0u) << shown;
   EXPECT_NE(shown.find("] 1/4 users"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\r\033[K"), std::string::npos) << "erased at the end: " << shown;
