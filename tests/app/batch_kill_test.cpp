@@ -67,15 +67,22 @@ TEST(BatchKill, EverySliceHoldsItsOldBytesOrItsJournalledNewOnes) {
       1000, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
 
   std::mt19937 random(24);
-  std::uniform_int_distribution<long> delay(0, runUs);
   int killedMidway = 0;
-  // 40 rounds, and more (up to 200) until a few kills have fallen among the writes.
+  // The writes are a short stretch of the run: after 40 rounds spread over all of it,
+  // the kills close in on that stretch (a kill before every write moves the earliest
+  // delay up, one after them all the latest down), so that a few fall among the writes.
+  long earliest = 0, latest = runUs;
   for (int round = 0; round < 200 && (round < 40 || killedMidway < 3); ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     WriteFile(dir / "USERS.INF", original);
     std::filesystem::remove(journalPath);
+    if (round < 40 || earliest >= latest) {
+      earliest = 0;
+      latest = runUs;
+    }
+    const long wait = std::uniform_int_distribution<long>(earliest, latest)(random);
     const pid_t pid = StartAll(dir.Path());
-    SleepMicroseconds(delay(random));
+    SleepMicroseconds(wait);
     ::kill(pid, SIGKILL);
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
 
@@ -106,6 +113,8 @@ TEST(BatchKill, EverySliceHoldsItsOldBytesOrItsJournalledNewOnes) {
     }
     ASSERT_EQ(inf, expected) << "only slices change";
     if (changed > 0 && changed < lineOf.size()) ++killedMidway;
+    if (round >= 40 && changed == 0) earliest = wait;
+    if (round >= 40 && !lineOf.empty() && changed == lineOf.size()) latest = wait;
   }
   // The kills fell among the writes, not only before or after them.
   EXPECT_GE(killedMidway, 3);
