@@ -185,7 +185,6 @@ std::size_t RecordFieldsSearch::FirstIn(const std::uint8_t* records, std::size_t
   }
   // The compiler's own vectors: one comparison tests sixteen bytes wherever it runs.
   using Bytes = std::uint8_t __attribute__((vector_size(kLanes)));
-  using Marks = signed char __attribute__((vector_size(kLanes)));
   using Halves = std::uint64_t __attribute__((vector_size(kLanes)));
   const Bytes firstA = Bytes{} + firstA_;
   const Bytes firstB = Bytes{} + firstB_;
@@ -202,10 +201,12 @@ std::size_t RecordFieldsSearch::FirstIn(const std::uint8_t* records, std::size_t
     for (std::size_t s = 0; s < stretchCount; ++s) {
       const Stretch& stretch = stretches[s];
       Bytes bytes;
-      Marks starts;
+      Halves starts;
       std::memcpy(&bytes, record + stretch.offset, kLanes);
       std::memcpy(&starts, stretch.starts, kLanes);
-      const auto marked = reinterpret_cast<Halves>(((bytes == firstA) | (bytes == firstB)) & starts);
+      // Each comparison gives 0xFF in the bytes that are equal, 0 in the others.
+      const Halves marked =
+          (reinterpret_cast<Halves>(bytes == firstA) | reinterpret_cast<Halves>(bytes == firstB)) & starts;
       if ((marked[0] | marked[1]) == 0) continue;
       for (std::size_t half = 0; half < 2; ++half) {
         std::uint64_t w = marked[half];

@@ -71,7 +71,7 @@ class RecordFieldsSearch {
   // start at (0xFF) or not (0).
   struct Stretch {
     std::size_t offset = 0;
-    alignas(kLanes) std::uint8_t starts[kLanes] = {};
+    std::uint8_t starts[kLanes] = {};
   };
 
   CaseFoldedSearch search_;

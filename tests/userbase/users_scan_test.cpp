@@ -3,13 +3,20 @@
 // user stopped at, loaded the same, the same file operations counted, and the same
 // report where a user cannot be loaded; over blocks' edges, users without a USERS.INF
 // record or with one past the end of the file or out of reach, and USERS cut short.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -159,6 +166,61 @@ TEST_F(UsersScanTest, AUserThatCannotBeLoadedEndsBothWithTheSameReport) {
   outcome = ExpectSameBothWays("NOBODY HAS THIS", 0, [&] { std::filesystem::resize_file(users, 399 * 400 + 100); });
   EXPECT_EQ(outcome.code, kErrShortRead);
   EXPECT_NE(outcome.report.find("at byte 159600: got only 100 bytes"), std::string::npos) << outcome.report;
+}
+
+// Another process keeps cutting USERS short in user 400's record and writing the rest
+// back while the scan reads it: every scan ends at the last user of the file as it found
+// its size, with nobody found and that user as written, or with the end of USERS
+// reported; never with a user made of a block that came back short.
+TEST_F(UsersScanTest, AScanBesideAProcessCuttingUsersShortEndsAtItsEndOrReportsIt) {
+  WriteBoard(dir_.Path(), board);
+  const std::string users = dir_ / "USERS";
+  const Bytes whole = ReadAll(users);
+  constexpr std::size_t kCut = 399 * 400 + 100;
+  const pid_t cutter = ::fork();
+  ASSERT_GE(cutter, 0);
+  if (cutter == 0) {
+    const int fd = ::open(users.c_str(), O_WRONLY | O_CLOEXEC);
+    while (fd >= 0 && ::getppid() != 1 && ::ftruncate(fd, kCut) == 0 &&
+           ::pwrite(fd, whole.data() + kCut, whole.size() - kCut, kCut) == static_cast<ssize_t>(whole.size() - kCut)) {
+    }
+    ::_exit(1);
+  }
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } stopCutter{cutter};
+  std::map<std::string, int> endings;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    OpenFiles(dir_.Path());
+    ASSERT_TRUE(FindTaltu());
+    ProgramExit exit;
+    TextScanStop stop;
+    const int code =
+        ExitCodeOf([&] { stop = ScanUsersForText(board_, SearchOfUsersFields("NOBODY HAS THIS"), 0); }, &exit);
+    CloseFiles();
+    if (code == -1) {
+      EXPECT_FALSE(stop.found);
+      // The size may be taken while the rest is written back, a page at a time.
+      ASSERT_TRUE(stop.number >= 399 && stop.number <= 700) << stop.number;
+      ASSERT_TRUE(stop.user.has_value());
+      const auto at = whole.begin() + static_cast<std::ptrdiff_t>(stop.number - 1u) * 400;
+      EXPECT_TRUE(std::equal(at, at + 400, stop.user->record.Raw.begin())) << "the last user as written";
+      ++endings[stop.number == 700 ? "the whole file" : "the file cut short"];
+    } else {
+      EXPECT_EQ(code, kErrShortRead);
+      EXPECT_NE(exit.stderrReport.find("USERS\" at byte "), std::string::npos) << exit.stderrReport;
+      EXPECT_NE(exit.stderrReport.find("(end of file)"), std::string::npos) << exit.stderrReport;
+      ++endings["the end reported"];
+    }
+  }
+  std::string seen;
+  for (const auto& [ending, rounds] : endings) seen += " " + ending + ": " + std::to_string(rounds);
+  EXPECT_LT(endings["the whole file"], 300) << "the cuts fell among the scans;" << seen;
 }
 
 }  // namespace
