@@ -1,9 +1,7 @@
 #include "app/dialogs.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <span>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,14 +12,13 @@
 #include "app/search_again.h"
 #include "app/usage.h"
 #include "platform/console.h"
-#include "platform/cp437_case.h"
 #include "platform/text.h"
 #include "screen/text_field.h"
 #include "screen/windows.h"
 #include "screen/write_at.h"
-#include "userbase/user_loading.h"
 #include "userbase/name_index.h"
 #include "userbase/user_record.h"
+#include "userbase/users_scan.h"
 
 namespace taltu {
 
@@ -113,45 +110,19 @@ bool FindName(Session& session, const BoundedString& input, std::size_t firstEnt
 }
 
 // The users after the one numbered after, to the end of USERS, with NextUser's bound
-// and tone at the end. Only USERS fields are searched, straight from each record's
-// bytes; the user stopped at is decoded as NextUser would have left it, and the caller
-// shows the found user after loading it whole again.
+// and tone at the end. Only USERS fields are searched, straight from the records' bytes
+// (userbase/users_scan); the user stopped at is decoded as NextUser would have left it,
+// and the caller shows the found user after loading it whole again.
 bool LocateAfter(Session& session, const BoundedString& input, std::uint16_t after) {
-  const std::uint16_t kept = session.currentUser;
-  std::uint16_t& current = session.currentUser;
-  current = after;
-  const CaseFoldedSearch search(input.View());
-  std::array<std::uint8_t, kUserRecordSize> bytes;
-  bool found = false;
-  bool undecoded = false;  // the user in bytes is not yet in session.user
-  while (!found) {
-    const std::int32_t count = RecordCount(session.board.users);
-    if (!(current < 0xFFFF && current + 1 <= count)) {
-      ErrorTone();
-      break;
-    }
-    ++current;
-    if (auto whole = ReadUsersRecordOnly(session.board, current, bytes)) {
-      session.user = std::move(*whole);
-      undecoded = false;
-      for (std::string_view field : SearchableTexts(session.user.record)) found = found || search.In(field);
-      continue;
-    }
-    undecoded = true;
-    for (std::string_view field : SearchableTexts(std::span<const std::uint8_t, kUserRecordSize>(bytes))) {
-      if (search.In(field)) {
-        found = true;
-        break;
-      }
-    }
+  TextScanStop stop = ScanUsersForText(session.board, SearchOfUsersFields(input.View()), after);
+  if (stop.user) session.user = std::move(*stop.user);
+  if (!stop.found) {
+    ErrorTone();
+    return false;
   }
-  if (undecoded) session.user = UsersRecordOnlyUser(current, bytes);
-  if (found) {
-    RememberLocate(session, input.View());
-  } else {
-    session.currentUser = kept;
-  }
-  return found;
+  session.currentUser = stop.number;
+  RememberLocate(session, input.View());
+  return true;
 }
 
 constexpr SearchPrompt kFindPrompt{" Enter user name to be located (FIRST LAST)  ", kFindPromptPlace,

@@ -189,10 +189,10 @@ int main(int argc, char** argv) {
 
   const double ms = Median(ours), grepMs = Median(grep), naiveMs = Median(naive);
   const double ratio = ms / grepMs;
-  const std::string perUser = Fixed(static_cast<double>(last.systemCalls) / static_cast<double>(users), 2);
   // The scan alone, inside the process: no start-up, so no fair match for grep as a whole
-  // process (the whole session is session.py's figure, and its target).
-  Row(name + ", the scan inside the process", Fixed(ms, 1) + " ms (" + perUser + " system calls per user)",
+  // process (the whole session is session.py's figure, and its target). USERS goes in
+  // blocks of 326 records: some 200 system calls for the whole board.
+  Row(name + ", the scan inside the process", Fixed(ms, 1) + " ms (" + Thousands(last.systemCalls) + " system calls)",
       "grep -F -c as a whole process " + Fixed(grepMs, 1) + " ms", target ? "within 2x grep" : "-",
       target ? Verdict(ratio <= 2.0) : "-");
   Row("  same, read-ahead off", Fixed(naiveMs, 1) + " ms", Fixed(naiveMs / ms, 2) + "x the scan with it", "-", "-");

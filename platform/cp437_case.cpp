@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -121,6 +122,104 @@ bool CaseFoldedSearch::In(std::string_view field) const {
     if (matchesAt(i)) return true;
   }
   return false;
+}
+
+RecordFieldsSearch::RecordFieldsSearch(std::string_view text, std::span<const FieldPlace> fields,
+                                       std::size_t recordSize)
+    : search_(text),
+      fields_(fields.begin(), fields.end()),
+      recordSize_(recordSize),
+      folded_(Cp437UpperText(text)),
+      upper_(UpperTable().data()) {
+  const std::size_t length = folded_.size();
+  if (length == 0 || recordSize < kLanes) return;
+  for (const FieldPlace& field : fields_) {
+    if (field.offset > recordSize || field.width > recordSize - field.offset) return;
+  }
+  std::array<std::uint8_t, 2> firsts{};
+  int count = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (upper_[byte] != folded_[0]) continue;
+    if (count < 2) firsts[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(byte);
+    ++count;
+  }
+  if (count < 1 || count > 2) return;
+  firstA_ = firsts[0];
+  firstB_ = firsts[static_cast<std::size_t>(count - 1)];
+
+  std::vector<bool> starts(recordSize, false);
+  for (const FieldPlace& field : fields_) {
+    for (std::size_t i = field.offset; field.width >= length && i <= field.offset + field.width - length; ++i) {
+      starts[i] = true;
+    }
+  }
+  // Stretches of sixteen bytes over every place, each place in one of them.
+  std::size_t covered = 0;
+  for (std::size_t p = 0; p < recordSize; ++p) {
+    if (!starts[p] || p < covered) continue;
+    Stretch stretch;
+    stretch.offset = std::min(p, recordSize - kLanes);
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      const std::size_t at = stretch.offset + k;
+      if (at >= covered && starts[at]) stretch.starts[k] = 0xFF;
+    }
+    covered = stretch.offset + kLanes;
+    stretches_.push_back(stretch);
+  }
+  inEachField_ = false;
+}
+
+bool RecordFieldsSearch::InEachField(const std::uint8_t* record) const {
+  for (const FieldPlace& field : fields_) {
+    if (search_.In(std::string_view(reinterpret_cast<const char*>(record) + field.offset, field.width))) return true;
+  }
+  return false;
+}
+
+std::size_t RecordFieldsSearch::FirstIn(const std::uint8_t* records, std::size_t count) const {
+  if (inEachField_) {
+    for (std::size_t n = 0; n < count; ++n) {
+      if (InEachField(records + n * recordSize_)) return n;
+    }
+    return count;
+  }
+  // The compiler's own vectors: one comparison tests sixteen bytes wherever it runs.
+  using Bytes = std::uint8_t __attribute__((vector_size(kLanes)));
+  using Halves = std::uint64_t __attribute__((vector_size(kLanes)));
+  const Bytes firstA = Bytes{} + firstA_;
+  const Bytes firstB = Bytes{} + firstB_;
+  const std::size_t length = folded_.size();
+  const Stretch* const stretches = stretches_.data();
+  const std::size_t stretchCount = stretches_.size();
+  const auto matchesAt = [&](const std::uint8_t* at) {
+    std::size_t j = 1;
+    while (j < length && upper_[at[j]] == folded_[j]) ++j;
+    return j == length;
+  };
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::uint8_t* record = records + n * recordSize_;
+    for (std::size_t s = 0; s < stretchCount; ++s) {
+      const Stretch& stretch = stretches[s];
+      Bytes bytes;
+      Halves starts;
+      std::memcpy(&bytes, record + stretch.offset, kLanes);
+      std::memcpy(&starts, stretch.starts, kLanes);
+      // Each comparison gives 0xFF in the bytes that are equal, 0 in the others.
+      const Halves marked =
+          (reinterpret_cast<Halves>(bytes == firstA) | reinterpret_cast<Halves>(bytes == firstB)) & starts;
+      if ((marked[0] | marked[1]) == 0) continue;
+      for (std::size_t half = 0; half < 2; ++half) {
+        std::uint64_t w = marked[half];
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        while (w != 0) {
+          const std::size_t lane = static_cast<std::size_t>(std::countr_zero(w)) / 8;
+          if (matchesAt(record + stretch.offset + half * 8 + lane)) return n;
+          w &= ~(std::uint64_t{0xFF} << (8 * lane));
+        }
+      }
+    }
+  }
+  return count;
 }
 
 bool StartsWithIgnoringCase(std::string_view field, std::string_view text) {

@@ -2,9 +2,12 @@
 // index cross-check upper-case both sides with this one mapping.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace taltu {
 
@@ -38,6 +41,48 @@ class CaseFoldedSearch {
   bool twoOrFewer_ = false;
   std::uint64_t firstA_ = 0;
   std::uint64_t firstB_ = 0;
+};
+
+// Where a text field lies in a record: its first byte and its width.
+struct FieldPlace {
+  std::size_t offset = 0;
+  std::size_t width = 0;
+};
+
+// One text looked for in the same fields of many records of one size, as CaseFoldedSearch
+// looks in each field: whether any of them holds it. The places where a match could
+// start (inside a field, the whole text before the field's end) are worked out once;
+// the record is then taken sixteen bytes at a time, each test marking the bytes at those
+// places that are one of the (at most two) bytes upper-casing to the text's first letter,
+// and only a marked place is compared whole. No copy and no decoding of the record.
+class RecordFieldsSearch {
+ public:
+  RecordFieldsSearch(std::string_view text, std::span<const FieldPlace> fields, std::size_t recordSize);
+  // record: the recordSize bytes of one record.
+  bool In(const std::uint8_t* record) const { return FirstIn(record, 1) == 0; }
+  // records: count records side by side. The first that holds the text, or count.
+  std::size_t FirstIn(const std::uint8_t* records, std::size_t count) const;
+
+ private:
+  bool InEachField(const std::uint8_t* record) const;
+
+  static constexpr std::size_t kLanes = 16;
+  // Sixteen bytes of the record from offset, and which of them are places a match can
+  // start at (0xFF) or not (0).
+  struct Stretch {
+    std::size_t offset = 0;
+    std::uint8_t starts[kLanes] = {};
+  };
+
+  CaseFoldedSearch search_;
+  std::vector<FieldPlace> fields_;
+  std::size_t recordSize_;
+  std::string folded_;
+  const char* upper_;
+  bool inEachField_ = true;  // the text or the record does not suit the stretches
+  std::uint8_t firstA_ = 0;
+  std::uint8_t firstB_ = 0;
+  std::vector<Stretch> stretches_;
 };
 
 }  // namespace taltu

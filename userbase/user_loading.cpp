@@ -70,9 +70,19 @@ LoadedUser LoadUser(const Board& board, std::uint16_t n, LoadPart part) {
 std::optional<LoadedUser> ReadUsersRecordOnly(const Board& board, std::uint16_t n,
                                               std::array<std::uint8_t, kUserRecordSize>& bytes) {
   ReadUsersBytes(board, n, bytes);
+  return CompleteUsersRecordOnly(board, n, bytes);
+}
+
+std::optional<LoadedUser> CompleteUsersRecordOnly(const Board& board, std::uint16_t n,
+                                                  const std::array<std::uint8_t, kUserRecordSize>& bytes) {
   if (!ReadsInf(board, le::ReadI32(bytes.data() + user_offset::kInfRecordNumber), LoadPart::UsersRecordOnly)) {
     return std::nullopt;
   }
+  return UsersRecordWithInfPart(board, n, bytes);
+}
+
+LoadedUser UsersRecordWithInfPart(const Board& board, std::uint16_t n,
+                                  const std::array<std::uint8_t, kUserRecordSize>& bytes) {
   LoadedUser loaded = UsersRecordOnlyUser(n, bytes);
   ReadInfPart(board, loaded);
   return loaded;

@@ -46,6 +46,17 @@ std::optional<LoadedUser> ReadUsersRecordOnly(const Board& board, std::uint16_t 
                                               std::array<std::uint8_t, kUserRecordSize>& bytes);
 LoadedUser UsersRecordOnlyUser(std::uint16_t n, const std::array<std::uint8_t, kUserRecordSize>& bytes);
 
+// For a scan that reads the USERS records itself (userbase/users_scan): what
+// ReadUsersRecordOnly does after its read of the USERS record bytes, with the same
+// checks and reads in the same order.
+std::optional<LoadedUser> CompleteUsersRecordOnly(const Board& board, std::uint16_t n,
+                                                  const std::array<std::uint8_t, kUserRecordSize>& bytes);
+// The same for a user the scan has seen to need its USERS.INF part (its record within
+// what file positions reach, but not wholly inside the file, whose size the scan asked
+// for): that part read, as CompleteUsersRecordOnly reads it after asking for the size.
+LoadedUser UsersRecordWithInfPart(const Board& board, std::uint16_t n,
+                                  const std::array<std::uint8_t, kUserRecordSize>& bytes);
+
 // The head of the per-user record at start, and the time bank at position, read from
 // the board's USERS.INF (both positions inside what file positions reach); a failure
 // names the caller's check site.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/cp437_case.h"
 
@@ -77,6 +78,51 @@ TEST(Cp437Case, TheScansSearchFindsWhatContainsIgnoringCaseFinds) {
   // A match in the last byte, past the field's last whole word; a text longer than any run.
   EXPECT_TRUE(CaseFoldedSearch("a").In(std::string(30, ' ') + "A"));
   EXPECT_FALSE(CaseFoldedSearch("ab").In(std::string(30, 'a')));
+}
+
+// The search of a record's fields agrees with ContainsIgnoringCase on each field, for
+// fields anywhere in records of any size (side by side, at the record's end, shorter
+// than the text, empty), so that no match runs over a field's end into the next; and
+// FirstIn gives the first of several records that holds the text.
+TEST(Cp437Case, TheSearchOfARecordsFieldsFindsWhatContainsIgnoringCaseFindsInEach) {
+  const std::string alphabet = "aAb \x82\x90";
+  std::uint32_t seed = 54321;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  const auto randomText = [&](std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
+    return text;
+  };
+  int found = 0;
+  for (int round = 0; round < 5000; ++round) {
+    const std::size_t recordSize = 8 + next() % 72;
+    std::vector<FieldPlace> fields;
+    for (std::size_t at = next() % 4; at < recordSize && fields.size() < 4;) {
+      const std::size_t width = std::min<std::size_t>(next() % 20, recordSize - at);
+      fields.push_back({at, width});
+      at += width + (next() % 3 == 0 ? next() % 6 : 0);  // side by side, or a gap
+    }
+    const std::string text = randomText(next() % 5);
+    const RecordFieldsSearch search(text, fields, recordSize);
+    std::vector<std::uint8_t> records;
+    std::size_t firstHolding = 3;
+    for (std::size_t n = 0; n < 3; ++n) {
+      const std::string record = randomText(recordSize);
+      records.insert(records.end(), record.begin(), record.end());
+      bool holds = false;
+      for (const FieldPlace& f : fields) holds = holds || ContainsIgnoringCase(record.substr(f.offset, f.width), text);
+      ASSERT_EQ(search.In(records.data() + n * recordSize), holds)
+          << "record \"" << record << "\", text \"" << text << "\", round " << round;
+      if (holds && firstHolding == 3) firstHolding = n;
+      found += holds ? 1 : 0;
+    }
+    ASSERT_EQ(search.FirstIn(records.data(), 3), firstHolding) << "round " << round;
+  }
+  EXPECT_GT(found, 1000);  // both outcomes well covered
+  EXPECT_LT(found, 14000);
 }
 
 }  // namespace
