@@ -91,19 +91,27 @@ constexpr std::array<std::string_view, 6> kStateTexts = {"current",           "n
 
 // A change line, small: a long journal holds a great many. Its name and change name are
 // kept in its part's lineTexts, the texts it shares with its neighbours in a Context.
+// Its balances are read from its bytes when its row is made, and the change that reverts
+// it (rare) is kept aside in its part's revertedBy: 48 bytes, in this order without a gap.
 struct Change {
   std::uint32_t nameAt = 0, nameLength = 0, idAt = 0, idLength = 0;  // in the part's lineTexts
   std::int32_t offset = 0;
-  SliceBytes oldBytes{}, newBytes{};
-  std::int16_t oldBalance = 0, newBalance = 0;
   std::uint32_t line = 0;  // its place in the part, from 0
   std::uint32_t context = 0;
   std::uint32_t reverts = 0;
-  std::uint32_t revertedBy = 0;
   std::uint16_t user = 0;
+  SliceBytes oldBytes{}, newBytes{};
   Outcome outcome = Outcome::None;
   RowState state = RowState::ChangedSince;
   bool plainName = false;  // printable ASCII: the same bytes shown
+};
+static_assert(sizeof(Change) == 48);
+
+// A change in the state RevertedBy: its place among its part's changes, and the number
+// of the line that reverts it.
+struct RevertedBy {
+  std::uint32_t change = 0;
+  std::uint32_t by = 0;
 };
 
 // A slice a run of changes names: the states read it from disk.
@@ -243,6 +251,7 @@ struct Part {
   KeptItems<SliceAt> slices;  // those of its changes, each once for a run of changes of it
   std::vector<FollowUp> followUps;
   std::vector<Problem> problems;
+  std::vector<RevertedBy> revertedBy;  // from its last change to its first, as the states are set
   std::deque<JournalEntry> kept;  // the lines the general reader read
   TextArena texts;                // the texts of the contexts that are kept
   KeptItems<char> lineTexts;      // each change's name and change name
@@ -312,7 +321,8 @@ constexpr std::uint32_t kSameContext = JournalLineScanner::kSameTime | JournalLi
 
 void AddChange(Part& part, std::uint32_t line, std::string_view time, std::string_view operatorName,
                std::string_view infPath, std::string_view via, std::string_view batch, std::string_view name,
-               std::string_view id, Change change, bool keep, std::uint32_t same) {
+               std::string_view id, Change change, std::int16_t oldBalance, std::int16_t newBalance, bool keep,
+               std::uint32_t same) {
   const Change* previous = part.changes.empty() ? nullptr : &part.changes.back();
   if (previous == nullptr) same = 0;
   // The last change's texts again when they are the same: one run's changes of one user
@@ -332,7 +342,7 @@ void AddChange(Part& part, std::uint32_t line, std::string_view time, std::strin
   const Context& c = part.contexts[change.context];
   Widen(part.width[kUser], Digits(change.user));
   if (!sameName) Widen(part.width[kName], BoardTextLength(name));
-  Widen(part.width[kBalance], Digits(change.oldBalance) + 4 + Digits(change.newBalance));
+  Widen(part.width[kBalance], Digits(oldBalance) + 4 + Digits(newBalance));
   Widen(part.width[kVia], c.viaLength + (change.reverts != 0 ? 4 + Digits(change.reverts) : 0));
   part.changes.push_back(change);
   if (part.slices.empty() || part.slices.back().offset != change.offset ||
@@ -353,11 +363,9 @@ void ReadLine(Part& part, JournalLineScanner& scanner, std::string_view line, bo
     change.newBytes = s.newBytes;
     change.user = static_cast<std::uint16_t>(s.user);
     change.reverts = s.reverts;
-    change.oldBalance = s.oldBalance;
-    change.newBalance = s.newBalance;
     change.plainName = true;
-    AddChange(part, index, s.time, s.operatorName, s.infPath, s.via, s.batch, s.name, s.id, change, true,
-              scanner.SameAsLast());
+    AddChange(part, index, s.time, s.operatorName, s.infPath, s.via, s.batch, s.name, s.id, change, s.oldBalance,
+              s.newBalance, true, scanner.SameAsLast());
     return;
   }
   auto parsed = ParseJournalLine(line);
@@ -373,10 +381,9 @@ void ReadLine(Part& part, JournalLineScanner& scanner, std::string_view line, bo
     change.newBytes = e.newBytes;
     change.user = static_cast<std::uint16_t>(e.user);
     change.reverts = e.reverts;
-    change.oldBalance = BalanceOf(e.oldBytes);
-    change.newBalance = BalanceOf(e.newBytes);
     change.plainName = IsPlain(e.name);
-    AddChange(part, index, e.time, e.operatorName, e.infPath, e.via, e.batch, e.name, e.id, change, false, 0);
+    AddChange(part, index, e.time, e.operatorName, e.infPath, e.via, e.batch, e.name, e.id, change,
+              BalanceOf(e.oldBytes), BalanceOf(e.newBytes), false, 0);
   } else {
     std::string why = std::get<std::string>(std::move(parsed));
     if (!complete) why = "cut off at the end of the journal, " + why;
@@ -628,7 +635,8 @@ std::size_t SetStates(const Board& board, std::span<Part> parts) {
           if (later.number != 0) {
             if (later.reverts == part.Number(change.line)) {
               change.state = RowState::RevertedBy;
-              change.revertedBy = later.number;
+              part.revertedBy.push_back({static_cast<std::uint32_t>(i), later.number});
+              mostRevertedBy = std::max(mostRevertedBy, later.number);
             } else {
               change.state = RowState::ChangedSince;
             }
@@ -636,7 +644,6 @@ std::size_t SetStates(const Board& board, std::span<Part> parts) {
         }
       }
       seen |= 1u << static_cast<unsigned>(change.state);
-      mostRevertedBy = std::max(mostRevertedBy, change.revertedBy);
       laterFrom.Set(c.path, change.offset, Packed(change.oldBytes), {part.Number(change.line), change.reverts});
     }
   }
@@ -695,7 +702,8 @@ class RowWriter {
     rows.Commit(EndRow(start, at));
   }
 
-  void Row(RowText& rows, const Part& part, const Change& change) {
+  // revertedBy: the line that reverts it, for a change in the state RevertedBy.
+  void Row(RowText& rows, const Part& part, const Change& change, std::uint32_t revertedBy) {
     const Context& c = part.contexts[change.context];
     // Texts not in ASCII take up to three bytes a character.
     std::string name;
@@ -722,9 +730,9 @@ class RowWriter {
     at = PutLeft(at, nameText, nameLength, layout_.width[kName]);
     at = Pad(at, 2);
     char balance[32];
-    char* b = std::to_chars(balance, balance + 8, change.oldBalance).ptr;
+    char* b = std::to_chars(balance, balance + 8, BalanceOf(change.oldBytes)).ptr;
     b = Put(b, " -> ");
-    b = std::to_chars(b, balance + sizeof balance, change.newBalance).ptr;
+    b = std::to_chars(b, balance + sizeof balance, BalanceOf(change.newBytes)).ptr;
     const std::size_t balanceLength = static_cast<std::size_t>(b - balance);
     at = Pad(at, layout_.width[kBalance] - balanceLength);
     at = Put(at, std::string_view(balance, balanceLength));
@@ -742,7 +750,7 @@ class RowWriter {
     if (change.state == RowState::RevertedBy) {
       char* const before = at;
       at = Put(at, "reverted by ");
-      at = std::to_chars(at, at + 16, change.revertedBy).ptr;
+      at = std::to_chars(at, at + 16, revertedBy).ptr;
       at = Pad(at, layout_.width[kState] - static_cast<std::size_t>(at - before));
     } else {
       const std::string_view state = kStateTexts[static_cast<std::size_t>(change.state)];
@@ -775,11 +783,15 @@ void WriteRowsOut(OutputStream& out, std::string_view text) {
 void WriteRows(const Part& part, const Layout& layout, RowText& rows) {
   RowWriter writer(layout);
   auto problem = part.problems.begin();
-  for (const Change& change : part.changes) {
+  auto reverted = part.revertedBy.rbegin();  // set from the last change: read from the first
+  for (std::size_t i = 0; i < part.changes.size(); ++i) {
+    const Change& change = part.changes[i];
     for (; problem != part.problems.end() && problem->line < change.line; ++problem) {
       writer.Unreadable(rows, part.Number(problem->line));
     }
-    writer.Row(rows, part, change);
+    std::uint32_t revertedBy = 0;
+    if (reverted != part.revertedBy.rend() && reverted->change == i) revertedBy = (reverted++)->by;
+    writer.Row(rows, part, change, revertedBy);
   }
   for (; problem != part.problems.end(); ++problem) writer.Unreadable(rows, part.Number(problem->line));
 }
