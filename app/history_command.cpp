@@ -14,6 +14,7 @@
 #include <optional>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <type_traits>
@@ -91,19 +92,27 @@ constexpr std::array<std::string_view, 6> kStateTexts = {"current",           "n
 
 // A change line, small: a long journal holds a great many. Its name and change name are
 // kept in its part's lineTexts, the texts it shares with its neighbours in a Context.
+// Its balances are read from its bytes when its row is made, and the change that reverts
+// it (rare) is kept aside in its part's revertedBy: 48 bytes, in this order without a gap.
 struct Change {
   std::uint32_t nameAt = 0, nameLength = 0, idAt = 0, idLength = 0;  // in the part's lineTexts
   std::int32_t offset = 0;
-  SliceBytes oldBytes{}, newBytes{};
-  std::int16_t oldBalance = 0, newBalance = 0;
   std::uint32_t line = 0;  // its place in the part, from 0
   std::uint32_t context = 0;
   std::uint32_t reverts = 0;
-  std::uint32_t revertedBy = 0;
   std::uint16_t user = 0;
+  SliceBytes oldBytes{}, newBytes{};
   Outcome outcome = Outcome::None;
   RowState state = RowState::ChangedSince;
   bool plainName = false;  // printable ASCII: the same bytes shown
+};
+static_assert(sizeof(Change) == 48);
+
+// A change in the state RevertedBy: its place among its part's changes, and the number
+// of the line that reverts it.
+struct RevertedBy {
+  std::uint32_t change = 0;
+  std::uint32_t by = 0;
 };
 
 // A slice a run of changes names: the states read it from disk.
@@ -232,6 +241,88 @@ class KeptItems {
   std::unique_ptr<std::byte[]> own_;
 };
 
+// The nearest later change of a slice by the bytes it found there: open addressing, as
+// the journal's changes of one slice mostly find the same bytes.
+class LaterChanges {
+ public:
+  struct Later {
+    std::uint32_t number = 0;  // 0: none
+    std::uint32_t reverts = 0;
+  };
+
+  // A slice's bytes and the nearest later change that found them there.
+  struct Entry {
+    std::uint32_t path = 0;
+    std::int64_t offset = 0;
+    std::uint64_t bytes = 0;
+    Later later;
+  };
+
+  LaterChanges() : slots_(256) {}
+
+  Later Find(std::uint32_t path, std::int64_t offset, std::uint64_t bytes) const {
+    for (std::size_t i = Home(path, offset, bytes);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (s.later.number == 0) return {};
+      if (s.bytes == bytes && s.offset == offset && s.path == path) return s.later;
+    }
+  }
+  void Set(std::uint32_t path, std::int64_t offset, std::uint64_t bytes, Later later) {
+    // The slot set last again, mostly: a run of changes of one slice.
+    if (last_ != nullptr && last_->bytes == bytes && last_->offset == offset && last_->path == path) {
+      last_->later = later;
+      return;
+    }
+    if ((used_.size() + 1) * 2 > slots_.size()) Grow();
+    Slot& s = Place(path, offset, bytes);
+    if (s.later.number == 0) used_.push_back(static_cast<std::uint32_t>(&s - slots_.data()));
+    s = {path, offset, bytes, later};
+    last_ = &s;
+  }
+  void Set(const Entry& entry) { Set(entry.path, entry.offset, entry.bytes, entry.later); }
+
+  // Every entry onto into, and none left: the map is taken again.
+  void Drain(std::vector<Entry>& into) {
+    for (const std::uint32_t i : used_) {
+      into.push_back(slots_[i]);
+      slots_[i] = {};
+    }
+    used_.clear();
+    last_ = nullptr;
+  }
+
+ private:
+  using Slot = Entry;
+
+  std::size_t Home(std::uint32_t path, std::int64_t offset, std::uint64_t bytes) const {
+    std::uint64_t h = bytes * 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(offset) * 0xC2B2AE3D27D4EB4Fu ^
+                      static_cast<std::uint64_t>(path) * 0x165667B19E3779F9u;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h) & (slots_.size() - 1);
+  }
+  Slot& Place(std::uint32_t path, std::int64_t offset, std::uint64_t bytes) {
+    for (std::size_t i = Home(path, offset, bytes);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (s.later.number == 0 || (s.bytes == bytes && s.offset == offset && s.path == path)) return s;
+    }
+  }
+  void Grow() {
+    last_ = nullptr;
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (std::uint32_t& i : used_) {
+      const Slot& s = old[i];
+      Slot& placed = Place(s.path, s.offset, s.bytes);
+      placed = s;
+      i = static_cast<std::uint32_t>(&placed - slots_.data());
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> used_;  // the slots taken
+  Slot* last_ = nullptr;
+};
+
 struct Part {
   std::size_t from = 0, to = 0;  // the lines that start in these bytes of the journal are the part's
   bool last = false;             // to the journal's end, however far that is
@@ -243,6 +334,14 @@ struct Part {
   KeptItems<SliceAt> slices;  // those of its changes, each once for a run of changes of it
   std::vector<FollowUp> followUps;
   std::vector<Problem> problems;
+  std::vector<RevertedBy> revertedBy;  // in the order of its changes, once the states are set
+  // Its states as set on its own: its changes not written whose nearest later change of
+  // the same bytes is not in it (each in a later part, or in none), from its last to its
+  // first; the earliest of its changes of each slice's old bytes; the states found, a
+  // bit each, and the highest line that reverts one of its changes.
+  std::vector<std::uint32_t> unresolved;
+  std::vector<LaterChanges::Entry> firsts;
+  std::uint32_t seen = 0, mostRevertedBy = 0;
   std::deque<JournalEntry> kept;  // the lines the general reader read
   TextArena texts;                // the texts of the contexts that are kept
   KeptItems<char> lineTexts;      // each change's name and change name
@@ -312,7 +411,8 @@ constexpr std::uint32_t kSameContext = JournalLineScanner::kSameTime | JournalLi
 
 void AddChange(Part& part, std::uint32_t line, std::string_view time, std::string_view operatorName,
                std::string_view infPath, std::string_view via, std::string_view batch, std::string_view name,
-               std::string_view id, Change change, bool keep, std::uint32_t same) {
+               std::string_view id, Change change, std::int16_t oldBalance, std::int16_t newBalance, bool keep,
+               std::uint32_t same) {
   const Change* previous = part.changes.empty() ? nullptr : &part.changes.back();
   if (previous == nullptr) same = 0;
   // The last change's texts again when they are the same: one run's changes of one user
@@ -332,7 +432,7 @@ void AddChange(Part& part, std::uint32_t line, std::string_view time, std::strin
   const Context& c = part.contexts[change.context];
   Widen(part.width[kUser], Digits(change.user));
   if (!sameName) Widen(part.width[kName], BoardTextLength(name));
-  Widen(part.width[kBalance], Digits(change.oldBalance) + 4 + Digits(change.newBalance));
+  Widen(part.width[kBalance], Digits(oldBalance) + 4 + Digits(newBalance));
   Widen(part.width[kVia], c.viaLength + (change.reverts != 0 ? 4 + Digits(change.reverts) : 0));
   part.changes.push_back(change);
   if (part.slices.empty() || part.slices.back().offset != change.offset ||
@@ -353,11 +453,9 @@ void ReadLine(Part& part, JournalLineScanner& scanner, std::string_view line, bo
     change.newBytes = s.newBytes;
     change.user = static_cast<std::uint16_t>(s.user);
     change.reverts = s.reverts;
-    change.oldBalance = s.oldBalance;
-    change.newBalance = s.newBalance;
     change.plainName = true;
-    AddChange(part, index, s.time, s.operatorName, s.infPath, s.via, s.batch, s.name, s.id, change, true,
-              scanner.SameAsLast());
+    AddChange(part, index, s.time, s.operatorName, s.infPath, s.via, s.batch, s.name, s.id, change, s.oldBalance,
+              s.newBalance, true, scanner.SameAsLast());
     return;
   }
   auto parsed = ParseJournalLine(line);
@@ -373,10 +471,9 @@ void ReadLine(Part& part, JournalLineScanner& scanner, std::string_view line, bo
     change.newBytes = e.newBytes;
     change.user = static_cast<std::uint16_t>(e.user);
     change.reverts = e.reverts;
-    change.oldBalance = BalanceOf(e.oldBytes);
-    change.newBalance = BalanceOf(e.newBytes);
     change.plainName = IsPlain(e.name);
-    AddChange(part, index, e.time, e.operatorName, e.infPath, e.via, e.batch, e.name, e.id, change, false, 0);
+    AddChange(part, index, e.time, e.operatorName, e.infPath, e.via, e.batch, e.name, e.id, change,
+              BalanceOf(e.oldBytes), BalanceOf(e.newBytes), false, 0);
   } else {
     std::string why = std::get<std::string>(std::move(parsed));
     if (!complete) why = "cut off at the end of the journal, " + why;
@@ -488,157 +585,197 @@ void ApplyFollowUps(std::span<Part> parts, OutputStream& err) {
   }
 }
 
-// The nearest later change of a slice by the bytes it found there: open addressing, as
-// the journal's changes of one slice mostly find the same bytes.
-class LaterChanges {
+// The state of each change: bytes on disk equal to a change's old ones may also mean
+// that a later change put them back, so the nearest later change of the same slice that
+// found this change's new bytes there shows it was written. Each part's states are set
+// on its own, on the threads, from its last change to its first; the changes whose
+// nearest later change is not in their part are then settled, also on the threads, from
+// the earliest change of each slice's bytes in each part (PartFirsts).
+
+// What the states read from disk, read before the parts' states are set: each path's
+// place among the paths, whether it names the open USERS.INF, and the slices.
+class DiskStates {
  public:
-  struct Later {
-    std::uint32_t number = 0;  // 0: none
-    std::uint32_t reverts = 0;
-  };
-
-  LaterChanges() : slots_(256) {}
-
-  Later Find(std::uint32_t path, std::int64_t offset, std::uint64_t bytes) const {
-    for (std::size_t i = Home(path, offset, bytes);; i = (i + 1) & (slots_.size() - 1)) {
-      const Slot& s = slots_[i];
-      if (s.later.number == 0) return {};
-      if (s.bytes == bytes && s.offset == offset && s.path == path) return s.later;
+  DiskStates(const Board& board, std::span<Part> parts) : disk_(board) {
+    std::unordered_map<std::string_view, std::uint32_t> pathIds;
+    for (Part& part : parts) {
+      for (Context& c : part.contexts) {
+        const auto [id, added] = pathIds.emplace(c.infPath, static_cast<std::uint32_t>(pathIds.size()));
+        c.path = id->second;
+        if (added) boardInf_.push_back(disk_.NamesBoardInf(std::string(c.infPath)));
+      }
     }
+    // The slices the states need, read together (also those of changes refused or
+    // superseded, which are not asked for).
+    std::vector<std::int64_t> offsets;
+    for (const Part& part : parts) {
+      for (const SliceAt& slice : part.slices) {
+        const Context& c = part.contexts[slice.context];
+        if (boardInf_[c.path] && (offsets.empty() || offsets.back() != slice.offset)) offsets.push_back(slice.offset);
+      }
+    }
+    disk_.ReadSlices(std::move(offsets));
   }
-  void Set(std::uint32_t path, std::int64_t offset, std::uint64_t bytes, Later later) {
-    // The slot set last again, mostly: a run of changes of one slice.
-    if (last_ != nullptr && last_->bytes == bytes && last_->offset == offset && last_->path == path) {
-      last_->later = later;
-      return;
-    }
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    Slot& s = Place(path, offset, bytes);
-    if (s.later.number == 0) ++used_;
-    s = {path, offset, bytes, later};
-    last_ = &s;
+
+  bool InBoardInf(std::uint32_t path) const { return boardInf_[path]; }
+  // Asked of several threads at once.
+  const std::optional<SliceBytes>& Slice(std::int64_t offset) const {
+    const std::optional<SliceBytes>* slice = disk_.Read(offset);
+    if (slice == nullptr) throw std::logic_error("a slice of the journal was not read");
+    return *slice;
   }
 
  private:
-  struct Slot {
-    std::uint32_t path = 0;
-    std::int64_t offset = 0;
-    std::uint64_t bytes = 0;
-    Later later;
-  };
-
-  std::size_t Home(std::uint32_t path, std::int64_t offset, std::uint64_t bytes) const {
-    std::uint64_t h = bytes * 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(offset) * 0xC2B2AE3D27D4EB4Fu ^
-                      static_cast<std::uint64_t>(path) * 0x165667B19E3779F9u;
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h) & (slots_.size() - 1);
-  }
-  Slot& Place(std::uint32_t path, std::int64_t offset, std::uint64_t bytes) {
-    for (std::size_t i = Home(path, offset, bytes);; i = (i + 1) & (slots_.size() - 1)) {
-      Slot& s = slots_[i];
-      if (s.later.number == 0 || (s.bytes == bytes && s.offset == offset && s.path == path)) return s;
-    }
-  }
-  void Grow() {
-    last_ = nullptr;
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot& s : old) {
-      if (s.later.number != 0) Place(s.path, s.offset, s.bytes) = s;
-    }
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
-  Slot* last_ = nullptr;
+  SliceStates disk_;
+  std::vector<bool> boardInf_;  // by path
 };
 
-// The state of each change, in one pass from the last: bytes on disk equal to a change's
-// old ones may also mean that a later change put them back, so the nearest later change
-// of the same slice that found this change's new bytes there shows it was written.
-// Gives the width of the State column.
-std::size_t SetStates(const Board& board, std::span<Part> parts) {
-  // Each path's place among the paths, and whether it names the open USERS.INF, once.
-  std::unordered_map<std::string_view, std::uint32_t> pathIds;
-  for (Part& part : parts) {
-    for (Context& c : part.contexts) {
-      c.path = pathIds.emplace(c.infPath, static_cast<std::uint32_t>(pathIds.size())).first->second;
+void Found(Part& part, RowState state) { part.seen |= 1u << static_cast<unsigned>(state); }
+
+// The state a change not written takes from the nearest later change of its slice that
+// found its new bytes there, if any.
+void SettleNotWritten(Part& part, std::uint32_t i, LaterChanges::Later later) {
+  Change& change = part.changes[i];
+  if (later.number != 0) {
+    if (later.reverts == part.Number(change.line)) {
+      change.state = RowState::RevertedBy;
+      part.revertedBy.push_back({i, later.number});
+      part.mostRevertedBy = std::max(part.mostRevertedBy, later.number);
+    } else {
+      change.state = RowState::ChangedSince;
     }
   }
-  std::vector<std::int8_t> boardInf(pathIds.size(), -1);
-  SliceStates disk(board);
-  // The slices the states need, read together first (also those of changes refused or
-  // superseded, which are not asked for).
-  std::vector<std::int64_t> offsets;
-  for (const Part& part : parts) {
-    for (const SliceAt& slice : part.slices) {
-      const Context& c = part.contexts[slice.context];
-      std::int8_t& known = boardInf[c.path];
-      if (known < 0) known = disk.NamesBoardInf(std::string(c.infPath)) ? 1 : 0;
-      if (known != 0 && (offsets.empty() || offsets.back() != slice.offset)) offsets.push_back(slice.offset);
-    }
-  }
-  disk.ReadSlices(std::move(offsets));
-  LaterChanges laterFrom;
-  std::uint32_t seen = 0;  // the states found, a bit each
-  std::uint32_t mostRevertedBy = 0;
+  Found(part, change.state);
+}
+
+// The part's states, from its last change to its first, as far as its own changes tell
+// them; later is the thread's map, left empty.
+void SetPartStates(const DiskStates& disk, Part& part, LaterChanges& later) {
   // The slice of the change before, mostly that of this one too: a run of changes of one
   // slice looks it up once.
   std::uint32_t runPath = std::numeric_limits<std::uint32_t>::max();
   std::int64_t runOffset = -1;
   bool runInBoardInf = false, runOnDisk = false;
   std::uint64_t runBytes = 0;
-  for (std::size_t p = parts.size(); p-- > 0;) {
-    Part& part = parts[p];
-    for (std::size_t i = part.changes.size(); i-- > 0;) {
-      Change& change = part.changes[i];
-      if (change.outcome == Outcome::Refused) {
-        change.state = RowState::Refused;  // its bytes never reached the disk: no evidence for others
-        seen |= 1u << static_cast<unsigned>(change.state);
-        continue;
-      }
-      const Context& c = part.contexts[change.context];
-      if (change.outcome == Outcome::Superseded) {
-        change.state = RowState::Superseded;
-      } else {
-        if (c.path != runPath || change.offset != runOffset) {
-          runPath = c.path;
-          runOffset = change.offset;
-          std::int8_t& known = boardInf[c.path];
-          if (known < 0) known = disk.NamesBoardInf(std::string(c.infPath)) ? 1 : 0;
-          runInBoardInf = known != 0;
-          runOnDisk = false;
-          if (runInBoardInf) {
-            const std::optional<SliceBytes>& slice = disk.SliceAt(change.offset);
-            runOnDisk = slice.has_value();
-            if (runOnDisk) runBytes = Packed(*slice);
-          }
-        }
-        if (!runInBoardInf) {
-          change.state = RowState::OtherFile;
-        } else if (runOnDisk && runBytes == Packed(change.newBytes)) {
-          change.state = RowState::Current;
-        } else if (runOnDisk && runBytes == Packed(change.oldBytes)) {
-          change.state = RowState::NotWritten;
-        } else {
-          change.state = RowState::ChangedSince;
-        }
-        if (change.state == RowState::NotWritten) {
-          const LaterChanges::Later later = laterFrom.Find(c.path, change.offset, Packed(change.newBytes));
-          if (later.number != 0) {
-            if (later.reverts == part.Number(change.line)) {
-              change.state = RowState::RevertedBy;
-              change.revertedBy = later.number;
-            } else {
-              change.state = RowState::ChangedSince;
-            }
-          }
-        }
-      }
-      seen |= 1u << static_cast<unsigned>(change.state);
-      mostRevertedBy = std::max(mostRevertedBy, change.revertedBy);
-      laterFrom.Set(c.path, change.offset, Packed(change.oldBytes), {part.Number(change.line), change.reverts});
+  for (std::size_t i = part.changes.size(); i-- > 0;) {
+    Change& change = part.changes[i];
+    if (change.outcome == Outcome::Refused) {
+      change.state = RowState::Refused;  // its bytes never reached the disk: no evidence for others
+      Found(part, change.state);
+      continue;
     }
+    const Context& c = part.contexts[change.context];
+    if (change.outcome == Outcome::Superseded) {
+      change.state = RowState::Superseded;
+      Found(part, change.state);
+    } else {
+      if (c.path != runPath || change.offset != runOffset) {
+        runPath = c.path;
+        runOffset = change.offset;
+        runInBoardInf = disk.InBoardInf(c.path);
+        runOnDisk = false;
+        if (runInBoardInf) {
+          const std::optional<SliceBytes>& slice = disk.Slice(change.offset);
+          runOnDisk = slice.has_value();
+          if (runOnDisk) runBytes = Packed(*slice);
+        }
+      }
+      if (!runInBoardInf) {
+        change.state = RowState::OtherFile;
+      } else if (runOnDisk && runBytes == Packed(change.newBytes)) {
+        change.state = RowState::Current;
+      } else if (runOnDisk && runBytes == Packed(change.oldBytes)) {
+        change.state = RowState::NotWritten;
+      } else {
+        change.state = RowState::ChangedSince;
+      }
+      if (change.state == RowState::NotWritten) {
+        const LaterChanges::Later found = later.Find(c.path, change.offset, Packed(change.newBytes));
+        if (found.number == 0) {
+          part.unresolved.push_back(static_cast<std::uint32_t>(i));
+        } else {
+          SettleNotWritten(part, static_cast<std::uint32_t>(i), found);
+        }
+      } else {
+        Found(part, change.state);
+      }
+    }
+    later.Set(c.path, change.offset, Packed(change.oldBytes), {part.Number(change.line), change.reverts});
+  }
+  later.Drain(part.firsts);
+}
+
+// Each slice's old bytes, and for each part that changed it the earliest change of it
+// there: for the changes a part left open, the nearest later change in the parts after.
+// Made once every part's states are set, then asked of several threads at once.
+class PartFirsts {
+ public:
+  explicit PartFirsts(std::span<const Part> parts) {
+    // Each slice's bytes numbered from 1, and the parts that changed it counted.
+    LaterChanges ids;
+    std::vector<std::uint32_t> counts;
+    const auto idOf = [&](const LaterChanges::Entry& e) {
+      std::uint32_t id = ids.Find(e.path, e.offset, e.bytes).number;
+      if (id == 0) {
+        counts.push_back(0);
+        id = static_cast<std::uint32_t>(counts.size());
+        ids.Set(e.path, e.offset, e.bytes, {id, 0});
+      }
+      return id - 1;
+    };
+    for (std::size_t p = parts.size(); p-- > 0;) {
+      for (const LaterChanges::Entry& e : parts[p].firsts) ++counts[idOf(e)];
+    }
+    starts_.resize(counts.size() + 1);
+    for (std::size_t id = 0; id < counts.size(); ++id) starts_[id + 1] = starts_[id] + counts[id];
+    firsts_.resize(starts_.back());
+    std::vector<std::uint32_t> filled(starts_.begin(), starts_.end() - 1);
+    for (std::size_t p = parts.size(); p-- > 0;) {
+      for (const LaterChanges::Entry& e : parts[p].firsts) {
+        firsts_[filled[idOf(e)]++] = {static_cast<std::uint32_t>(p), e.later};
+      }
+    }
+    ids_ = std::move(ids);
+  }
+
+  // The nearest change after the part of the slice's bytes; none: number 0.
+  LaterChanges::Later After(std::size_t part, std::uint32_t path, std::int64_t offset, std::uint64_t bytes) const {
+    const std::uint32_t id = ids_.Find(path, offset, bytes).number;
+    if (id == 0) return {};
+    // From the last part to the first: the parts after this one come first.
+    const First* const begin = firsts_.data() + starts_[id - 1];
+    const First* const end = firsts_.data() + starts_[id];
+    const First* const after = std::partition_point(begin, end, [part](const First& f) { return f.part > part; });
+    return after == begin ? LaterChanges::Later{} : after[-1].later;
+  }
+
+ private:
+  struct First {
+    std::uint32_t part = 0;
+    LaterChanges::Later later;
+  };
+  LaterChanges ids_;
+  std::vector<std::uint32_t> starts_;  // of each slice's bytes in firsts_
+  std::vector<First> firsts_;
+};
+
+// The changes the part left open settled from the parts after it.
+void SettleOpen(const PartFirsts& firsts, Part& part, std::size_t index) {
+  for (const std::uint32_t i : part.unresolved) {
+    const Change& change = part.changes[i];
+    SettleNotWritten(part, i,
+                     firsts.After(index, part.contexts[change.context].path, change.offset, Packed(change.newBytes)));
+  }
+  std::sort(part.revertedBy.begin(), part.revertedBy.end(),
+            [](const RevertedBy& a, const RevertedBy& b) { return a.change < b.change; });
+}
+
+// The width of the State column, once every state is set.
+std::size_t StateWidth(std::span<const Part> parts) {
+  std::uint32_t seen = 0, mostRevertedBy = 0;
+  for (const Part& part : parts) {
+    seen |= part.seen;
+    mostRevertedBy = std::max(mostRevertedBy, part.mostRevertedBy);
   }
   std::size_t width = 0;
   for (std::size_t state = 0; state < kStateTexts.size(); ++state) {
@@ -695,7 +832,8 @@ class RowWriter {
     rows.Commit(EndRow(start, at));
   }
 
-  void Row(RowText& rows, const Part& part, const Change& change) {
+  // revertedBy: the line that reverts it, for a change in the state RevertedBy.
+  void Row(RowText& rows, const Part& part, const Change& change, std::uint32_t revertedBy) {
     const Context& c = part.contexts[change.context];
     // Texts not in ASCII take up to three bytes a character.
     std::string name;
@@ -722,9 +860,9 @@ class RowWriter {
     at = PutLeft(at, nameText, nameLength, layout_.width[kName]);
     at = Pad(at, 2);
     char balance[32];
-    char* b = std::to_chars(balance, balance + 8, change.oldBalance).ptr;
+    char* b = std::to_chars(balance, balance + 8, BalanceOf(change.oldBytes)).ptr;
     b = Put(b, " -> ");
-    b = std::to_chars(b, balance + sizeof balance, change.newBalance).ptr;
+    b = std::to_chars(b, balance + sizeof balance, BalanceOf(change.newBytes)).ptr;
     const std::size_t balanceLength = static_cast<std::size_t>(b - balance);
     at = Pad(at, layout_.width[kBalance] - balanceLength);
     at = Put(at, std::string_view(balance, balanceLength));
@@ -742,7 +880,7 @@ class RowWriter {
     if (change.state == RowState::RevertedBy) {
       char* const before = at;
       at = Put(at, "reverted by ");
-      at = std::to_chars(at, at + 16, change.revertedBy).ptr;
+      at = std::to_chars(at, at + 16, revertedBy).ptr;
       at = Pad(at, layout_.width[kState] - static_cast<std::size_t>(at - before));
     } else {
       const std::string_view state = kStateTexts[static_cast<std::size_t>(change.state)];
@@ -775,11 +913,15 @@ void WriteRowsOut(OutputStream& out, std::string_view text) {
 void WriteRows(const Part& part, const Layout& layout, RowText& rows) {
   RowWriter writer(layout);
   auto problem = part.problems.begin();
-  for (const Change& change : part.changes) {
+  auto reverted = part.revertedBy.begin();
+  for (std::size_t i = 0; i < part.changes.size(); ++i) {
+    const Change& change = part.changes[i];
     for (; problem != part.problems.end() && problem->line < change.line; ++problem) {
       writer.Unreadable(rows, part.Number(problem->line));
     }
-    writer.Row(rows, part, change);
+    std::uint32_t revertedBy = 0;
+    if (reverted != part.revertedBy.end() && reverted->change == i) revertedBy = (reverted++)->by;
+    writer.Row(rows, part, change, revertedBy);
   }
   for (; problem != part.problems.end(); ++problem) writer.Unreadable(rows, part.Number(problem->line));
 }
@@ -966,27 +1108,62 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
     part.lineTexts.Give(reinterpret_cast<char*>(free), textsFor(part));
     free += textsFor(part);
   }
-  // One set of threads for both steps: each reads parts until none is left, then waits
-  // while this thread works out the states, then makes rows.
-  std::atomic<std::size_t> nextRead{0}, partsRead{0};
-  std::atomic<int> step{0};  // 0 reading, 1 making rows, 2 ending
+  // One set of threads for every step: each takes parts until none is left (reading
+  // them, setting their states on their own, settling those the parts after tell), and
+  // waits between the steps while this thread does what needs every part, then makes
+  // rows.
+  enum : int { kReading, kSetting, kSettling, kRows, kEnding };
+  std::atomic<int> step{kReading};
+  std::array<std::atomic<std::size_t>, kRows> next{}, done{};
+  std::optional<DiskStates> disk;
+  std::optional<PartFirsts> firsts;
   std::optional<RowMaking> making;
-  const auto readParts = [&](std::size_t thread) {
-    for (std::size_t i; (i = nextRead.fetch_add(1)) < count;) {
+  const auto eachPart = [&](int at, std::size_t thread, const auto& work) {
+    for (std::size_t i; (i = next[at].fetch_add(1)) < count;) {
       try {
-        ReadPart(parts[i], source, thread == 0, buffers[thread]);
+        work(i);
       } catch (...) {
         if (thread == 0) throw;  // the program's end, or memory run out, on this thread
         parts[i].failure = std::current_exception();
       }
-      partsRead.fetch_add(1);
-      partsRead.notify_all();
+      done[at].fetch_add(1);
+      done[at].notify_all();
     }
   };
+  const auto stepOn = [&](int at, std::size_t thread) {
+    switch (at) {
+      case kReading: eachPart(kReading, thread, [&](std::size_t i) {
+          ReadPart(parts[i], source, thread == 0, buffers[thread]);
+        });
+        break;
+      case kSetting: {
+        LaterChanges later;
+        eachPart(kSetting, thread, [&](std::size_t i) { SetPartStates(*disk, parts[i], later); });
+        break;
+      }
+      case kSettling: eachPart(kSettling, thread, [&](std::size_t i) { SettleOpen(*firsts, parts[i], i); }); break;
+    }
+  };
+  // The calling thread's step, once every part has been through it.
+  const auto allThrough = [&](int at) {
+    stepOn(at, 0);
+    for (std::size_t n; (n = done[at].load()) < count;) done[at].wait(n);
+    for (const Part& part : parts) {
+      if (part.failure) std::rethrow_exception(part.failure);
+    }
+  };
+  const auto nextStep = [&](int at) {
+    step.store(at);
+    step.notify_all();
+  };
   WorkerThreads workers(threads - 1, [&](std::size_t i) {
-    readParts(i + 1);
-    step.wait(0);
-    if (step.load() == 1) making->Work(i + 1);
+    for (int at = kReading; at < kRows; ++at) {
+      step.wait(at - 1);
+      if (step.load() == kEnding) return;
+      stepOn(at, i + 1);
+    }
+    step.wait(kSettling);
+    if (step.load() == kRows) making->Work(i + 1);
   });
   // However this ends, no worker waits for this thread any longer once it leaves.
   struct Release {
@@ -994,12 +1171,12 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
     std::optional<RowMaking>& making;
     ~Release() {
       if (making) making->Stop();
-      if (step.load() == 0) step.store(2);
+      if (step.load() < kRows) step.store(kEnding);
       step.notify_all();
     }
   } release{step, making};
-  readParts(0);
-  for (std::size_t n; (n = partsRead.load()) < count;) partsRead.wait(n);
+  stepOn(kReading, 0);
+  for (std::size_t n; (n = done[kReading].load()) < count;) done[kReading].wait(n);
   read();
   for (const Part& part : parts) {
     if (part.failure) std::rethrow_exception(part.failure);
@@ -1030,14 +1207,19 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
     }
     if (last != 0) Widen(layout.width[kEntry], Digits(part.base + last));
   }
-  Widen(layout.width[kState], SetStates(board, parts));
+  disk.emplace(board, parts);
+  nextStep(kSetting);
+  allThrough(kSetting);
+  firsts.emplace(parts);
+  nextStep(kSettling);
+  allThrough(kSettling);
+  Widen(layout.width[kState], StateWidth(parts));
   layout.shown = layout.width[kBatch] > kTitles[kBatch].size() ? kColumns : kColumns - 1;
 
   WriteHeader(out, layout);
 
   making.emplace(parts, layout, std::span<const ReadBuffer>(buffers));
-  step.store(1);
-  step.notify_all();
+  nextStep(kRows);
   making->WriteAll(out, !workers.AnyStarted());
   workers.Join();
   if (toTheEnd) LeaveToTheEnd(std::move(room));

@@ -88,6 +88,11 @@ const std::optional<SliceBytes>& SliceStates::SliceAt(std::int64_t offset) {
   return last_->second;
 }
 
+const std::optional<SliceBytes>* SliceStates::Read(std::int64_t offset) const {
+  const auto slice = onDisk_.find(offset);
+  return slice == onDisk_.end() ? nullptr : &slice->second;
+}
+
 SliceState SliceStates::InBoardInf(std::int64_t offset, const SliceBytes& oldBytes, const SliceBytes& newBytes) {
   const std::optional<SliceBytes>& slice = SliceAt(offset);
   if (slice && *slice == newBytes) return SliceState::Current;

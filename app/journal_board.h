@@ -58,6 +58,9 @@ class SliceStates {
   // gaps between them allow, for InBoardInf to find: a journal of many users' changes
   // asks for many slices.
   void ReadSlices(std::vector<std::int64_t> offsets);
+  // A slice ReadSlices read (nothing in it when it is not wholly inside the file), or
+  // null for one not read: asked of several threads at once, it changes nothing.
+  const std::optional<SliceBytes>* Read(std::int64_t offset) const;
 
  private:
   const Board& board_;

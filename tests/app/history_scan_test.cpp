@@ -286,6 +286,57 @@ TEST_F(HistoryScan, AnyNumberOfPartsGivesTheSameBytes) {
   EXPECT_EQ(empty.err, "");
 }
 
+// Two slices changed back and forth between the bytes on disk and two others, some
+// changes reverted (some by a revert that names another line): a change's state comes from
+// the nearest later change of its slice that found its new bytes, however far in the
+// journal and in whichever part that is. Every cut gives the bytes of the whole.
+TEST_F(HistoryScan, TheNearestLaterChangeDecidesInWhicheverPartItIs) {
+  const UtcHere utc;
+  std::string text;
+  std::vector<std::int16_t> now = {OnDisk(1), OnDisk(2)};
+  const std::int16_t disk[] = {OnDisk(1), OnDisk(2)};
+  std::vector<std::pair<std::size_t, std::int16_t>> lines;  // each line's user index and new balance
+  std::uint32_t seed = 7;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  for (std::uint32_t number = 1; number <= 80; ++number) {
+    const std::size_t u = next(2);
+    const std::int16_t values[] = {disk[u], static_cast<std::int16_t>(disk[u] + 100),
+                                   static_cast<std::int16_t>(disk[u] + 200)};
+    const std::int16_t to = values[next(3)];
+    JournalEntry e = EntryFor(static_cast<std::uint16_t>(u + 1), now[u], to);
+    if (next(3) == 0) {
+      // A revert of the last line of this slice that put these bytes there, or of another.
+      std::uint32_t reverted = 0;
+      for (std::size_t i = lines.size(); i-- > 0;) {
+        if (lines[i].first == u && lines[i].second == now[u]) {
+          reverted = static_cast<std::uint32_t>(i + 1);
+          break;
+        }
+      }
+      e.reverts = next(4) == 0 || reverted == 0 ? 1 + next(number) : reverted;
+      e.via = "revert";
+    }
+    text += FormatJournalLine(e);
+    lines.push_back({u, to});
+    // Mostly written back to what is on disk: many changes of the same bytes.
+    now[u] = next(2) == 0 ? disk[u] : to;
+  }
+  const ProcessRun whole = InProcess(text, HistorySplit{});
+  for (const char* state : {"not written", "changed since", "reverted by", "current"}) {
+    EXPECT_NE(whole.out.find(state), std::string::npos) << "no change " << state << ":\n" << whole.out;
+  }
+  for (std::size_t parts = 2; parts <= 80; parts += 1 + parts / 8) {
+    const HistorySplit split{parts, 1 + parts % 5};
+    SCOPED_TRACE(std::to_string(split.parts) + " parts on " + std::to_string(split.threads) + " threads");
+    const ProcessRun run = InProcess(text, split);
+    EXPECT_EQ(run.out, whole.out);
+    EXPECT_EQ(run.err, whole.err);
+  }
+}
+
 // A journal long enough for the program to read it on several threads: its rows in the
 // order of its lines, as one part gives them.
 TEST_F(HistoryScan, ALongJournalReadOnThreadsKeepsItsRowsInOrder) {
