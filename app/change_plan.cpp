@@ -286,6 +286,10 @@ int RunChanges(CommandContext& context, const ChangeRun& run) {
       refused = refused || readOnly;
       continue;
     }
+    if (outcomes.WrittenAndTold(line.request)) {
+      planner.PutChange(context.out, line, "written");
+      continue;
+    }
     const SaveOutcome outcome = outcomes[line.request];
     const auto [words, wasRefused] = Completed(outcome, options.expect);
     refused = refused || wasRefused;

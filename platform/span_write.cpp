@@ -173,7 +173,8 @@ std::vector<ReadBack> WriteEachAndReadBack(RecordFile& file, std::span<const Pla
     RunError(number, detail + PutBackWords(putBack), site);
   };
 
-  std::vector<std::uint8_t> span(static_cast<std::size_t>(end - start));
+  std::vector<std::uint8_t>& span = mapping.readBack_;
+  span.resize(static_cast<std::size_t>(end - start));
   const int injected = BeforeFileOperation(FileOp::ReadBack, file.Path());
   int err = injected > 0 ? injected : 0;
   std::size_t got = 0;

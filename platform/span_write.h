@@ -38,6 +38,9 @@ class SpanMapping {
   std::int64_t from_ = 0;
   std::int64_t to_ = 0;
   bool tried_ = false;  // the stretch's mapping was asked for (it may have been refused)
+  // The read-back's buffer, kept from call to call: a fresh one would cost each group
+  // its pages and their clearing again.
+  std::vector<std::uint8_t> readBack_;
 };
 
 // Writes each in place, in order (positions ascending, not overlapping), then reads from

@@ -515,7 +515,7 @@ BatchOutcomes SaveBatch(Board& board, const BatchRequests& requests, const SaveS
   std::vector<std::uint8_t> usersBytes, infBytes;
   std::vector<PlacedWrite> writes;
   std::vector<std::size_t> writers;
-  auto saveGroup = [&](std::span<const std::size_t> group, std::span<const RecordRun> runs) {
+  auto saveGroup = [&](std::span<const std::uint32_t> group, std::span<const RecordRun> runs) {
     const BatchChange& first = requests.Change(planned[group.front()]);
     const BatchChange& last = requests.Change(planned[group.back()]);
     // One layout for the whole group.
@@ -586,9 +586,10 @@ BatchOutcomes SaveBatch(Board& board, const BatchRequests& requests, const SaveS
 
   // The changes in slice order, cut into groups of users whose slices lie close
   // together in one layout, none overlapping another.
-  std::vector<std::size_t> order(planned.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  const auto bySlice = [&](std::size_t x, std::size_t y) {
+  // (Indexes of 4 bytes: a run of every user touches fewer fresh pages.)
+  std::vector<std::uint32_t> order(planned.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  const auto bySlice = [&](std::uint32_t x, std::uint32_t y) {
     return requests.Change(planned[x]).slicePosition < requests.Change(planned[y]).slicePosition;
   };
   // Most runs plan their users in slice order already.
@@ -626,7 +627,7 @@ BatchOutcomes SaveBatch(Board& board, const BatchRequests& requests, const SaveS
       users.insert(place, r.user);
       runs = runCount;
     }
-    const std::span<const std::size_t> group(order.data() + at, end - at);
+    const std::span<const std::uint32_t> group(order.data() + at, end - at);
     if (group.size() == 1) {
       saveOne(group.front());
     } else {

@@ -78,6 +78,12 @@ class BatchOutcomes {
   // Outcome i whole (guardHeld left zero).
   SaveOutcome operator[](std::size_t i) const;
   SaveResult Result(std::size_t i) const { return static_cast<SaveResult>(outcomes_[i].result); }
+  // Whether outcome i is a write with nothing more to tell (its follow-up, if it had to
+  // have one, went in): the most common outcome told without making it whole.
+  bool WrittenAndTold(std::size_t i) const {
+    return outcomes_[i].result == static_cast<std::uint8_t>(SaveResult::Written) &&
+           (!outcomes_[i].followUpFailed || followUpFailure_.empty());
+  }
 
   void Set(std::size_t i, const SaveOutcome& outcome);
   void SetFollowUpFailure(std::size_t i, const std::string& why);

@@ -136,6 +136,26 @@ TEST_F(MappedWriteTest, AGroupIsWrittenSliceBySliceAndReadBack) {
   EXPECT_EQ(ReadAll(path_), want);
 }
 
+TEST_F(MappedWriteTest, GroupsOfOneRunShareTheMappingAndEachIsReadBackAfresh) {
+  RecordFile file;
+  OpenRecordFile(file, path_, 1, Access::ReadWrite);
+  SpanMapping mapping;
+  // Spans longer, shorter and longer again than the one before, and one outside the
+  // stretch expected: each read-back is of its own span only.
+  const std::vector<std::vector<std::int64_t>> groups = {
+      {300, 598, 4093, 9000}, {12000, 12010}, {20, 8000, 16380}, {kFileSize - 5}};
+  mapping.Expect(0, kFileSize - 5);
+  Bytes want = Pattern();
+  for (const auto& positions : groups) {
+    const Group g = SlicesAt(want, positions);
+    const std::vector<ReadBack> backs = WriteEachAndReadBack(file, g.writes, mapping);
+    ASSERT_EQ(backs.size(), positions.size());
+    for (const ReadBack& b : backs) EXPECT_TRUE(b.asWritten);
+    for (const PlacedWrite& w : g.writes) std::copy(w.bytes.begin(), w.bytes.end(), want.begin() + w.position);
+    EXPECT_EQ(ReadAll(path_), want);
+  }
+}
+
 TEST_F(MappedWriteTest, AFailedWriteOrReadBackEndsTheProgramWithTheBytesPutBack) {
   struct Case {
     const char* what;
