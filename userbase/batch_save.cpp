@@ -434,19 +434,7 @@ BatchOutcomes SaveBatch(Board& board, const BatchRequests& requests, const SaveS
   }
   // The journal entry of planned change k, for its follow-up line.
   auto entry = [&](std::size_t k) {
-    const BatchChange& r = requests.Change(planned[k]);
-    JournalEntry e;
-    e.operatorName = operatorName;
-    e.usersPath = settings.usersPath;
-    e.infPath = settings.infPath;
-    e.user = r.user;
-    e.name = std::string(StoredName(TextView(r.usersName)));
-    e.infRecord = r.infRecord;
-    e.offset = r.slicePosition;
-    e.oldBytes = r.shownBytes;
-    e.newBytes = r.newBytes;
-    e.via = requests.Shared(planned[k]).via;
-    e.reverts = r.reverts;
+    JournalEntry e = SaveJournalEntryFields(requests.Request(planned[k]), settings, operatorName);
     AppendChangeId(e.id, idOf(k));
     e.batch = batch;
     return e;

@@ -122,19 +122,8 @@ std::optional<SaveOutcome> CheckUnchanged(const Board& board, const SaveRequest&
 }
 
 JournalEntry JournalEntryFor(const SaveRequest& r, const SaveSettings& settings, std::string operatorName) {
-  JournalEntry entry;
+  JournalEntry entry = SaveJournalEntryFields(r, settings, std::move(operatorName));
   entry.time = UtcTimestampNow();
-  entry.operatorName = std::move(operatorName);
-  entry.usersPath = settings.usersPath;
-  entry.infPath = settings.infPath;
-  entry.user = r.user;
-  entry.name = std::string(StoredName(TextView(r.usersName)));
-  entry.infRecord = r.infRecord;
-  entry.offset = r.slicePosition;
-  entry.oldBytes = r.shownBytes;
-  entry.newBytes = r.newBytes;
-  entry.via = r.via;
-  entry.reverts = r.reverts;
   entry.id = NewChangeId();
   entry.batch = RunBatchId();
   return entry;
@@ -266,6 +255,22 @@ SaveOutcome SafeSave(Board& board, const SaveRequest& r, const SaveSettings& set
   SaveOutcome written = Result(SaveResult::Written);
   written.guardHeld = guard.LastHeld();
   return written;
+}
+
+JournalEntry SaveJournalEntryFields(const SaveRequest& r, const SaveSettings& settings, std::string operatorName) {
+  JournalEntry entry;
+  entry.operatorName = std::move(operatorName);
+  entry.usersPath = settings.usersPath;
+  entry.infPath = settings.infPath;
+  entry.user = r.user;
+  entry.name = std::string(StoredName(TextView(r.usersName)));
+  entry.infRecord = r.infRecord;
+  entry.offset = r.slicePosition;
+  entry.oldBytes = r.shownBytes;
+  entry.newBytes = r.newBytes;
+  entry.via = r.via;
+  entry.reverts = r.reverts;
+  return entry;
 }
 
 JournalEntry SaveJournalEntry(const SaveRequest& request, const SaveSettings& settings, std::string operatorName) {

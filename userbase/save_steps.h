@@ -16,6 +16,11 @@ namespace taltu {
 // a run of many): a fresh change id and the run's batch.
 JournalEntry SaveJournalEntry(const SaveRequest& request, const SaveSettings& settings, std::string operatorName);
 
+// The same entry's fields of the change itself, without a time, change id or batch (a
+// run of many names its changes at once).
+JournalEntry SaveJournalEntryFields(const SaveRequest& request, const SaveSettings& settings,
+                                    std::string operatorName);
+
 // The reason a follow-up "refused" line gives for the refusal.
 std::string SaveRefusalReason(const SaveOutcome& outcome);
 
