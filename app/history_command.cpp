@@ -481,10 +481,44 @@ void ReadLine(Part& part, JournalLineScanner& scanner, std::string_view line, bo
   }
 }
 
-// Where the journal's bytes come from: up to length bytes at offset at, fewer only at its
-// end; nothing when they cannot be read.
+// Where the journal's bytes come from, when they are read a block at a time: up to length
+// bytes at offset at, fewer only at its end; nothing when they cannot be read.
 using JournalSource = std::function<std::optional<std::size_t>(char* into, std::size_t length, std::size_t at,
                                                                bool mainThread)>;
+
+// The journal's bytes: all of them where they lie (the text given, or the file's
+// mapping), or read by source.
+struct JournalInput {
+  std::string_view inPlace;
+  JournalSource source;  // none: inPlace holds every byte
+  std::size_t size = 0;
+};
+
+// The part's lines where they lie: those that start in its bytes, the last of them read
+// to its end.
+void ReadPartInPlace(Part& part, std::string_view journal) {
+  const char* const data = journal.data();
+  const std::size_t size = journal.size();
+  std::size_t start = part.from;
+  // A line starts where the byte before it is a line end: the line that started before
+  // the part is the part before's.
+  if (start > 0) {
+    const void* newline = std::memchr(data + start - 1, '\n', size - (start - 1));
+    if (newline == nullptr) return;
+    start = static_cast<std::size_t>(static_cast<const char*>(newline) - data) + 1;
+  }
+  JournalLineScanner scanner;
+  while (start < size && (part.last || start < part.to)) {
+    const void* newline = std::memchr(data + start, '\n', size - start);
+    if (newline == nullptr) {
+      ReadLine(part, scanner, std::string_view(data + start, size - start), false);
+      return;
+    }
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - data);
+    ReadLine(part, scanner, std::string_view(data + start, end - start), true);
+    start = end + 1;
+  }
+}
 
 // The part's lines, read in blocks small enough to stay in the cache while they are read
 // as lines: those that start in its bytes, the last of them read to its end.
@@ -979,7 +1013,7 @@ class RowMaking {
     Buffers& buffers = buffers_[0];
     for (Part& part : parts_) {
       while (!part.done.load(std::memory_order_acquire)) {
-        if (!alone || !MakeNext(buffers, false)) part.done.wait(false, std::memory_order_acquire);
+        if (!alone || !MakeNext(buffers, false)) AwaitChange(part.done, false, std::memory_order_acquire);
       }
       if (part.failure) std::rethrow_exception(part.failure);
       WriteRowsOut(out, part.rows->View());
@@ -995,7 +1029,7 @@ class RowMaking {
     const std::size_t b = buffers.next;
     if (Part* held = buffers.holding[b]; held != nullptr && !held->written.load(std::memory_order_acquire)) {
       if (!mayWait) return false;
-      held->written.wait(false, std::memory_order_acquire);
+      AwaitChange(held->written, false, std::memory_order_acquire);
     }
     if (stop_.load()) return false;
     const std::size_t i = next_.fetch_add(1);
@@ -1055,11 +1089,13 @@ void LeaveToTheEnd(std::unique_ptr<std::byte[]> block) {
   left = block.release();
 }
 
-// The table of the journal from source, which gives size bytes or more; false, with
-// nothing written, when a read of it failed. read is called once every part is read.
-// toTheEnd: the memory of the parts left to LeaveToTheEnd.
-bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size_t size, OutputStream& out,
-                      OutputStream& err, HistorySplit split, const std::function<void()>& read, bool toTheEnd) {
+// The table of the journal from input, of input.size bytes or more; false, with nothing
+// written, when a read of it failed. read is called once every part is read: false when
+// what was read is not the journal's. toTheEnd: the memory of the parts left to
+// LeaveToTheEnd.
+bool WriteHistoryFrom(const Board& board, const JournalInput& input, OutputStream& out, OutputStream& err,
+                      HistorySplit split, const std::function<bool()>& read, bool toTheEnd) {
+  const std::size_t size = input.size;
   const std::size_t count = std::max<std::size_t>(1, split.parts);
   const std::size_t threads = std::clamp<std::size_t>(split.threads, 1, count);
   const std::unique_ptr<Part[]> storage(new Part[count]);
@@ -1073,7 +1109,8 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   (void)LocalTimeOfUtcStamp("2000-01-01T00:00:00Z");
   // The memory the parts need, taken here before the threads: memory taken or given back
   // on them would have each wait for the others' page faults.
-  constexpr std::size_t kBlock = 256 * 1024;  // small enough to stay in the cache while it is read
+  // Small enough to stay in the cache while it is read; none for bytes read in place.
+  const std::size_t kBlock = input.source ? 256 * 1024 : 0;
   std::vector<ReadBuffer> buffers(threads);
   // The room is one block for all the parts, its pages touched only as they are filled.
   std::size_t changeRoom = 0, textRoom = 0;  // changes (and as many slices), bytes
@@ -1133,7 +1170,11 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   const auto stepOn = [&](int at, std::size_t thread) {
     switch (at) {
       case kReading: eachPart(kReading, thread, [&](std::size_t i) {
-          ReadPart(parts[i], source, thread == 0, buffers[thread]);
+          if (input.source) {
+            ReadPart(parts[i], input.source, thread == 0, buffers[thread]);
+          } else {
+            ReadPartInPlace(parts[i], input.inPlace);
+          }
         });
         break;
       case kSetting: {
@@ -1147,7 +1188,7 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   // The calling thread's step, once every part has been through it.
   const auto allThrough = [&](int at) {
     stepOn(at, 0);
-    for (std::size_t n; (n = done[at].load()) < count;) done[at].wait(n);
+    for (std::size_t n; (n = done[at].load()) < count;) AwaitChange(done[at], n);
     for (const Part& part : parts) {
       if (part.failure) std::rethrow_exception(part.failure);
     }
@@ -1158,11 +1199,11 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
   };
   WorkerThreads workers(threads - 1, [&](std::size_t i) {
     for (int at = kReading; at < kRows; ++at) {
-      step.wait(at - 1);
+      AwaitChange(step, at - 1);
       if (step.load() == kEnding) return;
       stepOn(at, i + 1);
     }
-    step.wait(kSettling);
+    AwaitChange(step, static_cast<int>(kSettling));
     if (step.load() == kRows) making->Work(i + 1);
   });
   // However this ends, no worker waits for this thread any longer once it leaves.
@@ -1176,12 +1217,12 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
     }
   } release{step, making};
   stepOn(kReading, 0);
-  for (std::size_t n; (n = done[kReading].load()) < count;) done[kReading].wait(n);
-  read();
+  for (std::size_t n; (n = done[kReading].load()) < count;) AwaitChange(done[kReading], n);
+  const bool whole = read();
   for (const Part& part : parts) {
     if (part.failure) std::rethrow_exception(part.failure);
   }
-  if (std::any_of(parts.begin(), parts.end(), [](const Part& part) { return part.failed; })) return false;
+  if (!whole || std::any_of(parts.begin(), parts.end(), [](const Part& part) { return part.failed; })) return false;
 
   std::uint32_t lines = 0;
   for (Part& part : parts) {
@@ -1230,12 +1271,15 @@ bool WriteHistoryFrom(const Board& board, const JournalSource& source, std::size
 
 void WriteHistory(const Board& board, std::string_view journal, OutputStream& out, OutputStream& err,
                   HistorySplit split) {
-  const JournalSource text = [journal](char* into, std::size_t length, std::size_t at, bool) {
-    const std::string_view bytes = journal.substr(std::min(at, journal.size()), length);
-    if (!bytes.empty()) std::memcpy(into, bytes.data(), bytes.size());
-    return std::optional<std::size_t>(bytes.size());
-  };
-  WriteHistoryFrom(board, text, journal.size(), out, err, split, [] {}, false);
+  JournalInput input{journal, nullptr, journal.size()};
+  if (split.inBlocks) {
+    input.source = [journal](char* into, std::size_t length, std::size_t at, bool) {
+      const std::string_view bytes = journal.substr(std::min(at, journal.size()), length);
+      if (!bytes.empty()) std::memcpy(into, bytes.data(), bytes.size());
+      return std::optional<std::size_t>(bytes.size());
+    };
+  }
+  WriteHistoryFrom(board, input, out, err, split, [] { return true; }, false);
 }
 
 int RunHistoryCommand(CommandContext& context) {
@@ -1245,16 +1289,26 @@ int RunHistoryCommand(CommandContext& context) {
     WriteHistory(context.session.board, {}, context.out, context.err, HistorySplit{});
     return kExitSuccess;
   }
-  const JournalSource file = [&journal](char* into, std::size_t length, std::size_t at, bool mainThread) {
-    return journal->ReadAt(into, length, at, mainThread);
-  };
+  // Read where its bytes lie when it can be mapped, a block at a time when not.
+  JournalInput input{journal->Mapped(), nullptr, journal->Size()};
+  if (input.inPlace.empty()) {
+    input.source = [&journal](char* into, std::size_t length, std::size_t at, bool mainThread) {
+      return journal->ReadAt(into, length, at, mainThread);
+    };
+  }
   // The journal's lock is given back once it is read, not held while the table is written
   // (standard output may be a pipe that is read slowly, or not at all).
-  if (!WriteHistoryFrom(context.session.board, file, journal->Size(), context.out, context.err,
-                        HistorySplitFor(journal->Size()), [&journal] { journal->Close(); }, true)) {
+  const auto read = [&journal] {
+    const bool whole = journal->ReadWhole();
+    journal->Close();
+    return whole;
+  };
+  if (!WriteHistoryFrom(context.session.board, input, context.out, context.err, HistorySplitFor(journal->Size()),
+                        read, true)) {
     WriteCommandMessage(context.err, "the journal cannot be read: " + journal->Failure().value_or(""));
     return kExitFailure;
   }
+  journal->LeaveMappingToTheEnd();
   return kExitSuccess;
 }
 

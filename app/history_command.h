@@ -18,6 +18,9 @@ int RunHistoryCommand(CommandContext& context);
 struct HistorySplit {
   std::size_t parts = 1;
   std::size_t threads = 1;  // the calling one among them
+  // Read into each thread's buffer a block at a time, as a file that cannot be mapped
+  // is, instead of where the bytes lie.
+  bool inBlocks = false;
 };
 
 // The split for a journal of this many bytes: one thread below 2 MiB, more parts than

@@ -1,10 +1,12 @@
 #include "platform/journal_read.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "platform/journal_open.h"
 #include "platform/termination.h"
@@ -51,8 +53,40 @@ JournalForReading::JournalForReading(const JournalPlace& place) {
 
 JournalForReading::~JournalForReading() { Close(); }
 
+std::string_view JournalForReading::Mapped() {
+  if (fd_ < 0 || size_ == 0) return {};
+  int err = 0;
+  if (!mapping_.IsMapped() && !mapping_.Map(fd_, size_, &err)) return {};
+  return mapping_.Bytes();
+}
+
+bool JournalForReading::ReadWhole() {
+  if (failure_) return false;
+  if (fd_ < 0) return true;
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) {
+    failure_ = JournalReason("examining", path_, errno);
+    return false;
+  }
+  const auto now = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+  if (mapping_.CutShort() || now < size_) {
+    failure_ = "it was cut short while it was read, from " + std::to_string(size_) + " bytes to " +
+               std::to_string(now) + " (" + path_ + ")";
+    return false;
+  }
+  return true;
+}
+
 void JournalForReading::Close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    // Let go of explicitly: the mapping holds the file open past the close, and its lock
+    // with it.
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd_, F_OFD_SETLK, &lock);
+    ::close(fd_);
+  }
   fd_ = -1;
 }
 

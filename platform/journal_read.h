@@ -7,8 +7,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/journal_file.h"
+#include "platform/mapped_read.h"
 
 namespace taltu {
 
@@ -41,8 +43,18 @@ class JournalForReading {
   // with the reason, which also becomes Failure(). Any thread; on the program's own
   // thread (mainThread) a termination signal meanwhile ends the program.
   std::optional<std::size_t> ReadAt(char* into, std::size_t length, std::size_t at, bool mainThread);
+  // Its Size() bytes where they lie, through a mapping of the file, for a reader that
+  // reads them in place instead of with ReadAt: empty when they cannot be mapped (or
+  // there are none). The mapping lasts as long as this value, past Close().
+  std::string_view Mapped();
+  // Once it is read, before Close(): true when what was read is the file's. False, with
+  // the reason as Failure(), when it was cut short meanwhile (another process truncating
+  // it without the lock), which a reader of the mapping sees as zeros.
+  bool ReadWhole();
   // Closed now, its lock given back: once it is read, a writer need not wait for the rest.
   void Close();
+  // The mapping no longer read, left to the process's end to give back (see MappedRead).
+  void LeaveMappingToTheEnd() { mapping_.LeaveToTheEnd(); }
 
  private:
   std::string path_;
@@ -51,6 +63,7 @@ class JournalForReading {
   int fd_ = -1;
   std::size_t size_ = 0;
   std::mutex failing_;
+  MappedRead mapping_;
 };
 
 }  // namespace taltu

@@ -6,6 +6,8 @@
 // never run.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -42,6 +44,31 @@ class WorkerThreads {
 // their threads can be started; returns when all are done, rethrowing the first
 // exception a task let out.
 void RunOnThreads(std::size_t count, const std::function<void(std::size_t)>& task);
+
+// A moment's pause of the processor in a loop that looks for another thread's store.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Returns once value no longer holds old: first by looking again and again for a short
+// while, then asleep. The threads of one job hand work to one another within
+// microseconds; a thread put to sleep and woken again costs both threads much more than
+// that, and on a virtual machine it may cost a processor that has to be woken too.
+template <typename T>
+void AwaitChange(const std::atomic<T>& value, T old, std::memory_order order = std::memory_order_seq_cst) {
+  constexpr auto kLooking = std::chrono::microseconds(500);
+  const auto until = std::chrono::steady_clock::now() + kLooking;
+  for (unsigned looks = 1;; ++looks) {
+    if (value.load(order) != old) return;
+    CpuRelax();
+    if (looks % 256 == 0 && std::chrono::steady_clock::now() >= until) break;
+  }
+  value.wait(old, order);
+}
 
 // How many threads a job over this many bytes is worth: one for every bytesEach, at
 // least one, at most the machine's cores and at most 8.

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <random>
 #include <cctype>
 #include <optional>
 #include <cstdlib>
@@ -236,6 +238,11 @@ class HistoryScan : public AppTest {
   TempDir scratch{"taltu-out"};
 };
 
+std::string Described(const HistorySplit& split) {
+  return std::to_string(split.parts) + " parts on " + std::to_string(split.threads) + " threads, read " +
+         (split.inBlocks ? "a block at a time" : "in place");
+}
+
 // The times as the golden runs show them: in UTC, here as in the child.
 class UtcHere {
  public:
@@ -275,8 +282,8 @@ TEST_F(HistoryScan, AnyNumberOfPartsGivesTheSameBytes) {
   ASSERT_TRUE(TryReadAll(GoldenPath("history_mixed.txt"), golden));
   ASSERT_TRUE(TryReadAll(GoldenPath("history_mixed_err.txt"), goldenErr));
   for (std::size_t parts = 1; parts <= 40; ++parts) {
-    const HistorySplit split{parts, 1 + parts % 4};
-    SCOPED_TRACE(std::to_string(split.parts) + " parts on " + std::to_string(split.threads) + " threads");
+    const HistorySplit split{parts, 1 + parts % 4, parts % 2 == 0};
+    SCOPED_TRACE(Described(split));
     const ProcessRun run = InProcess(text, split);
     EXPECT_EQ(run.out, std::string(golden.begin(), golden.end()));
     EXPECT_EQ(run.err, std::string(goldenErr.begin(), goldenErr.end()));
@@ -329,8 +336,8 @@ TEST_F(HistoryScan, TheNearestLaterChangeDecidesInWhicheverPartItIs) {
     EXPECT_NE(whole.out.find(state), std::string::npos) << "no change " << state << ":\n" << whole.out;
   }
   for (std::size_t parts = 2; parts <= 80; parts += 1 + parts / 8) {
-    const HistorySplit split{parts, 1 + parts % 5};
-    SCOPED_TRACE(std::to_string(split.parts) + " parts on " + std::to_string(split.threads) + " threads");
+    const HistorySplit split{parts, 1 + parts % 5, parts % 3 == 0};
+    SCOPED_TRACE(Described(split));
     const ProcessRun run = InProcess(text, split);
     EXPECT_EQ(run.out, whole.out);
     EXPECT_EQ(run.err, whole.err);
@@ -353,6 +360,53 @@ TEST_F(HistoryScan, ALongJournalReadOnThreadsKeepsItsRowsInOrder) {
   EXPECT_TRUE(run.out == whole.out) << "the rows differ from those of one part";
   EXPECT_TRUE(run.err == whole.err) << "the messages differ from those of one part";
   EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\n'), 9000);
+}
+
+// A journal cut short by another process (which takes no lock) at any moment of a
+// --history: the table of the whole journal, or of the journal as cut, or the reason it
+// cannot be read with nothing on standard output; never the end of the program by a
+// signal (the journal is read where it lies, in a mapping that a cut makes fault).
+TEST_F(HistoryScan, AJournalCutShortWhileReadIsToldNeverAFault) {
+  const UtcHere utc;
+  std::string text;
+  const std::string mixed = MixedJournal() + "\n";
+  while (text.size() < 3 * 1024 * 1024) text += mixed;
+  const auto write = [&] { std::ofstream(JournalPath(), std::ios::binary | std::ios::trunc) << text; };
+  // How long a run takes here: the cuts come at moments spread over it.
+  write();
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(Taltu({"--history"}).code, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const std::string whole = InProcess(text, HistorySplit{}).out;
+  std::mt19937 random(20261225);
+  int told = 0;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    write();
+    const std::size_t cut = std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(random);
+    const auto wait = std::uniform_int_distribution<long>(0, took.count())(random);
+    const std::string path = JournalPath();
+    const pid_t cutter = ::fork();
+    if (cutter == 0) {
+      ::usleep(static_cast<useconds_t>(wait));
+      ::_exit(::truncate(path.c_str(), static_cast<off_t>(cut)) == 0 ? 0 : 1);
+    }
+    const ProcessRun run = Taltu({"--history"});
+    int status = 0;
+    ASSERT_EQ(::waitpid(cutter, &status, 0), cutter);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(run.code == 0 || run.code == 1) << "exit " << run.code << ": " << run.err;
+    if (run.code == 1) {
+      EXPECT_EQ(run.out, "");
+      EXPECT_NE(run.err.find("the journal cannot be read: it was cut short while it was read"), std::string::npos)
+          << run.err;
+      ++told;
+    } else if (run.out != whole) {
+      EXPECT_TRUE(run.out == InProcess(text.substr(0, cut), HistorySplit{}).out)
+          << "the table is neither the whole journal's nor that of the journal cut to " << cut << " bytes";
+    }
+  }
+  EXPECT_GE(told, 3) << "hardly a cut came while the journal was read";
 }
 
 // The journal's lock is given back once the journal is read: a --history whose output
