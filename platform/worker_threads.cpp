@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <system_error>
 
 namespace taltu {
 
@@ -20,36 +19,48 @@ sigset_t AsynchronousSignals() {
 
 }  // namespace
 
+// A worker's stack: its work goes no deeper than a few calls. Stacks this small are kept
+// for the next threads when these end, not given back (which every processor that ran a
+// thread of the process has to be told of).
+constexpr std::size_t kStackBytes = 1024 * 1024;
+
 WorkerThreads::WorkerThreads(std::size_t count, std::function<void(std::size_t)> task)
-    : task_(std::move(task)), failures_(count) {
+    : task_(std::move(task)), failures_(count), starts_(count) {
   if (count == 0) return;
+  for (std::size_t i = 0; i < count; ++i) starts_[i] = {this, i};
   others_.reserve(count - 1);
   // A new thread starts with its maker's signal mask: blocked here, they stay blocked there.
   const sigset_t blocked = AsynchronousSignals();
   sigset_t before;
   ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
-  try {
-    first_ = std::thread([this, count] {
-      for (std::size_t i = 1; i < count; ++i) {
-        try {
-          others_.emplace_back([this, i] { Run(i); });
-        } catch (const std::system_error&) {
-          break;  // no more threads now: the others and the calling thread do without it
-        }
-      }
-      Run(0);
-    });
-  } catch (const std::system_error&) {
-    // None at all: the calling thread does the work alone.
-  }
+  // None at all: the calling thread does the work alone.
+  firstStarted_ = StartThread(first_, 0);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-WorkerThreads::~WorkerThreads() {
-  if (first_.joinable()) first_.join();
-  for (std::thread& thread : others_) {
-    if (thread.joinable()) thread.join();
+WorkerThreads::~WorkerThreads() { JoinAll(); }
+
+bool WorkerThreads::StartThread(pthread_t& thread, std::size_t index) {
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return false;
+  ::pthread_attr_setstacksize(&attributes, kStackBytes);
+  const bool started = ::pthread_create(&thread, &attributes, &WorkerThreads::Begin, &starts_[index]) == 0;
+  ::pthread_attr_destroy(&attributes);
+  return started;
+}
+
+void* WorkerThreads::Begin(void* start) noexcept {
+  const Start& s = *static_cast<const Start*>(start);
+  if (s.index == 0) {
+    // The first starts the others, so that the calling thread goes on at once.
+    for (std::size_t i = 1; i < s.threads->starts_.size(); ++i) {
+      pthread_t thread;
+      if (!s.threads->StartThread(thread, i)) break;  // no more threads now: the others do without it
+      s.threads->others_.push_back(thread);
+    }
   }
+  s.threads->Run(s.index);
+  return nullptr;
 }
 
 void WorkerThreads::Run(std::size_t index) noexcept {
@@ -60,11 +71,16 @@ void WorkerThreads::Run(std::size_t index) noexcept {
   }
 }
 
+void WorkerThreads::JoinAll() {
+  if (!firstStarted_) return;
+  ::pthread_join(first_, nullptr);
+  firstStarted_ = false;
+  for (pthread_t thread : others_) ::pthread_join(thread, nullptr);
+  others_.clear();
+}
+
 void WorkerThreads::Join() {
-  if (first_.joinable()) first_.join();
-  for (std::thread& thread : others_) {
-    if (thread.joinable()) thread.join();
-  }
+  JoinAll();
   for (const std::exception_ptr& failure : failures_) {
     if (failure) std::rethrow_exception(failure);
   }

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <pthread.h>
+
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -29,15 +31,24 @@ class WorkerThreads {
   void Join();
   // Whether any thread was started: task(0) runs on the first, which starts the others,
   // so that the calling thread goes on at once.
-  bool AnyStarted() const { return first_.joinable(); }
+  bool AnyStarted() const { return firstStarted_; }
 
  private:
+  struct Start {
+    WorkerThreads* threads = nullptr;
+    std::size_t index = 0;
+  };
+  static void* Begin(void* start) noexcept;
+  bool StartThread(pthread_t& thread, std::size_t index);
   void Run(std::size_t index) noexcept;
+  void JoinAll();
 
   std::function<void(std::size_t)> task_;
   std::vector<std::exception_ptr> failures_;
-  std::thread first_;
-  std::vector<std::thread> others_;  // made by the first thread; read only once it is joined
+  std::vector<Start> starts_;
+  pthread_t first_{};
+  bool firstStarted_ = false;
+  std::vector<pthread_t> others_;  // made by the first thread; read only once it is joined
 };
 
 // task(0) ... task(count - 1) at once, task(0) on the calling thread, the others where
