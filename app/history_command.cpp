@@ -25,6 +25,7 @@
 #include "app/command_table.h"
 #include "app/exit_codes.h"
 #include "app/journal_board.h"
+#include "app/save_settings.h"
 #include "app/session.h"
 #include "app/shell_commands.h"
 #include "app/shell_text.h"
@@ -51,6 +52,9 @@ enum Column : std::size_t { kEntry, kTime, kOperator, kUser, kName, kBalance, kV
 constexpr std::size_t kBytesPerThread = 1024 * 1024;
 constexpr std::size_t kBytesPerPart = 256 * 1024;
 constexpr std::size_t kMostParts = 256;
+// Read in place, the journal's lines keep as many threads busy as the machine has
+// cores: each part costs its thread no copy, only the look along its lines.
+constexpr std::size_t kMostThreads = 16;
 
 std::size_t LengthOf(std::string_view cell) {
   const bool ascii = std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -869,30 +873,19 @@ class RowWriter {
   // revertedBy: the line that reverts it, for a change in the state RevertedBy.
   void Row(RowText& rows, const Part& part, const Change& change, std::uint32_t revertedBy) {
     const Context& c = part.contexts[change.context];
-    // Texts not in ASCII take up to three bytes a character.
-    std::string name;
-    std::string_view nameText;
-    std::size_t nameLength = 0;
-    if (change.plainName) {
-      nameText = part.Name(change);
-      while (!nameText.empty() && nameText.back() == ' ') nameText.remove_suffix(1);
-      nameLength = nameText.size();
-    } else {
-      nameLength = AppendBoardTextUtf8(name, part.Name(change));
-      nameText = name;
+    // The columns a row shares with the one before, mostly: those of its run (time,
+    // operator) and those of its user (user, name), each made once for as long as they
+    // last.
+    if (&c != runOf_) RunColumns(c);
+    if (&part != userPart_ || change.user != user_ || change.nameAt != nameAt_ || change.nameLength != nameLength_ ||
+        change.plainName != plainName_) {
+      UserColumns(part, change);
     }
-    char* const start = rows.Room(most_ + nameText.size() + c.timeText.size() + c.operatorText.size() +
-                                  c.viaText.size() + c.batchText.size());
+    char* const start =
+        rows.Room(most_ + runColumns_.size() + userColumns_.size() + c.viaText.size() + c.batchText.size());
     char* at = PutNumber(start, part.Number(change.line), layout_.width[kEntry]);
-    at = Pad(at, 2);
-    at = PutLeft(at, c.timeText, c.timeLength, layout_.width[kTime]);
-    at = Pad(at, 2);
-    at = PutLeft(at, c.operatorText, c.operatorLength, layout_.width[kOperator]);
-    at = Pad(at, 2);
-    at = PutNumber(at, change.user, layout_.width[kUser]);
-    at = Pad(at, 2);
-    at = PutLeft(at, nameText, nameLength, layout_.width[kName]);
-    at = Pad(at, 2);
+    at = Put(at, runColumns_);
+    at = Put(at, userColumns_);
     char balance[32];
     char* b = std::to_chars(balance, balance + 8, BalanceOf(change.oldBytes)).ptr;
     b = Put(b, " -> ");
@@ -928,8 +921,49 @@ class RowWriter {
   }
 
  private:
+  // "  time  operator  " padded to their columns.
+  void RunColumns(const Context& c) {
+    runColumns_.assign(2, ' ');
+    runColumns_ += c.timeText;
+    runColumns_.append(layout_.width[kTime] - c.timeLength + 2, ' ');
+    runColumns_ += c.operatorText;
+    runColumns_.append(layout_.width[kOperator] - c.operatorLength + 2, ' ');
+    runOf_ = &c;
+  }
+  // "user  name  " padded to their columns (texts not in ASCII take up to three bytes a
+  // character).
+  void UserColumns(const Part& part, const Change& change) {
+    char digits[8];
+    const std::size_t length =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, change.user).ptr - digits);
+    userColumns_.assign(layout_.width[kUser] - length, ' ');
+    userColumns_.append(digits, length);
+    userColumns_.append(2, ' ');
+    std::size_t nameLength = 0;
+    if (change.plainName) {
+      std::string_view name = part.Name(change);
+      while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+      userColumns_ += name;
+      nameLength = name.size();
+    } else {
+      nameLength = AppendBoardTextUtf8(userColumns_, part.Name(change));
+    }
+    userColumns_.append(layout_.width[kName] - nameLength + 2, ' ');
+    userPart_ = &part;
+    user_ = change.user;
+    nameAt_ = change.nameAt;
+    nameLength_ = change.nameLength;
+    plainName_ = change.plainName;
+  }
+
   const Layout& layout_;
   std::size_t most_ = 0;
+  std::string runColumns_, userColumns_;
+  const Context* runOf_ = nullptr;
+  const Part* userPart_ = nullptr;
+  std::uint16_t user_ = 0;
+  std::uint32_t nameAt_ = 0, nameLength_ = 0;
+  bool plainName_ = false;
 };
 
 // Rows made: a stretch as long as the stream's own buffer or longer written from where it
@@ -1075,7 +1109,7 @@ void WriteHeader(OutputStream& out, const Layout& layout) {
 }  // namespace
 
 HistorySplit HistorySplitFor(std::size_t bytes) {
-  return {std::clamp<std::size_t>(bytes / kBytesPerPart, 1, kMostParts), ThreadsFor(bytes, kBytesPerThread)};
+  return {std::clamp<std::size_t>(bytes / kBytesPerPart, 1, kMostParts), ThreadsFor(bytes, kBytesPerThread, kMostThreads)};
 }
 
 namespace {
@@ -1094,10 +1128,13 @@ void LeaveToTheEnd(std::unique_ptr<std::byte[]> block) {
 // what was read is not the journal's. toTheEnd: the memory of the parts left to
 // LeaveToTheEnd.
 bool WriteHistoryFrom(const Board& board, const JournalInput& input, OutputStream& out, OutputStream& err,
-                      HistorySplit split, const std::function<bool()>& read, bool toTheEnd) {
+                      HistorySplit split, const std::function<bool()>& read, bool toTheEnd,
+                      WorkerThreads* ahead = nullptr) {
   const std::size_t size = input.size;
   const std::size_t count = std::max<std::size_t>(1, split.parts);
-  const std::size_t threads = std::clamp<std::size_t>(split.threads, 1, count);
+  // Threads started ahead take part however many there are.
+  const std::size_t threads =
+      ahead != nullptr ? ahead->Count() + 1 : std::clamp<std::size_t>(split.threads, 1, count);
   const std::unique_ptr<Part[]> storage(new Part[count]);
   const std::span<Part> parts(storage.get(), count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -1197,7 +1234,9 @@ bool WriteHistoryFrom(const Board& board, const JournalInput& input, OutputStrea
     step.store(at);
     step.notify_all();
   };
-  WorkerThreads workers(threads - 1, [&](std::size_t i) {
+  std::optional<WorkerThreads> own;
+  WorkerThreads& workers = ahead != nullptr ? *ahead : own.emplace(threads - 1);
+  workers.Give([&](std::size_t i) {
     for (int at = kReading; at < kRows; ++at) {
       AwaitChange(step, at - 1);
       if (step.load() == kEnding) return;
@@ -1283,6 +1322,12 @@ void WriteHistory(const Board& board, std::string_view journal, OutputStream& ou
 }
 
 int RunHistoryCommand(CommandContext& context) {
+  // The threads started before the journal is opened, as many as its size asks for: a
+  // thread takes a while to start.
+  std::optional<WorkerThreads> ahead;
+  const HistorySplit guess =
+      HistorySplitFor(JournalSizeAhead(JournalPlaceFor(context.session.options, context.session.board)));
+  if (guess.threads > 1) ahead.emplace(guess.threads - 1);
   const std::unique_ptr<JournalForReading> journal = OpenBoardJournal(context.session, context.err);
   if (!journal) return kExitFailure;
   if (journal->Missing()) {
@@ -1304,7 +1349,7 @@ int RunHistoryCommand(CommandContext& context) {
     return whole;
   };
   if (!WriteHistoryFrom(context.session.board, input, context.out, context.err, HistorySplitFor(journal->Size()),
-                        read, true)) {
+                        read, true, ahead ? &*ahead : nullptr)) {
     WriteCommandMessage(context.err, "the journal cannot be read: " + journal->Failure().value_or(""));
     return kExitFailure;
   }

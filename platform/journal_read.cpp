@@ -38,6 +38,12 @@ JournalFileText ReadJournalFile(const JournalPlace& place) {
   return result;
 }
 
+std::size_t JournalSizeAhead(const JournalPlace& place) {
+  struct stat status {};
+  if (::stat(place.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+}
+
 JournalForReading::JournalForReading(const JournalPlace& place) {
   OpenedJournal opened = OpenJournal(place, JournalUse::Read);
   path_ = opened.path;

@@ -6,9 +6,10 @@
 // never run.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
-#include <pthread.h>
 
 #include <cstddef>
 #include <exception>
@@ -17,44 +18,6 @@
 #include <vector>
 
 namespace taltu {
-
-// task(0) ... task(count - 1), each on a thread of its own (those that can be started),
-// while the calling thread goes on. Join waits for them all and rethrows the first
-// exception a task let out (the program's end, memory run out); the destructor waits too.
-class WorkerThreads {
- public:
-  WorkerThreads(std::size_t count, std::function<void(std::size_t)> task);
-  WorkerThreads(const WorkerThreads&) = delete;
-  WorkerThreads& operator=(const WorkerThreads&) = delete;
-  ~WorkerThreads();
-
-  void Join();
-  // Whether any thread was started: task(0) runs on the first, which starts the others,
-  // so that the calling thread goes on at once.
-  bool AnyStarted() const { return firstStarted_; }
-
- private:
-  struct Start {
-    WorkerThreads* threads = nullptr;
-    std::size_t index = 0;
-  };
-  static void* Begin(void* start) noexcept;
-  bool StartThread(pthread_t& thread, std::size_t index);
-  void Run(std::size_t index) noexcept;
-  void JoinAll();
-
-  std::function<void(std::size_t)> task_;
-  std::vector<std::exception_ptr> failures_;
-  std::vector<Start> starts_;
-  pthread_t first_{};
-  bool firstStarted_ = false;
-  std::vector<pthread_t> others_;  // made by the first thread; read only once it is joined
-};
-
-// task(0) ... task(count - 1) at once, task(0) on the calling thread, the others where
-// their threads can be started; returns when all are done, rethrowing the first
-// exception a task let out.
-void RunOnThreads(std::size_t count, const std::function<void(std::size_t)>& task);
 
 // A moment's pause of the processor in a loop that looks for another thread's store.
 inline void CpuRelax() {
@@ -70,9 +33,9 @@ inline void CpuRelax() {
 // microseconds; a thread put to sleep and woken again costs both threads much more than
 // that, and on a virtual machine it may cost a processor that has to be woken too.
 template <typename T>
-void AwaitChange(const std::atomic<T>& value, T old, std::memory_order order = std::memory_order_seq_cst) {
-  constexpr auto kLooking = std::chrono::microseconds(500);
-  const auto until = std::chrono::steady_clock::now() + kLooking;
+void AwaitChange(const std::atomic<T>& value, T old, std::memory_order order = std::memory_order_seq_cst,
+                 std::chrono::microseconds looking = std::chrono::microseconds(500)) {
+  const auto until = std::chrono::steady_clock::now() + looking;
   for (unsigned looks = 1;; ++looks) {
     if (value.load(order) != old) return;
     CpuRelax();
@@ -81,8 +44,56 @@ void AwaitChange(const std::atomic<T>& value, T old, std::memory_order order = s
   value.wait(old, order);
 }
 
+// task(0) ... task(count - 1), each on a thread of its own (those that can be started),
+// while the calling thread goes on. Join waits for them all and rethrows the first
+// exception a task let out (the program's end, memory run out); the destructor waits too.
+class WorkerThreads {
+ public:
+  WorkerThreads(std::size_t count, std::function<void(std::size_t)> task);
+  // count threads started now, ahead of their task (a thread takes a while to start),
+  // each waiting for Give. Without a task, the destructor ends them.
+  explicit WorkerThreads(std::size_t count);
+  WorkerThreads(const WorkerThreads&) = delete;
+  WorkerThreads& operator=(const WorkerThreads&) = delete;
+  ~WorkerThreads();
+
+  std::size_t Count() const { return starts_.size(); }
+  // The task of threads started ahead of it; once.
+  void Give(std::function<void(std::size_t)> task);
+  void Join();
+  // Whether any thread was started: task(0) runs on the first, which starts the others,
+  // so that the calling thread goes on at once.
+  bool AnyStarted() const { return firstStarted_; }
+
+ private:
+  struct Start {
+    WorkerThreads* threads = nullptr;
+    std::size_t index = 0;
+  };
+  enum : int { kWaiting, kGiven, kNone };
+  static void* Begin(void* start) noexcept;
+  bool StartThread(pthread_t& thread, std::size_t index);
+  void Run(std::size_t index) noexcept;
+  void JoinAll();
+
+  std::function<void(std::size_t)> task_;
+  std::atomic<int> given_{kWaiting};
+  std::vector<std::exception_ptr> failures_;
+  std::vector<Start> starts_;
+  pthread_t first_{};
+  bool firstStarted_ = false;
+  // The others, made by the first thread: read only once it is joined.
+  std::vector<pthread_t> others_;
+  std::vector<unsigned char> started_;
+};
+
+// task(0) ... task(count - 1) at once, task(0) on the calling thread, the others where
+// their threads can be started; returns when all are done, rethrowing the first
+// exception a task let out.
+void RunOnThreads(std::size_t count, const std::function<void(std::size_t)>& task);
+
 // How many threads a job over this many bytes is worth: one for every bytesEach, at
-// least one, at most the machine's cores and at most 8.
-std::size_t ThreadsFor(std::size_t bytes, std::size_t bytesEach);
+// least one, at most the machine's cores and at most most.
+std::size_t ThreadsFor(std::size_t bytes, std::size_t bytesEach, std::size_t most);
 
 }  // namespace taltu
