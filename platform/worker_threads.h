@@ -39,7 +39,12 @@ void AwaitChange(const std::atomic<T>& value, T old, std::memory_order order = s
   for (unsigned looks = 1;; ++looks) {
     if (value.load(order) != old) return;
     CpuRelax();
-    if (looks % 256 == 0 && std::chrono::steady_clock::now() >= until) break;
+    if (looks % 64 == 0) {
+      // The processor given up now and then to any other thread waiting for it (the one
+      // this thread waits for, it may be).
+      std::this_thread::yield();
+      if (std::chrono::steady_clock::now() >= until) break;
+    }
   }
   value.wait(old, order);
 }
