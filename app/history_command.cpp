@@ -336,6 +336,7 @@ struct Part {
   std::vector<Context> contexts;
   KeptItems<Change> changes;
   KeptItems<SliceAt> slices;  // those of its changes, each once for a run of changes of it
+  std::vector<std::int64_t> offsets;  // theirs, each once, in order: what the states read from disk
   std::vector<FollowUp> followUps;
   std::vector<Problem> problems;
   std::vector<RevertedBy> revertedBy;  // in the order of its changes, once the states are set
@@ -591,6 +592,15 @@ void ReadPart(Part& part, const JournalSource& source, bool mainThread, ReadBuff
   }
 }
 
+// The offsets of the part's slices, each once and in order.
+void KeepSliceOffsets(Part& part) {
+  for (const SliceAt& slice : part.slices) {
+    if (part.offsets.empty() || part.offsets.back() != slice.offset) part.offsets.push_back(slice.offset);
+  }
+  std::sort(part.offsets.begin(), part.offsets.end());
+  part.offsets.erase(std::unique(part.offsets.begin(), part.offsets.end()), part.offsets.end());
+}
+
 // Follow-up lines: each names the change it reports on, the nearest before it with that
 // name; one that names none is said on err.
 void ApplyFollowUps(std::span<Part> parts, OutputStream& err) {
@@ -644,14 +654,10 @@ class DiskStates {
       }
     }
     // The slices the states need, read together (also those of changes refused or
-    // superseded, which are not asked for).
+    // superseded, which are not asked for, and of changes of other files, which cost a
+    // read of a few bytes at most).
     std::vector<std::int64_t> offsets;
-    for (const Part& part : parts) {
-      for (const SliceAt& slice : part.slices) {
-        const Context& c = part.contexts[slice.context];
-        if (boardInf_[c.path] && (offsets.empty() || offsets.back() != slice.offset)) offsets.push_back(slice.offset);
-      }
-    }
+    for (const Part& part : parts) offsets.insert(offsets.end(), part.offsets.begin(), part.offsets.end());
     disk_.ReadSlices(std::move(offsets));
   }
 
@@ -1212,6 +1218,7 @@ bool WriteHistoryFrom(const Board& board, const JournalInput& input, OutputStrea
           } else {
             ReadPartInPlace(parts[i], input.inPlace);
           }
+          KeepSliceOffsets(parts[i]);
         });
         break;
       case kSetting: {

@@ -51,12 +51,16 @@ std::optional<SliceBytes> SliceOnDisk(const Board& board, std::int64_t offset) {
 
 namespace {
 
-// The entry's path names the open USERS.INF: the same bytes, or another name for it.
-bool IsBoardInf(const Board& board, const std::string& infPath) {
-  if (infPath == AbsoluteHostPath(board.paths.inf.View())) return true;
+// The entry's path names the open USERS.INF (whose own path and identity are given):
+// the same bytes, or another name for it.
+bool IsBoardInf(const std::string& infPath, const std::string& boardInf, const std::optional<FileIdentity>& open) {
+  if (infPath == boardInf) return true;
   const auto named = IdentityOfPath(infPath);
-  const auto open = IdentityOfOpenFile(board.inf);
   return named && open && *named == *open;
+}
+
+bool IsBoardInf(const Board& board, const std::string& infPath) {
+  return IsBoardInf(infPath, AbsoluteHostPath(board.paths.inf.View()), IdentityOfOpenFile(board.inf));
 }
 
 SliceState StateFrom(const JournalEntry& entry, bool boardInf, const std::optional<SliceBytes>& slice) {
@@ -75,7 +79,12 @@ SliceState SliceStates::Of(const JournalEntry& entry) {
 
 bool SliceStates::NamesBoardInf(const std::string& infPath) {
   auto path = isBoardInf_.find(infPath);
-  if (path == isBoardInf_.end()) path = isBoardInf_.emplace(infPath, IsBoardInf(board_, infPath)).first;
+  if (path == isBoardInf_.end()) {
+    // The open USERS.INF's own path and identity looked up once, however many paths
+    // the journal names.
+    if (!boardInf_) boardInf_.emplace(AbsoluteHostPath(board_.paths.inf.View()), IdentityOfOpenFile(board_.inf));
+    path = isBoardInf_.emplace(infPath, IsBoardInf(infPath, boardInf_->first, boardInf_->second)).first;
+  }
   return path->second;
 }
 
@@ -101,7 +110,7 @@ SliceState SliceStates::InBoardInf(std::int64_t offset, const SliceBytes& oldByt
 }
 
 void SliceStates::ReadSlices(std::vector<std::int64_t> offsets) {
-  std::sort(offsets.begin(), offsets.end());
+  if (!std::is_sorted(offsets.begin(), offsets.end())) std::sort(offsets.begin(), offsets.end());
   offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
   const std::int64_t slice = static_cast<std::int64_t>(SliceBytes{}.size());
   const auto size = CurrentSizeOfOpenFile(board_.inf);

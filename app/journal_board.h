@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "platform/file_identity.h"
 #include "platform/journal_read.h"
 #include "userbase/board.h"
 #include "userbase/inf_format.h"
@@ -65,6 +66,7 @@ class SliceStates {
  private:
   const Board& board_;
   std::unordered_map<std::string, bool> isBoardInf_;
+  std::optional<std::pair<std::string, std::optional<FileIdentity>>> boardInf_;  // its path and identity
   std::unordered_map<std::int64_t, std::optional<SliceBytes>> onDisk_;
   const std::pair<const std::int64_t, std::optional<SliceBytes>>* last_ = nullptr;  // the slice asked for last
 };
