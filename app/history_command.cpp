@@ -191,8 +191,23 @@ class TextArena {
   std::size_t block_ = 1024, used_ = 0;
 };
 
-// A thread's buffer for the journal's bytes: in the block taken for every thread at once,
-// or of its own once a line longer than it is read.
+// What is left of a thread's stretch of memory, taken from its start.
+struct ThreadRoom {
+  std::byte* next = nullptr;
+  std::byte* end = nullptr;
+  // bytes of it aligned to align, or null when they do not fit.
+  std::byte* Take(std::size_t bytes, std::size_t align) {
+    if (next == nullptr) return nullptr;
+    const std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next) % align) % align;
+    if (static_cast<std::size_t>(end - next) < pad + bytes) return nullptr;
+    std::byte* const at = next + pad;
+    next = at + bytes;
+    return at;
+  }
+};
+
+// A thread's buffer for the journal's bytes: in the thread's room, or of its own once a
+// line longer than it is read.
 struct ReadBuffer {
   char* data = nullptr;
   std::size_t capacity = 0;
@@ -599,6 +614,25 @@ void KeepSliceOffsets(Part& part) {
   }
   std::sort(part.offsets.begin(), part.offsets.end());
   part.offsets.erase(std::unique(part.offsets.begin(), part.offsets.end()), part.offsets.end());
+}
+
+// The room a part's changes (and as many slices) and texts take at first: their memory
+// grows past it only for a part of unusually short lines.
+std::size_t ChangesFor(const Part& part) { return (part.to - part.from) / 256 + 16; }
+std::size_t TextsFor(const Part& part) { return (part.to - part.from) / 6 + 64; }
+std::size_t RoomFor(const Part& part) {
+  return ChangesFor(part) * (sizeof(Change) + sizeof(SliceAt)) + TextsFor(part) + alignof(Change) + alignof(SliceAt);
+}
+
+// The part's room, from the room of the thread that reads it, as far as it goes.
+void GiveRoom(Part& part, ThreadRoom& room) {
+  if (std::byte* at = room.Take(ChangesFor(part) * sizeof(Change), alignof(Change))) {
+    part.changes.Give(reinterpret_cast<Change*>(at), ChangesFor(part));
+  }
+  if (std::byte* at = room.Take(ChangesFor(part) * sizeof(SliceAt), alignof(SliceAt))) {
+    part.slices.Give(reinterpret_cast<SliceAt*>(at), ChangesFor(part));
+  }
+  if (std::byte* at = room.Take(TextsFor(part), 1)) part.lineTexts.Give(reinterpret_cast<char*>(at), TextsFor(part));
 }
 
 // Follow-up lines: each names the change it reports on, the nearest before it with that
@@ -1008,17 +1042,16 @@ class RowMaking {
  public:
   // Buffer 0 is the calling thread's; each buffer with room for the rows of the longest
   // part, in the thread's read buffer when that holds two.
-  RowMaking(std::span<Part> parts, const Layout& layout, std::span<const ReadBuffer> readBuffers)
-      : parts_(parts), layout_(layout), buffers_(readBuffers.size()) {
+  RowMaking(std::span<Part> parts, const Layout& layout, std::span<ThreadRoom> rooms)
+      : parts_(parts), layout_(layout), buffers_(rooms.size()) {
     std::size_t rowBytes = 2 * kColumns + 1, most = 0;
     for (std::size_t w : layout.width) rowBytes += w;
     for (const Part& part : parts) most = std::max(most, (part.changes.size() + part.problems.size()) * rowBytes + 64);
     for (std::size_t thread = 0; thread < buffers_.size(); ++thread) {
       for (std::size_t b = 0; b < 2; ++b) {
         RowText& rows = buffers_[thread].rows[b];
-        const std::size_t half = readBuffers[thread].capacity / 2;
-        if (half >= most) {
-          rows.Use(readBuffers[thread].data + b * half, half);
+        if (std::byte* at = rooms[thread].Take(most, 1)) {
+          rows.Use(reinterpret_cast<char*>(at), most);
         } else {
           rows.Reserve(most);
         }
@@ -1151,42 +1184,26 @@ bool WriteHistoryFrom(const Board& board, const JournalInput& input, OutputStrea
   // The time zone read before the threads, not by each of them at once.
   (void)LocalTimeOfUtcStamp("2000-01-01T00:00:00Z");
   // The memory the parts need, taken here before the threads: memory taken or given back
-  // on them would have each wait for the others' page faults.
+  // on them would have each wait for the others' page faults. Each thread fills a stretch
+  // of its own, 2 MiB from any other's: threads that touch new pages in the same 2 MiB
+  // wait for one another (the system locks the page table those pages share). A part
+  // gets its room from the thread that reads it, its rows from the one that makes them;
+  // what does not fit takes memory of its own. Pages are touched only as they are filled.
   // Small enough to stay in the cache while it is read; none for bytes read in place.
   const std::size_t kBlock = input.source ? 256 * 1024 : 0;
+  constexpr std::size_t kApart = 2 * 1024 * 1024;
+  std::size_t partsRoom = 0;
+  for (const Part& part : parts) partsRoom += RoomFor(part);
+  const std::size_t rowsRoom = 2 * (size / count + 64 * 1024);
+  const std::size_t each = (partsRoom * 3 / 2 / threads + kBlock + rowsRoom + kApart - 1) / kApart * kApart;
+  auto room = std::make_unique_for_overwrite<std::byte[]>(threads * each + kApart);
+  std::byte* const first = room.get() + (kApart - reinterpret_cast<std::uintptr_t>(room.get()) % kApart) % kApart;
+  std::vector<ThreadRoom> rooms(threads);
   std::vector<ReadBuffer> buffers(threads);
-  // The room is one block for all the parts, its pages touched only as they are filled.
-  std::size_t changeRoom = 0, textRoom = 0;  // changes (and as many slices), bytes
-  const auto changesFor = [](const Part& part) { return (part.to - part.from) / 256 + 16; };
-  const auto textsFor = [](const Part& part) { return (part.to - part.from) / 6 + 64; };
-  for (const Part& part : parts) {
-    changeRoom += changesFor(part);
-    textRoom += textsFor(part);
-  }
-  // The threads' read buffers in it too: one block, given back at once.
-  auto room = std::make_unique_for_overwrite<std::byte[]>(changeRoom * (sizeof(Change) + sizeof(SliceAt)) +
-                                                                textRoom + threads * kBlock);
-  std::byte* free = room.get();
-  for (ReadBuffer& buffer : buffers) {
-    buffer.data = reinterpret_cast<char*>(free);
-    buffer.capacity = kBlock;
-    free += kBlock;
-  }
-  // The parts' changes in an order that puts the parts read at the same time (neighbours)
-  // far apart: the first touches of pages close together wait for one another.
-  for (std::size_t first = 0; first < threads; ++first) {
-    for (std::size_t i = first; i < count; i += threads) {
-      parts[i].changes.Give(reinterpret_cast<Change*>(free), changesFor(parts[i]));
-      free += changesFor(parts[i]) * sizeof(Change);
-    }
-  }
-  for (Part& part : parts) {
-    part.slices.Give(reinterpret_cast<SliceAt*>(free), changesFor(part));
-    free += changesFor(part) * sizeof(SliceAt);
-  }
-  for (Part& part : parts) {
-    part.lineTexts.Give(reinterpret_cast<char*>(free), textsFor(part));
-    free += textsFor(part);
+  for (std::size_t t = 0; t < threads; ++t) {
+    rooms[t] = {first + t * each, first + (t + 1) * each};
+    buffers[t].data = reinterpret_cast<char*>(rooms[t].Take(kBlock, 1));
+    buffers[t].capacity = kBlock;
   }
   // One set of threads for every step: each takes parts until none is left (reading
   // them, setting their states on their own, settling those the parts after tell), and
@@ -1213,6 +1230,7 @@ bool WriteHistoryFrom(const Board& board, const JournalInput& input, OutputStrea
   const auto stepOn = [&](int at, std::size_t thread) {
     switch (at) {
       case kReading: eachPart(kReading, thread, [&](std::size_t i) {
+          GiveRoom(parts[i], rooms[thread]);
           if (input.source) {
             ReadPart(parts[i], input.source, thread == 0, buffers[thread]);
           } else {
@@ -1305,7 +1323,7 @@ bool WriteHistoryFrom(const Board& board, const JournalInput& input, OutputStrea
 
   WriteHeader(out, layout);
 
-  making.emplace(parts, layout, std::span<const ReadBuffer>(buffers));
+  making.emplace(parts, layout, std::span<ThreadRoom>(rooms));
   nextStep(kRows);
   making->WriteAll(out, !workers.AnyStarted());
   workers.Join();
