@@ -71,7 +71,7 @@ std::size_t Digits(std::int64_t n) {
   return length;
 }
 
-std::int16_t BalanceOf(const SliceBytes& bytes) { return DecodeTimeBankRecord(bytes).BalanceMinutes; }
+std::int16_t BalanceOf(const SliceBytes& bytes) { return TimeBankBalance(bytes); }
 
 std::uint64_t Packed(const SliceBytes& bytes) {
   std::uint64_t value = 0;
@@ -1215,8 +1215,17 @@ bool WriteHistoryFrom(const Board& board, const JournalInput& input, OutputStrea
   std::optional<DiskStates> disk;
   std::optional<PartFirsts> firsts;
   std::optional<RowMaking> making;
+  // The parts read at the same time lie 2 MiB apart in the journal, as their memory does
+  // (the pages of a mapping too share a page table per 2 MiB): the first parts of each
+  // 2 MiB first, then the second ones, and so on.
+  std::vector<std::uint32_t> readOrder(count);
+  const std::size_t perApart = std::max<std::size_t>(1, std::min(count, kApart / std::max<std::size_t>(1, size / count)));
+  for (std::size_t k = 0, column = 0; column < perApart; ++column) {
+    for (std::size_t i = column; i < count; i += perApart) readOrder[k++] = static_cast<std::uint32_t>(i);
+  }
   const auto eachPart = [&](int at, std::size_t thread, const auto& work) {
-    for (std::size_t i; (i = next[at].fetch_add(1)) < count;) {
+    for (std::size_t k; (k = next[at].fetch_add(1)) < count;) {
+      const std::size_t i = at == kReading ? readOrder[k] : k;
       try {
         work(i);
       } catch (...) {

@@ -34,6 +34,7 @@ static_assert(header_at::kInfRecordSize + 4 == kInfHeaderSize);
 static_assert(entry_at::kAppDataOffset + 4 == kAppEntrySize);
 static_assert(head_at::kMessagesLeft + 4 == kInfUserHeadSize);
 static_assert(bank_at::kBalanceMinutes + 2 == kTimeBankRecordSize);
+static_assert(bank_at::kBalanceMinutes == 3);  // TimeBankBalance
 
 }  // namespace
 

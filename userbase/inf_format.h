@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "userbase/le.h"
 #include "userbase/fixed_text.h"
 
 namespace taltu {
@@ -55,6 +56,12 @@ std::array<std::uint8_t, kAppEntrySize> EncodeAppEntry(const AppEntry& entry);
 InfUserHead DecodeInfUserHead(std::span<const std::uint8_t, kInfUserHeadSize> bytes);
 std::array<std::uint8_t, kInfUserHeadSize> EncodeInfUserHead(const InfUserHead& head);
 TimeBankRecord DecodeTimeBankRecord(std::span<const std::uint8_t, kTimeBankRecordSize> bytes);
+// Its balance alone, as DecodeTimeBankRecord reads it: for readers of many records
+// (a long journal's every line).
+inline std::int16_t TimeBankBalance(std::span<const std::uint8_t, kTimeBankRecordSize> bytes) {
+  constexpr std::size_t kBalanceAt = 3;
+  return le::ReadI16(bytes.data() + kBalanceAt);
+}
 std::array<std::uint8_t, kTimeBankRecordSize> EncodeTimeBankRecord(const TimeBankRecord& record);
 
 // The name bytes before the first zero byte.

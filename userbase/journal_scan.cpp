@@ -171,8 +171,7 @@ bool Finish(const JournalLineScanner::Numbers& n, ScannedJournalLine& out) {
   if (n.user < 1 || (n.hasReverts && n.reverts == 0) || n.user > 0xFFFF || n.infRecord < 1 ||
       n.infRecord > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
       n.offset > static_cast<std::uint64_t>(kMaxSliceOffset) || n.reverts > std::numeric_limits<std::uint32_t>::max() ||
-      DecodeTimeBankRecord(out.oldBytes).BalanceMinutes != n.oldBalance ||
-      DecodeTimeBankRecord(out.newBytes).BalanceMinutes != n.newBalance) {
+      TimeBankBalance(out.oldBytes) != n.oldBalance || TimeBankBalance(out.newBytes) != n.newBalance) {
     return false;
   }
   out.user = static_cast<std::uint32_t>(n.user);
