@@ -465,8 +465,8 @@ void AddChange(Part& part, std::uint32_t line, std::string_view time, std::strin
 // reader. The line's bytes last only until the next block is read.
 void ReadLine(Part& part, JournalLineScanner& scanner, std::string_view line, bool complete) {
   const std::uint32_t index = part.lines++;
-  ScannedJournalLine s;
-  if (scanner.Scan(line, s)) {
+  if (const ScannedJournalLine* taken = scanner.Take(line)) {
+    const ScannedJournalLine& s = *taken;
     Change change;
     change.offset = static_cast<std::int32_t>(s.offset);
     change.oldBytes = s.oldBytes;

@@ -245,6 +245,12 @@ JournalLineScanner::JournalLineScanner() = default;
 JournalLineScanner::~JournalLineScanner() = default;
 
 bool JournalLineScanner::Scan(std::string_view line, ScannedJournalLine& out) {
+  const ScannedJournalLine* taken = Take(line);
+  if (taken != nullptr) out = *taken;
+  return taken != nullptr;
+}
+
+const ScannedJournalLine* JournalLineScanner::Take(std::string_view line) {
   const std::string_view last = last_;
   const bool known = last.data() != nullptr;
   last_ = {};  // until the line is taken
@@ -275,7 +281,7 @@ bool JournalLineScanner::Scan(std::string_view line, ScannedJournalLine& out) {
   LineScanner s(line);
   s.Skip(step == 0 ? 0 : ends_[step - 1]);
   for (; step < kStepCount; ++step) {
-    if (!RunStep(s, step, fields, n)) return false;
+    if (!RunStep(s, step, fields, n)) return nullptr;
     const std::size_t end = s.Position();
     const std::size_t lastEnd = ends_[step];
     ends_[step] = static_cast<std::uint32_t>(end);
@@ -301,10 +307,9 @@ bool JournalLineScanner::Scan(std::string_view line, ScannedJournalLine& out) {
       }
     }
   }
-  if (!Finish(n, fields)) return false;
+  if (!Finish(n, fields)) return nullptr;
   last_ = line;
-  out = fields;
-  return true;
+  return &fields;
 }
 
 JournalEntry EntryOf(const ScannedJournalLine& line) {

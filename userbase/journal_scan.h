@@ -44,6 +44,9 @@ class JournalLineScanner {
 
   // As ScanJournalLine, out's texts views into line.
   bool Scan(std::string_view line, ScannedJournalLine& out);
+  // The same without a copy: the line's fields, kept here until the next Take, Scan or
+  // Forget; null for a line it does not take.
+  const ScannedJournalLine* Take(std::string_view line);
   // The next line read whole: the last one's bytes are about to move.
   void Forget() { last_ = {}; }
 
