@@ -2,8 +2,11 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace taltu {
 
@@ -19,10 +22,50 @@ sigset_t AsynchronousSignals() {
 
 }  // namespace
 
-// A worker's stack: its work goes no deeper than a few calls. Stacks this small are kept
-// for the next threads when these end, not given back (which every processor that ran a
-// thread of the process has to be told of).
+// A worker's stack: its work goes no deeper than a few calls.
 constexpr std::size_t kStackBytes = 1024 * 1024;
+
+// The workers' stacks, made once for every set of threads and left to the process's end,
+// each with a page at its foot that faults as the system's stacks have. Stacks made by
+// the system for each thread would be mapped as it starts and given back as it ends:
+// each a change of the process's memory map, which holds up the page faults of the
+// threads at work (and a thread held up on a virtual machine may wait a long while to
+// be woken). One set of threads at a time uses them; another gets the system's.
+class ThreadStacks {
+ public:
+  static constexpr std::size_t kMost = 16;
+  static ThreadStacks& Of() {
+    static ThreadStacks stacks;
+    return stacks;
+  }
+  bool Hold() { return base_ != nullptr && !held_.exchange(true); }
+  void LetGo() { held_.store(false); }
+  // The stack of the thread at index, or null (the system's then).
+  void* At(std::size_t index) const {
+    return base_ == nullptr || index >= kMost ? nullptr : base_ + index * kStackBytes + guard_;
+  }
+  std::size_t Size() const { return kStackBytes - guard_; }
+
+ private:
+  ThreadStacks() {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    guard_ = page > 0 ? static_cast<std::size_t>(page) : 4096;
+    void* base = ::mmap(nullptr, kMost * kStackBytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (base == MAP_FAILED) return;
+    for (std::size_t i = 0; i < kMost; ++i) {
+      if (::mprotect(static_cast<std::byte*>(base) + i * kStackBytes, guard_, PROT_NONE) != 0) {
+        ::munmap(base, kMost * kStackBytes);
+        return;
+      }
+    }
+    base_ = static_cast<std::byte*>(base);
+  }
+
+  std::byte* base_ = nullptr;
+  std::size_t guard_ = 4096;
+  std::atomic<bool> held_{false};
+};
 
 WorkerThreads::WorkerThreads(std::size_t count, std::function<void(std::size_t)> task) : WorkerThreads(count) {
   Give(std::move(task));
@@ -37,6 +80,7 @@ WorkerThreads::WorkerThreads(std::size_t count) : failures_(count), starts_(coun
   const sigset_t blocked = AsynchronousSignals();
   sigset_t before;
   ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  ownStacks_ = ThreadStacks::Of().Hold();
   // None at all: the calling thread does the work alone.
   firstStarted_ = StartThread(first_, 0);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -59,7 +103,11 @@ void WorkerThreads::Give(std::function<void(std::size_t)> task) {
 bool WorkerThreads::StartThread(pthread_t& thread, std::size_t index) {
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) != 0) return false;
-  ::pthread_attr_setstacksize(&attributes, kStackBytes);
+  if (void* stack = ownStacks_ ? ThreadStacks::Of().At(index) : nullptr) {
+    ::pthread_attr_setstack(&attributes, stack, ThreadStacks::Of().Size());
+  } else {
+    ::pthread_attr_setstacksize(&attributes, kStackBytes);
+  }
   const bool started = ::pthread_create(&thread, &attributes, &WorkerThreads::Begin, &starts_[index]) == 0;
   ::pthread_attr_destroy(&attributes);
   return started;
@@ -81,6 +129,12 @@ void* WorkerThreads::Begin(void* start) noexcept {
 }
 
 void WorkerThreads::Run(std::size_t index) noexcept {
+  // The thread's own heap made now, while it waits, not at its first use in the task:
+  // making it changes the process's memory map, which holds up the page faults of the
+  // threads at work (and a thread held up on a virtual machine may wait a long while to
+  // be woken).
+  void* volatile first = std::malloc(1);  // volatile: not left out as unused
+  std::free(first);
   // Started ahead of its task, which comes within a few milliseconds.
   AwaitChange(given_, static_cast<int>(kWaiting), std::memory_order_seq_cst, std::chrono::microseconds(3000));
   if (given_.load() != kGiven) return;
@@ -92,15 +146,19 @@ void WorkerThreads::Run(std::size_t index) noexcept {
 }
 
 void WorkerThreads::JoinAll() {
-  if (!firstStarted_) return;
-  ::pthread_join(first_, nullptr);
-  firstStarted_ = false;
-  // After the first, which started them.
-  for (std::size_t i = 0; i < others_.size(); ++i) {
-    if (started_[i]) ::pthread_join(others_[i], nullptr);
+  if (firstStarted_) {
+    ::pthread_join(first_, nullptr);
+    firstStarted_ = false;
+    // After the first, which started them.
+    for (std::size_t i = 0; i < others_.size(); ++i) {
+      if (started_[i]) ::pthread_join(others_[i], nullptr);
+    }
+    others_.clear();
+    started_.clear();
   }
-  others_.clear();
-  started_.clear();
+  // Every thread on them has ended: the next set may take them.
+  if (ownStacks_) ThreadStacks::Of().LetGo();
+  ownStacks_ = false;
 }
 
 void WorkerThreads::Join() {

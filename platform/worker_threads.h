@@ -87,6 +87,7 @@ class WorkerThreads {
   std::vector<Start> starts_;
   pthread_t first_{};
   bool firstStarted_ = false;
+  bool ownStacks_ = false;  // on the stacks kept for workers
   // The others, made by the first thread: read only once it is joined.
   std::vector<pthread_t> others_;
   std::vector<unsigned char> started_;
