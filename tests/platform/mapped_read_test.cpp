@@ -1,6 +1,7 @@
 // A file read in place through a mapping: its bytes as they are, and a file cut short
 // by another process while it is mapped read on as zeros, told, never a fault that
-// ends the program; the action taken for SIGBUS before is back once it is unmapped.
+// ends the program; the action taken for SIGBUS before (the default, or a sanitizer's)
+// is back once it is unmapped.
 #include "platform/mapped_read.h"
 
 #include <fcntl.h>
@@ -54,6 +55,7 @@ class MappedReadTest : public ::testing::Test {
 };
 
 TEST_F(MappedReadTest, GivesTheFilesBytesOneMappingAtATime) {
+  const auto before = BusAction();
   MappedRead map;
   int err = 0;
   ASSERT_TRUE(map.Map(fd_, kFileSize, &err)) << err;
@@ -66,7 +68,7 @@ TEST_F(MappedReadTest, GivesTheFilesBytesOneMappingAtATime) {
   EXPECT_FALSE(second.Map(fd_, kFileSize, &err));
   EXPECT_EQ(err, EBUSY);
   map.Unmap();
-  EXPECT_EQ(BusAction(), SIG_DFL);
+  EXPECT_EQ(BusAction(), before);
   EXPECT_TRUE(second.Map(fd_, kFileSize, &err)) << err;
   EXPECT_FALSE(MappedRead().Map(fd_, 0, &err));
 }
@@ -74,6 +76,7 @@ TEST_F(MappedReadTest, GivesTheFilesBytesOneMappingAtATime) {
 // Cut short by another process to the middle of its third page: the bytes before the
 // cut read as they were, every byte after it as zero, and the mapping says so.
 TEST_F(MappedReadTest, AFileCutShortUnderItReadsOnAsZerosAndIsTold) {
+  const auto before = BusAction();
   MappedRead map;
   int err = 0;
   ASSERT_TRUE(map.Map(fd_, kFileSize, &err)) << err;
@@ -92,7 +95,7 @@ TEST_F(MappedReadTest, AFileCutShortUnderItReadsOnAsZerosAndIsTold) {
   EXPECT_EQ(wrong, 0u);
   EXPECT_TRUE(map.CutShort());
   map.Unmap();
-  EXPECT_EQ(BusAction(), SIG_DFL);
+  EXPECT_EQ(BusAction(), before);
 
   // Mapped again: told afresh.
   ASSERT_TRUE(map.Map(fd_, cut, &err)) << err;
@@ -101,12 +104,13 @@ TEST_F(MappedReadTest, AFileCutShortUnderItReadsOnAsZerosAndIsTold) {
 
 // Left to the process's end, it is no longer watched: a second mapping may be made.
 TEST_F(MappedReadTest, LeftToTheEndItGivesWayToTheNext) {
+  const auto before = BusAction();
   MappedRead map;
   int err = 0;
   ASSERT_TRUE(map.Map(fd_, kFileSize, &err)) << err;
   map.LeaveToTheEnd();
   EXPECT_FALSE(map.IsMapped());
-  EXPECT_EQ(BusAction(), SIG_DFL);
+  EXPECT_EQ(BusAction(), before);
   MappedRead next;
   EXPECT_TRUE(next.Map(fd_, kFileSize, &err)) << err;
 }
