@@ -1356,6 +1356,7 @@ void WriteHistory(const Board& board, std::string_view journal, OutputStream& ou
 }
 
 int RunHistoryCommand(CommandContext& context) {
+  KeepFreedMemoryToTheEnd();
   // The threads started before the journal is opened, as many as its size asks for: a
   // thread takes a while to start.
   std::optional<WorkerThreads> ahead;

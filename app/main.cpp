@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -16,11 +14,6 @@ int main(int argc, char** argv) {
   // A write beyond the file-size limit must fail (EFBIG) and take the put-back path and
   // its run-time error, not kill the program between the two halves of a record.
   std::signal(SIGXFSZ, SIG_IGN);
-  // Memory once taken is kept for the process's end to give back, not handed back while
-  // the program runs: each give-back is a system call that every processor which ran a
-  // thread of the process is told of, and a report's end would pay for many.
-  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
   std::setlocale(LC_ALL, "");
   const auto backend = taltu::MakeTerminalBackend(0, 1, std::getenv("TERM"), taltu::LocaleIsUtf8());
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -1,5 +1,6 @@
 #include "platform/worker_threads.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -177,6 +178,11 @@ void RunOnThreads(std::size_t count, const std::function<void(std::size_t)>& tas
   WorkerThreads others(count - 1, [&task](std::size_t i) { task(i + 1); });
   task(0);  // an exception here leaves the destructor to wait for the others
   others.Join();
+}
+
+void KeepFreedMemoryToTheEnd() {
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
 }
 
 std::size_t ThreadsFor(std::size_t bytes, std::size_t bytesEach, std::size_t most) {

@@ -98,6 +98,11 @@ class WorkerThreads {
 // exception a task let out.
 void RunOnThreads(std::size_t count, const std::function<void(std::size_t)>& task);
 
+// From now on, memory the process frees is kept for its end to give back, large blocks
+// too: for a short job on many threads, whose every give-back while it runs is a change
+// of the memory map that each processor which ran one of its threads is told of.
+void KeepFreedMemoryToTheEnd();
+
 // How many threads a job over this many bytes is worth: one for every bytesEach, at
 // least one, at most the machine's cores and at most most.
 std::size_t ThreadsFor(std::size_t bytes, std::size_t bytesEach, std::size_t most);
