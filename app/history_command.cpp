@@ -1361,7 +1361,7 @@ int RunHistoryCommand(CommandContext& context) {
   // thread takes a while to start.
   std::optional<WorkerThreads> ahead;
   const HistorySplit guess =
-      HistorySplitFor(JournalSizeAhead(JournalPlaceFor(context.session.options, context.session.board)));
+      HistorySplitFor(JournalSizeAhead(JournalPathFor(context.session.options, context.session.board)));
   if (guess.threads > 1) ahead.emplace(guess.threads - 1);
   const std::unique_ptr<JournalForReading> journal = OpenBoardJournal(context.session, context.err);
   if (!journal) return kExitFailure;

@@ -17,12 +17,16 @@ SaveSettings SaveSettingsFor(const CommandLine& options, const Board& board) {
   return settings;
 }
 
+std::string JournalPathFor(const CommandLine& options, const Board& board) {
+  return options.journalFile ? *options.journalFile
+                             : AbsoluteHostPath(DirPart(board.paths.inf.View()).Str() + "TALTUCHK.LOG");
+}
+
 JournalPlace JournalPlaceFor(const CommandLine& options, const Board& board) {
   const BoardPaths& paths = board.paths;
   JournalPlace place;
   place.named = options.journalFile.has_value();
-  place.path = options.journalFile ? *options.journalFile
-                                   : AbsoluteHostPath(DirPart(paths.inf.View()).Str() + "TALTUCHK.LOG");
+  place.path = JournalPathFor(options, board);
   place.boardFiles.push_back({"USERS", ResolveHostPath(paths.users.View()), &board.users});
   place.boardFiles.push_back({"USERS.INF", ResolveHostPath(paths.inf.View()), &board.inf});
   if (options.configFile) place.boardFiles.push_back({"configuration file", *options.configFile, nullptr});

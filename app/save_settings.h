@@ -18,5 +18,7 @@ SaveSettings SaveSettingsFor(const CommandLine& options, const Board& board);
 // read the journal back need it under --read-only too), with the board's files it may
 // not be.
 JournalPlace JournalPlaceFor(const CommandLine& options, const Board& board);
+// Its path alone (JournalPlaceFor's), without the board's files it is checked against.
+std::string JournalPathFor(const CommandLine& options, const Board& board);
 
 }  // namespace taltu

@@ -38,9 +38,9 @@ JournalFileText ReadJournalFile(const JournalPlace& place) {
   return result;
 }
 
-std::size_t JournalSizeAhead(const JournalPlace& place) {
+std::size_t JournalSizeAhead(const std::string& path) {
   struct stat status {};
-  if (::stat(place.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
   return static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
 }
 

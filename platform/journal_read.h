@@ -23,9 +23,10 @@ struct JournalFileText {
 
 JournalFileText ReadJournalFile(const JournalPlace& place);
 
-// The size of whatever is at the journal's path now, 0 when nothing is: for work sized
-// by the journal to begin before it is opened (nothing is opened; the open checks it).
-std::size_t JournalSizeAhead(const JournalPlace& place);
+// The size of the regular file at the journal's path (a host path) now, 0 when there is
+// none: for work sized by the journal to begin before it is opened (nothing is opened;
+// the open checks it).
+std::size_t JournalSizeAhead(const std::string& path);
 
 // The journal opened as for ReadJournalFile, its shared lock taken, for a reader that
 // reads its stretches itself, several threads at once. Closed with the value.
