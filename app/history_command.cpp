@@ -1279,16 +1279,19 @@ bool WriteHistoryFrom(const Board& board, const JournalInput& input, OutputStrea
     AwaitChange(step, static_cast<int>(kSettling));
     if (step.load() == kRows) making->Work(i + 1);
   });
-  // However this ends, no worker waits for this thread any longer once it leaves.
+  // However this ends, no worker waits for this thread any longer once it leaves, and
+  // none is left at work once it has left: threads started ahead outlive this call.
   struct Release {
     std::atomic<int>& step;
     std::optional<RowMaking>& making;
+    WorkerThreads& workers;
     ~Release() {
       if (making) making->Stop();
       if (step.load() < kRows) step.store(kEnding);
       step.notify_all();
+      workers.End();
     }
-  } release{step, making};
+  } release{step, making, workers};
   stepOn(kReading, 0);
   for (std::size_t n; (n = done[kReading].load()) < count;) AwaitChange(done[kReading], n);
   const bool whole = read();

@@ -87,13 +87,7 @@ WorkerThreads::WorkerThreads(std::size_t count) : failures_(count), starts_(coun
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-WorkerThreads::~WorkerThreads() {
-  if (given_.load() == kWaiting) {
-    given_.store(kNone);
-    given_.notify_all();
-  }
-  JoinAll();
-}
+WorkerThreads::~WorkerThreads() { End(); }
 
 void WorkerThreads::Give(std::function<void(std::size_t)> task) {
   task_ = std::move(task);
@@ -162,12 +156,16 @@ void WorkerThreads::JoinAll() {
   ownStacks_ = false;
 }
 
-void WorkerThreads::Join() {
+void WorkerThreads::End() noexcept {
   if (given_.load() == kWaiting) {
     given_.store(kNone);
     given_.notify_all();
   }
   JoinAll();
+}
+
+void WorkerThreads::Join() {
+  End();
   for (const std::exception_ptr& failure : failures_) {
     if (failure) std::rethrow_exception(failure);
   }

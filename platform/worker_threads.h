@@ -66,6 +66,9 @@ class WorkerThreads {
   // The task of threads started ahead of it; once.
   void Give(std::function<void(std::size_t)> task);
   void Join();
+  // Waits for every thread to end, as the destructor does: a task's failure is not
+  // rethrown (for a way out that has its own reason).
+  void End() noexcept;
   // Whether any thread was started: task(0) runs on the first, which starts the others,
   // so that the calling thread goes on at once.
   bool AnyStarted() const { return firstStarted_; }
