@@ -1156,8 +1156,9 @@ namespace {
 // The memory of the program's own --history, given back by the program's end: that frees
 // it all at once, faster than giving it back while the program runs. The last one's
 // alone is kept (and reachable), however often the command runs.
-void LeaveToTheEnd(std::unique_ptr<std::byte[]> block) {
-  static std::byte* left = nullptr;
+template <typename T>
+void LeaveToTheEnd(std::unique_ptr<T[]> block) {
+  static T* left = nullptr;
   delete[] left;
   left = block.release();
 }
@@ -1174,7 +1175,7 @@ bool WriteHistoryFrom(const Board& board, const JournalInput& input, OutputStrea
   // Threads started ahead take part however many there are.
   const std::size_t threads =
       ahead != nullptr ? ahead->Count() + 1 : std::clamp<std::size_t>(split.threads, 1, count);
-  const std::unique_ptr<Part[]> storage(new Part[count]);
+  std::unique_ptr<Part[]> storage(new Part[count]);
   const std::span<Part> parts(storage.get(), count);
   for (std::size_t i = 0; i < count; ++i) {
     parts[i].from = size / count * i;
@@ -1339,7 +1340,11 @@ bool WriteHistoryFrom(const Board& board, const JournalInput& input, OutputStrea
   nextStep(kRows);
   making->WriteAll(out, !workers.AnyStarted());
   workers.Join();
-  if (toTheEnd) LeaveToTheEnd(std::move(room));
+  if (toTheEnd) {
+    // The parts too: a long journal's parts hold many small blocks.
+    LeaveToTheEnd(std::move(room));
+    LeaveToTheEnd(std::move(storage));
+  }
   return true;
 }
 
