@@ -282,5 +282,48 @@ TEST_F(JournalFileTest, AJournalLockedElsewhereIsGivenUp) {
   EXPECT_EQ(Contents(path), "first\n");
 }
 
+// A journal held for reading, cut short by another process after it was opened, read in
+// place or a block at a time: either way the read is told it is not the journal's, with
+// the sizes; one left whole is read whole and its lock let go (another process may then
+// take the journal's lock at once).
+TEST_F(JournalFileTest, AJournalCutShortWhileHeldForReadingIsTold) {
+  const std::string text(3 * 4096 + 10, 'x');
+  {
+    Put(path, text);
+    JournalForReading whole(JournalPlace{path});
+    ASSERT_FALSE(whole.Failure());
+    ASSERT_EQ(whole.Size(), text.size());
+    EXPECT_EQ(whole.Mapped(), text);
+    EXPECT_TRUE(whole.ReadWhole());
+    whole.Close();
+    testing::LockHolder writer(path.c_str(), 0, 0, F_WRLCK, true);
+    EXPECT_TRUE(writer.Locked());
+  }
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "in place" : "a block at a time");
+    Put(path, text);
+    JournalForReading journal(JournalPlace{path});
+    ASSERT_FALSE(journal.Failure());
+    const std::string at = path;
+    ASSERT_TRUE(testing::RunInChild([&at] {
+      if (::truncate(at.c_str(), 100) != 0) ::_exit(1);
+    }));
+    std::string read(text.size(), '\0');
+    if (inPlace) {
+      const std::string_view mapped = journal.Mapped();
+      ASSERT_EQ(mapped.size(), text.size());
+      std::copy(mapped.begin(), mapped.end(), read.begin());
+      EXPECT_EQ(read.substr(0, 100), text.substr(0, 100));
+      EXPECT_EQ(read.find_first_not_of('\0', 100), std::string::npos);
+    } else {
+      EXPECT_EQ(journal.ReadAt(read.data(), read.size(), 0, true), std::optional<std::size_t>(100));
+    }
+    EXPECT_FALSE(journal.ReadWhole());
+    ASSERT_TRUE(journal.Failure());
+    EXPECT_EQ(*journal.Failure(), "it was cut short while it was read, from " + std::to_string(text.size()) +
+                                      " bytes to 100 (" + path + ")");
+  }
+}
+
 }  // namespace
 }  // namespace taltu
