@@ -171,13 +171,6 @@ void WorkerThreads::Join() {
   }
 }
 
-void RunOnThreads(std::size_t count, const std::function<void(std::size_t)>& task) {
-  if (count == 0) return;
-  WorkerThreads others(count - 1, [&task](std::size_t i) { task(i + 1); });
-  task(0);  // an exception here leaves the destructor to wait for the others
-  others.Join();
-}
-
 void KeepFreedMemoryToTheEnd() {
   ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
   ::mallopt(M_MMAP_THRESHOLD, 64 << 20);

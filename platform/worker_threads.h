@@ -96,11 +96,6 @@ class WorkerThreads {
   std::vector<unsigned char> started_;
 };
 
-// task(0) ... task(count - 1) at once, task(0) on the calling thread, the others where
-// their threads can be started; returns when all are done, rethrowing the first
-// exception a task let out.
-void RunOnThreads(std::size_t count, const std::function<void(std::size_t)>& task);
-
 // From now on, memory the process frees is kept for its end to give back, large blocks
 // too: for a short job on many threads, whose every give-back while it runs is a change
 // of the memory map that each processor which ran one of its threads is told of.
