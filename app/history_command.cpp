@@ -119,12 +119,6 @@ struct RevertedBy {
   std::uint32_t by = 0;
 };
 
-// A slice a run of changes names: the states read it from disk.
-struct SliceAt {
-  std::uint32_t context = 0;
-  std::int32_t offset = 0;
-};
-
 struct FollowUp {
   std::uint32_t line = 0;
   const JournalEntry* entry = nullptr;
@@ -350,8 +344,7 @@ struct Part {
   std::uint32_t base = 0;  // the lines of the parts before it
   std::vector<Context> contexts;
   KeptItems<Change> changes;
-  KeptItems<SliceAt> slices;  // those of its changes, each once for a run of changes of it
-  std::vector<std::int64_t> offsets;  // theirs, each once, in order: what the states read from disk
+  std::vector<std::int64_t> offsets;  // its changes' slices, each once, in order: what the states read from disk
   std::vector<FollowUp> followUps;
   std::vector<Problem> problems;
   std::vector<RevertedBy> revertedBy;  // in the order of its changes, once the states are set
@@ -455,10 +448,6 @@ void AddChange(Part& part, std::uint32_t line, std::string_view time, std::strin
   Widen(part.width[kBalance], Digits(oldBalance) + 4 + Digits(newBalance));
   Widen(part.width[kVia], c.viaLength + (change.reverts != 0 ? 4 + Digits(change.reverts) : 0));
   part.changes.push_back(change);
-  if (part.slices.empty() || part.slices.back().offset != change.offset ||
-      part.slices.back().context != change.context) {
-    part.slices.push_back({change.context, change.offset});
-  }
 }
 
 // One line of the part: in the writer's own shape at once, any other through the general
@@ -607,30 +596,27 @@ void ReadPart(Part& part, const JournalSource& source, bool mainThread, ReadBuff
   }
 }
 
-// The offsets of the part's slices, each once and in order.
+// The offsets of the slices the part's changes name, each once and in order.
 void KeepSliceOffsets(Part& part) {
-  for (const SliceAt& slice : part.slices) {
-    if (part.offsets.empty() || part.offsets.back() != slice.offset) part.offsets.push_back(slice.offset);
+  for (const Change& change : part.changes) {
+    if (part.offsets.empty() || part.offsets.back() != change.offset) part.offsets.push_back(change.offset);
   }
   std::sort(part.offsets.begin(), part.offsets.end());
   part.offsets.erase(std::unique(part.offsets.begin(), part.offsets.end()), part.offsets.end());
 }
 
-// The room a part's changes (and as many slices) and texts take at first: their memory
+// The room a part's changes and texts take at first: their memory
 // grows past it only for a part of unusually short lines.
 std::size_t ChangesFor(const Part& part) { return (part.to - part.from) / 256 + 16; }
 std::size_t TextsFor(const Part& part) { return (part.to - part.from) / 6 + 64; }
 std::size_t RoomFor(const Part& part) {
-  return ChangesFor(part) * (sizeof(Change) + sizeof(SliceAt)) + TextsFor(part) + alignof(Change) + alignof(SliceAt);
+  return ChangesFor(part) * sizeof(Change) + TextsFor(part) + alignof(Change);
 }
 
 // The part's room, from the room of the thread that reads it, as far as it goes.
 void GiveRoom(Part& part, ThreadRoom& room) {
   if (std::byte* at = room.Take(ChangesFor(part) * sizeof(Change), alignof(Change))) {
     part.changes.Give(reinterpret_cast<Change*>(at), ChangesFor(part));
-  }
-  if (std::byte* at = room.Take(ChangesFor(part) * sizeof(SliceAt), alignof(SliceAt))) {
-    part.slices.Give(reinterpret_cast<SliceAt*>(at), ChangesFor(part));
   }
   if (std::byte* at = room.Take(TextsFor(part), 1)) part.lineTexts.Give(reinterpret_cast<char*>(at), TextsFor(part));
 }

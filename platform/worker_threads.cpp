@@ -75,8 +75,7 @@ WorkerThreads::WorkerThreads(std::size_t count, std::function<void(std::size_t)>
 WorkerThreads::WorkerThreads(std::size_t count) : failures_(count), starts_(count) {
   if (count == 0) return;
   for (std::size_t i = 0; i < count; ++i) starts_[i] = {this, i};
-  others_.resize(count - 1);
-  started_.resize(count - 1, 0);
+  others_.reserve(count - 1);
   // A new thread starts with its maker's signal mask: blocked here, they stay blocked there.
   const sigset_t blocked = AsynchronousSignals();
   sigset_t before;
@@ -115,8 +114,9 @@ void* WorkerThreads::Begin(void* start) noexcept {
     // The first starts the others, so that the calling thread goes on at once (starts
     // made side by side, each thread starting two more, came out slower).
     for (std::size_t i = 1; i < threads.starts_.size(); ++i) {
-      if (!threads.StartThread(threads.others_[i - 1], i)) break;  // no more now: the others do without them
-      threads.started_[i - 1] = 1;
+      pthread_t thread;
+      if (!threads.StartThread(thread, i)) break;  // no more now: the others do without them
+      threads.others_.push_back(thread);
     }
   }
   threads.Run(s.index);
@@ -145,11 +145,8 @@ void WorkerThreads::JoinAll() {
     ::pthread_join(first_, nullptr);
     firstStarted_ = false;
     // After the first, which started them.
-    for (std::size_t i = 0; i < others_.size(); ++i) {
-      if (started_[i]) ::pthread_join(others_[i], nullptr);
-    }
+    for (pthread_t thread : others_) ::pthread_join(thread, nullptr);
     others_.clear();
-    started_.clear();
   }
   // Every thread on them has ended: the next set may take them.
   if (ownStacks_) ThreadStacks::Of().LetGo();

@@ -93,7 +93,6 @@ class WorkerThreads {
   bool ownStacks_ = false;  // on the stacks kept for workers
   // The others, made by the first thread: read only once it is joined.
   std::vector<pthread_t> others_;
-  std::vector<unsigned char> started_;
 };
 
 // From now on, memory the process frees is kept for its end to give back, large blocks
